@@ -12,10 +12,12 @@ namespace tarnwell {
 
 bool IsIpv4A(const char *text);
 bool IsIpv4W(const tw_wchar_t *text);
+// Judges a UTF-16 copy of 100 units; a text that does not fit is not IPv6.
 bool IsIpv6A(const char *text);
 bool IsIpv6W(const tw_wchar_t *text);
 
-// The readers accept any text and never fail.
+// The readers accept any text and never fail. Numbers are read as strtoul does
+// with a 32-bit unsigned long, whatever the host's long.
 uint32_t StrToIpv4A(const char *text);
 uint32_t StrToIpv4W(const tw_wchar_t *text);
 Ipv6Address *StrToIpv6A(Ipv6Address *number, const char *text);

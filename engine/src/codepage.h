@@ -20,13 +20,19 @@ enum : unsigned {
 };
 
 // Narrow to UTF-16. With srcLen -1 the source is zero-terminated and the
-// terminator is converted too; otherwise exactly srcLen bytes are converted.
-// With a null destination or capacity 0 the call returns the number of units
-// the conversion needs. Otherwise it returns the units written (terminator
-// included when srcLen is -1), or 0 when the result did not fit: the
-// destination then holds the longest whole-character prefix that fits,
-// zero-terminated. Nothing is ever written at or past `capacity`. Invalid
-// sequences become U+FFFD.
+// terminator is converted too; otherwise exactly srcLen bytes are converted,
+// zeros included, and no terminator is added. With a null destination or
+// capacity 0 the call returns the number of units the conversion needs.
+// Otherwise it returns the units written (terminator included when srcLen is
+// -1), or 0 when the result did not fit: the destination then holds the
+// longest whole-character prefix that fits, zero-terminated. Nothing is ever
+// written at or past `capacity`, and every 0 return leaves a terminated text
+// in a destination that has room for one: also for a null source, srcLen
+// below -1 or 0 (nothing to convert), and a code page other than 0, 54936 and
+// 65001, which all fail. Each longest invalid prefix of a character becomes one
+// U+FFFD, after which reading resumes at the byte that broke it; characters
+// beyond the BMP become surrogate pairs. Code pages 54936 and 65001 never
+// allocate.
 int multiByteToWide(unsigned codePage, const char *src, int srcLen, tw_wchar_t *dst, int capacity);
 
 // UTF-16 to narrow, with the same contract. Characters the code page lacks
@@ -35,7 +41,10 @@ int wideToMultiByte(unsigned codePage, const tw_wchar_t *src, int srcLen, char *
 
 // The length of the longest prefix of src[0, maxLen) that ends on a character
 // boundary of the code page: where a text cut to maxLen bytes should end so
-// that no character is split.
+// that no character is split. Only those bytes are read; a character that
+// they hold only the start of is left out, while an invalid sequence counts as
+// a character of its own, as multiByteToWide reads it. Code pages served by
+// iconv, and unknown ones, give maxLen.
 std::size_t wholeCharPrefix(unsigned codePage, const char *src, std::size_t maxLen);
 
 }  // namespace tarnwell

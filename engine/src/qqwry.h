@@ -36,4 +36,11 @@ struct QQWryTexts {
 };
 bool ResolveQQWryRecord(Image image, uint32_t recordOffset, QQWryTexts &texts);
 
+// The range holding `ip`: the last entry whose start is at or below it. The end
+// address stored in a record is never compared, so an address in a gap or
+// above the last range takes the range below it. False, with `result` left
+// untouched, for an address below the first range or a record that cannot be
+// read; the texts are converted from GB18030.
+bool LookupQQWry(Image image, uint32_t ip, AddressRecordW *result);
+
 }  // namespace tarnwell

@@ -1,0 +1,292 @@
+#include "address_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace tarnwell {
+namespace {
+
+using WideText = std::basic_string<tw_wchar_t>;
+
+// Each byte becomes the unit of the same value, so one ASCII table serves the
+// A and the W form.
+WideText Widen(std::string_view text)
+{
+    WideText wide;
+    for (char c : text)
+        wide.push_back(static_cast<unsigned char>(c));
+    return wide;
+}
+
+uint16_t Group(const Ipv6Address &number, unsigned group)
+{
+    const uint64_t half = group >= 4 ? number.high : number.low;
+    return static_cast<uint16_t>(half >> (16 * (group % 4)));
+}
+
+struct TestCase {
+    const char *text;
+    bool expected;
+};
+
+TEST(AddressTextIsIpv4, FirstCharacterInRangeAndADot)
+{
+    const TestCase cases[] = {
+        {"1.2.3.4", true}, {"999.1", true}, {".", true},  {" .x", true},     {"1..x", true},
+        {"@.", true},      {"1234", false}, {"a.1", false}, {"A.", false},   {"\x1f.", false},
+        {"", false},
+    };
+    for (const auto &[text, expected] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(IsIpv4A(text), expected);
+        EXPECT_EQ(IsIpv4W(Widen(text).c_str()), expected);
+    }
+    EXPECT_FALSE(IsIpv4A("\x80.1"));
+    EXPECT_FALSE(IsIpv4A(nullptr));
+    EXPECT_FALSE(IsIpv4W(nullptr));
+}
+
+TEST(AddressTextIsIpv6, ColonCountPairsAndHeadGroups)
+{
+    const TestCase cases[] = {
+        {"::", true},
+        {"::ffff:1.2.3.4", true},
+        {"1:2:3:4:5:6:7:8", true},
+        {"g:h:i", true},
+        {":::", true},
+        {"1::ffff:12345", true},  // groups after the "::" are not examined
+        {"0x1:0XfFfF::", true},
+        {" \t1:\n2::", true},
+        {"+1::", true},
+        {"-ffffffff::", true},  // negated modulo 2^32 it is 1
+        {"1:2", false},
+        {"1:2:3:4:5:6:7:8:9", false},
+        {"::1:2:3:4:5:6:7", false},
+        {"1::2::3", false},
+        {"12345::", false},
+        {"0x10000::", false},
+        {"-1::", false},
+        {"100000000::", false},
+        {"1:2:12345:4", false},
+        {"", false},
+    };
+    for (const auto &[text, expected] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(IsIpv6A(text), expected);
+        EXPECT_EQ(IsIpv6W(Widen(text).c_str()), expected);
+    }
+    EXPECT_FALSE(IsIpv6A(nullptr));
+    EXPECT_FALSE(IsIpv6W(nullptr));
+}
+
+// The narrow test judges a UTF-16 copy of 100 units; a text that does not fit
+// is not IPv6 rather than judged by the part that fitted.
+TEST(AddressTextIsIpv6, NarrowTextMustFitHundredUnits)
+{
+    const std::string fits = std::string(96, ' ') + "1::";  // 99 units and the terminator
+    const std::string tooLong = std::string(97, ' ') + "1::";
+    EXPECT_TRUE(IsIpv6A(fits.c_str()));
+    EXPECT_FALSE(IsIpv6A(tooLong.c_str()));
+    EXPECT_TRUE(IsIpv6W(Widen(tooLong).c_str()));
+}
+
+TEST(AddressTextStrToIpv4, DottedDecimalWith32BitComponents)
+{
+    const struct {
+        const char *text;
+        uint32_t expected;
+    } cases[] = {
+        {"1.2.3.4", 0x01020304},
+        {"256.1", 0x00010000},
+        {"256.1.1.1", 0x00010101},
+        {"1.2.3.300", 0x0102032C},
+        {" 7.8", 0x07080000},
+        {"\t\n\v\f\r 9. +8", 0x09080000},
+        {"1x.2", 0x01020000},
+        {"10.1", 0x0A010000},
+        {"010.1", 0x0A010000},
+        {"1.2.3.4.5", 0x01020304},
+        {".1", 0x00010000},
+        {"abc", 0},
+        {"", 0},
+        {"0x10.5", 0x00050000},  // base 10 stops at the x
+        {"-1.2", 0xFF020000},
+        {"-256.1", 0x00010000},
+        {"4294967295.1", 0xFF010000},
+        {"4294967296.1", 0xFF010000},  // too large for 32 bits: 4294967295
+        {"99999999999999999999999.3", 0xFF030000},
+    };
+    for (const auto &[text, expected] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(StrToIpv4A(text), expected);
+        EXPECT_EQ(StrToIpv4W(Widen(text).c_str()), expected);
+    }
+}
+
+struct Ipv6Case {
+    const char *text;
+    uint16_t groups[8];  // group 7 first, as the text reads
+};
+
+void ExpectGroups(const Ipv6Address &number, const uint16_t (&groups)[8])
+{
+    for (unsigned i = 0; i < 8; ++i)
+        EXPECT_EQ(Group(number, 7 - i), groups[i]) << "group " << 7 - i;
+}
+
+TEST(AddressTextStrToIpv6, HeadAndTailFillTheirEnds)
+{
+    const Ipv6Case cases[] = {
+        {"1:2:3", {1, 2, 3, 0, 0, 0, 0, 0}},
+        {"fe80::", {0xFE80, 0, 0, 0, 0, 0, 0, 0}},
+        {"1::5", {1, 0, 0, 0, 0, 0, 0, 5}},
+        {"::", {0, 0, 0, 0, 0, 0, 0, 0}},
+        {"2001:db8::1", {0x2001, 0x0DB8, 0, 0, 0, 0, 0, 1}},
+        {"2001:db8::1:2:3:4:5", {0x2001, 0x0DB8, 0, 1, 2, 3, 4, 5}},
+        {"::ffff:1.2.3.4", {0, 0, 0, 0, 0, 0xFFFF, 0x0102, 0x0304}},
+        {"1:2:3:4:5:6:7:8", {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"0x1:0XABCD::0x2", {1, 0xABCD, 0, 0, 0, 0, 0, 2}},
+        {" a:\tb::\nc: d", {0xA, 0xB, 0, 0, 0, 0, 0xC, 0xD}},
+        {"-ffffffff::", {1, 0, 0, 0, 0, 0, 0, 0}},
+        {"12345::", {0x2345, 0, 0, 0, 0, 0, 0, 0}},  // cut to 16 bits
+    };
+    for (const auto &[text, groups] : cases) {
+        SCOPED_TRACE(text);
+        Ipv6Address narrow{~0ull, ~0ull};
+        Ipv6Address wide{~0ull, ~0ull};
+        EXPECT_EQ(StrToIpv6A(&narrow, text), &narrow);
+        EXPECT_EQ(StrToIpv6W(&wide, Widen(text).c_str()), &wide);
+        ExpectGroups(narrow, groups);
+        ExpectGroups(wide, groups);
+    }
+}
+
+// Texts the IPv6 test would reject still reach the reader from careless
+// callers; it must stay inside the text and the eight groups, and the tail
+// must never reach group 7, which belongs to the head.
+TEST(AddressTextStrToIpv6, MalformedTextStaysInBounds)
+{
+    const Ipv6Case cases[] = {
+        {"1::2:3:4:5:6:7:8:9", {1, 3, 4, 5, 6, 7, 8, 9}},
+        {"::1:2:3:4:5:6:7:8:9", {0, 3, 4, 5, 6, 7, 8, 9}},
+        {"::1:2:3:4:5:6:7.8.9.10", {0, 2, 3, 4, 5, 6, 0x0708, 0x090A}},
+        {":::", {0, 0, 0, 0, 0, 0, 0, 0}},
+        {"1::2:", {1, 0, 0, 0, 0, 0, 2, 0}},
+    };
+    for (const auto &[text, groups] : cases) {
+        SCOPED_TRACE(text);
+        Ipv6Address number{};
+        ExpectGroups(*StrToIpv6A(&number, text), groups);
+    }
+    // Head and tail overlap when there are too many groups; each stays in range.
+    Ipv6Address number{};
+    StrToIpv6W(&number, Widen("1:2:3:4:5:6:7:8:9::a:b:c:d:e:f:1:2").c_str());
+    EXPECT_EQ(Group(number, 7), 1);
+    EXPECT_EQ(Group(number, 0), 2);
+
+    Ipv6Address untouched{5, 6};
+    EXPECT_EQ(StrToIpv6A(&untouched, nullptr), &untouched);
+    EXPECT_EQ(untouched.high, 0u);
+    EXPECT_EQ(untouched.low, 0u);
+}
+
+TEST(AddressTextFixedWidth, PaddedIpv4)
+{
+    char out[kPaddedIpv4Size];
+    FormatPaddedIpv4(0, out);
+    EXPECT_STREQ(out, "000.000.000.000");
+    FormatPaddedIpv4(0x0A000001, out);
+    EXPECT_STREQ(out, "010.000.000.001");
+    FormatPaddedIpv4(0xFFFFFFFF, out);
+    EXPECT_STREQ(out, "255.255.255.255");
+}
+
+TEST(AddressTextFixedWidth, ByteOrderIsNumericOrder)
+{
+    const uint32_t ips[] = {0, 0x09000000, 0x0A000000, 0x0A0000FF, 0x0A000100, 0x64000000, 0xFFFFFFFF};
+    const uint64_t prefixes[] = {0, 0xF, 0x10, 0xFFFF, 0x10000, 0x20010DB8000000FF, ~0ull};
+    for (std::size_t i = 1; i < std::size(ips); ++i) {
+        char lower[kPaddedIpv4Size], upper[kPaddedIpv4Size];
+        FormatPaddedIpv4(ips[i - 1], lower);
+        FormatPaddedIpv4(ips[i], upper);
+        EXPECT_LT(std::strcmp(lower, upper), 0) << lower << " " << upper;
+    }
+    for (std::size_t i = 1; i < std::size(prefixes); ++i) {
+        char lower[kIpv6PrefixSize], upper[kIpv6PrefixSize];
+        FormatIpv6Prefix(prefixes[i - 1], lower);
+        FormatIpv6Prefix(prefixes[i], upper);
+        EXPECT_LT(std::strcmp(lower, upper), 0) << lower << " " << upper;
+    }
+}
+
+TEST(AddressTextFixedWidth, Ipv6PrefixIsUpperCaseGroups7To4)
+{
+    char out[kIpv6PrefixSize];
+    FormatIpv6Prefix(0x20010DB80000ABCD, out);
+    EXPECT_STREQ(out, "20010DB80000ABCD");
+    FormatIpv6Prefix(0, out);
+    EXPECT_STREQ(out, "0000000000000000");
+}
+
+TEST(AddressTextLstrcnt, CountsEveryLthCharacterInTheSet)
+{
+    const struct {
+        const char *text;
+        const char *set;
+        std::size_t expected;
+    } cases[] = {
+        {"a:b::c", ":", 3}, {"", ":", 0},      {"a:b", "", 0},        {"1.2.3", ".:", 0},
+        {"1.2:3", ":.", 0}, {".a:b", ".:", 2}, {"::::", "::", 2},    {"x:", "x:", 1},
+    };
+    for (const auto &[text, set, expected] : cases) {
+        SCOPED_TRACE(std::string(text) + " / " + set);
+        EXPECT_EQ(lstrcntA(text, set), expected);
+        EXPECT_EQ(lstrcntW(Widen(text).c_str(), Widen(set).c_str()), expected);
+    }
+    EXPECT_EQ(lstrcntA(nullptr, ":"), 0u);
+    EXPECT_EQ(lstrcntA("a:b", nullptr), 0u);
+    EXPECT_EQ(lstrcntW(Widen("a:b").c_str(), nullptr), 0u);
+}
+
+// A step of three from position 0 lands at 3, beyond the terminator at 2;
+// the colons placed there must not be counted.
+TEST(AddressTextLstrcnt, StepOverTerminatorStopsAtIt)
+{
+    const char narrow[] = {'a', ':', '\0', ':', ':', ':', '\0'};
+    const tw_wchar_t wide[] = {'a', ':', '\0', ':', ':', ':', '\0'};
+    EXPECT_EQ(lstrcntA(narrow, ":xy"), 0u);
+    EXPECT_EQ(lstrcntW(wide, Widen(":xy").c_str()), 0u);
+}
+
+TEST(AddressTextLstrrchrpos, LastMatchBeforeEnd)
+{
+    const std::string text = "a:b::c";
+    const WideText wide = Widen(text);
+    const char *a = text.c_str();
+    const tw_wchar_t *w = wide.c_str();
+    EXPECT_EQ(lstrrchrposA(a, ':', a + text.size()), a + 4);
+    EXPECT_EQ(lstrrchrposW(w, ':', w + wide.size()), w + 4);
+    EXPECT_EQ(lstrrchrposA(a, ':', a + 4), a + 3);
+    EXPECT_EQ(lstrrchrposA(a, 'a', a + 1), a);
+    EXPECT_EQ(lstrrchrposW(w, 'a', w + 1), w);
+    EXPECT_EQ(lstrrchrposA(a, ':', a + 1), nullptr);
+    EXPECT_EQ(lstrrchrposA(a, ':', a), nullptr);
+    EXPECT_EQ(lstrrchrposW(w, ':', w), nullptr);
+}
+
+// The narrow form sees byte 0xFF as -1; the wide form sees unit 0xFFFF as 65535.
+TEST(AddressTextLstrrchrpos, NarrowBytesAreSignedWideUnitsUnsigned)
+{
+    const char narrow[] = "x\xFFy";
+    const tw_wchar_t wide[] = {'x', 0xFFFF, 'y', 0};
+    EXPECT_EQ(lstrrchrposA(narrow, -1, narrow + 3), narrow + 1);
+    EXPECT_EQ(lstrrchrposA(narrow, 0xFF, narrow + 3), nullptr);
+    EXPECT_EQ(lstrrchrposW(wide, 0xFFFF, wide + 3), wide + 1);
+    EXPECT_EQ(lstrrchrposW(wide, -1, wide + 3), nullptr);
+}
+
+}  // namespace
+}  // namespace tarnwell

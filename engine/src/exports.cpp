@@ -1,0 +1,260 @@
+// The library's C face: argument checks and conversions around the engine.
+// Nothing here throws or allocates.
+#include "address_text.h"
+#include "codepage.h"
+#include "ipdb.h"
+#include "platform.h"
+#include "qqwry.h"
+#include "slots.h"
+#include "tarnwell.h"
+#include "user_ranges.h"
+
+#include <algorithm>
+
+using namespace tarnwell;
+
+namespace {
+
+tw_wchar_t staticCountryW[TARNWELL_TEXT_CAPACITY];
+tw_wchar_t staticLocalW[TARNWELL_TEXT_CAPACITY];
+char staticCountryA[TARNWELL_TEXT_CAPACITY];
+char staticLocalA[TARNWELL_TEXT_CAPACITY];
+AddressRecordW staticResultW = {staticCountryW, staticLocalW};
+AddressRecordA staticResultA = {staticCountryA, staticLocalA};
+
+void answerUnknown(const EngineState &state, AddressRecordW *result)
+{
+    std::copy(std::begin(state.unknownData), std::end(state.unknownData), result->country);
+    result->local[0] = 0;
+}
+
+// The core lookups run with the lock held. The user's ranges come first and
+// fall through when none holds the address; the databases after them answer
+// for good, even when their search finds nothing and the texts stay as they were.
+void lookupV4Locked(EngineState &state, uint32_t ip, AddressRecordW *result)
+{
+    if (state.slotLoaded[kSlotMyIpV4] && GetAddress(state.userRangesV4, ip, result))
+        return;
+    if (state.slotLoaded[kSlotQQWryDb])
+        LookupLodeV4(ip, result, state.slotImage[kSlotQQWryDb]);
+    else if (state.slotLoaded[kSlotQQWryDat])
+        LookupQQWry(state.slotImage[kSlotQQWryDat], ip, result);
+    else
+        answerUnknown(state, result);
+}
+
+void lookupV6Locked(EngineState &state, Ipv6Address address, AddressRecordW *result)
+{
+    if (state.slotLoaded[kSlotMyIpV6] && GetAddress(state.userRangesV6, address, result))
+        return;
+    if (state.slotLoaded[kSlotSixlode])
+        LookupLodeV6(address, result, state.slotImage[kSlotSixlode]);
+    else
+        answerUnknown(state, result);
+}
+
+template <class Address>
+void lookupLocked(EngineState &state, Address address, AddressRecordW *result)
+{
+    if constexpr (std::is_same_v<Address, uint32_t>)
+        lookupV4Locked(state, address, result);
+    else
+        lookupV6Locked(state, address, result);
+}
+
+template <class Address>
+int32_t lookupWide(Address address, AddressRecordW *result)
+{
+    if (!result)
+        return 0;
+    EngineState &state = engine();
+    std::lock_guard lock(state.busyFlag);
+    lookupLocked(state, address, result);
+    return 2;
+}
+
+// The narrow forms work in staticResultW and convert under the same lock, so
+// no other lookup can change it between the search and the copy. A text too
+// long for the caller's 256 bytes keeps its longest whole-character prefix.
+template <class Address>
+int32_t lookupNarrow(Address address, AddressRecordA *result)
+{
+    if (!result)
+        return 0;
+    EngineState &state = engine();
+    std::lock_guard lock(state.busyFlag);
+    lookupLocked(state, address, &staticResultW);
+    wideToMultiByte(CP_ACP, staticResultW.country, -1, result->country, TARNWELL_TEXT_CAPACITY);
+    wideToMultiByte(CP_ACP, staticResultW.local, -1, result->local, TARNWELL_TEXT_CAPACITY);
+    return 2;
+}
+
+Ipv6Address readIpv6W(const tw_wchar_t *text)
+{
+    Ipv6Address number{};
+    StrToIpv6W(&number, text);
+    return number;
+}
+
+Ipv6Address readIpv6A(const char *text)
+{
+    Ipv6Address number{};
+    StrToIpv6A(&number, text);
+    return number;
+}
+
+}  // namespace
+
+extern "C" {
+
+TARNWELL_API int32_t LookupAddressIntV4W(uint32_t ip, AddressRecordW *result)
+{
+    return lookupWide(ip, result);
+}
+
+TARNWELL_API int32_t LookupAddressIntV6W(Ipv6Address address, AddressRecordW *result)
+{
+    return lookupWide(address, result);
+}
+
+TARNWELL_API int32_t LookupAddressIntV4A(uint32_t ip, AddressRecordA *result)
+{
+    return lookupNarrow(ip, result);
+}
+
+TARNWELL_API int32_t LookupAddressIntV6A(Ipv6Address address, AddressRecordA *result)
+{
+    return lookupNarrow(address, result);
+}
+
+// Whatever is not IPv6 is read as IPv4, with no further test: callers that
+// want to refuse other text test it first.
+TARNWELL_API int32_t LookupAddressW(const tw_wchar_t *text, AddressRecordW *result)
+{
+    if (!text || !result)
+        return 0;
+    if (tarnwell::IsIpv6W(text))
+        return LookupAddressIntV6W(readIpv6W(text), result);
+    return LookupAddressIntV4W(StrToIpv4W(text), result);
+}
+
+TARNWELL_API int32_t LookupAddressA(const char *text, AddressRecordA *result)
+{
+    if (!text || !result)
+        return 0;
+    if (tarnwell::IsIpv6A(text))
+        return LookupAddressIntV6A(readIpv6A(text), result);
+    return LookupAddressIntV4A(StrToIpv4A(text), result);
+}
+
+TARNWELL_API AddressRecordW *GetAddressW(const tw_wchar_t *text)
+{
+    LookupAddressW(text, &staticResultW);
+    return &staticResultW;
+}
+
+TARNWELL_API AddressRecordA *GetAddressA(const char *text)
+{
+    LookupAddressA(text, &staticResultA);
+    return &staticResultA;
+}
+
+TARNWELL_API AddressRecordW *GetAddressIntV4W(uint32_t ip)
+{
+    LookupAddressIntV4W(ip, &staticResultW);
+    return &staticResultW;
+}
+
+TARNWELL_API AddressRecordW *GetAddressIntV6W(Ipv6Address address)
+{
+    LookupAddressIntV6W(address, &staticResultW);
+    return &staticResultW;
+}
+
+TARNWELL_API AddressRecordA *GetAddressIntV4A(uint32_t ip)
+{
+    LookupAddressIntV4A(ip, &staticResultA);
+    return &staticResultA;
+}
+
+TARNWELL_API AddressRecordA *GetAddressIntV6A(Ipv6Address address)
+{
+    LookupAddressIntV6A(address, &staticResultA);
+    return &staticResultA;
+}
+
+TARNWELL_API uint64_t GetRecordCount(int32_t mask)
+{
+    return tarnwell::GetRecordCount(mask);
+}
+
+TARNWELL_API uint32_t ReloadDatabase(void)
+{
+    return tarnwell::ReloadDatabaseEx(DB_ALL);
+}
+
+TARNWELL_API uint32_t ReloadDatabaseEx(int32_t mask)
+{
+    return tarnwell::ReloadDatabaseEx(mask);
+}
+
+TARNWELL_API uint32_t ReloadDatabaseWithPathW(uint32_t mask, const tw_wchar_t *path)
+{
+    return tarnwell::ReloadDatabaseWithPathW(mask, path);
+}
+
+// A path that does not fit the 260 units once converted cannot be opened.
+TARNWELL_API uint32_t ReloadDatabaseWithPathA(uint32_t mask, const char *path)
+{
+    if (!path)
+        return 0;
+    tw_wchar_t widePath[kMaxPath];
+    if (multiByteToWide(CP_ACP, path, -1, widePath, kMaxPath) == 0)
+        widePath[0] = 0;
+    return tarnwell::ReloadDatabaseWithPathW(mask, widePath);
+}
+
+TARNWELL_API bool IsIpv4A(const char *text)
+{
+    return tarnwell::IsIpv4A(text);
+}
+
+TARNWELL_API bool IsIpv4W(const tw_wchar_t *text)
+{
+    return tarnwell::IsIpv4W(text);
+}
+
+TARNWELL_API bool IsIpv6A(const char *text)
+{
+    return tarnwell::IsIpv6A(text);
+}
+
+TARNWELL_API bool IsIpv6W(const tw_wchar_t *text)
+{
+    return tarnwell::IsIpv6W(text);
+}
+
+TARNWELL_API size_t lstrcnt(const char *text, const char *set)
+{
+    return tarnwell::lstrcntA(text, set);
+}
+
+// One function under two names, as callers of either name expect.
+TARNWELL_API size_t lstrcntA(const char *text, const char *set) __attribute__((alias("lstrcnt")));
+
+TARNWELL_API size_t lstrcntW(const tw_wchar_t *text, const tw_wchar_t *set)
+{
+    return tarnwell::lstrcntW(text, set);
+}
+
+TARNWELL_API const char *lstrrchrposA(const char *start, int ch, const char *end)
+{
+    return tarnwell::lstrrchrposA(start, ch, end);
+}
+
+TARNWELL_API const tw_wchar_t *lstrrchrposW(const tw_wchar_t *start, int ch, const tw_wchar_t *end)
+{
+    return tarnwell::lstrrchrposW(start, ch, end);
+}
+
+}  // extern "C"

@@ -1,0 +1,126 @@
+#include "ipdb.h"
+
+#include "codepage.h"
+#include "record_text.h"
+
+#include <string_view>
+
+namespace tarnwell {
+namespace {
+
+constexpr uint8_t kRedirect = 2;
+
+struct IpdbLayout {
+    uint64_t recordCount;
+    uint64_t indexOffset;
+    unsigned offsetSize;
+    unsigned entrySize;
+    unsigned ipSize;
+};
+
+bool readLayout(Image image, IpdbLayout &layout)
+{
+    uint8_t offsetSize, ipSize;
+    if (!readLe(image, 6, offsetSize) || !readLe(image, 7, ipSize) || !readLe(image, 8, layout.recordCount) ||
+        !readLe(image, 16, layout.indexOffset))
+        return false;
+    // The widths are signed bytes in the format; anything outside these
+    // bounds would make entries overlap backwards or offsets wider than a word.
+    if (offsetSize < 1 || offsetSize > 8 || ipSize > 127)
+        return false;
+    layout.offsetSize = offsetSize;
+    layout.ipSize = ipSize;
+    layout.entrySize = ipSize + offsetSize;
+    return true;
+}
+
+// The text at `at`, or behind a redirect there. `next` receives where the
+// following part begins.
+bool readPart(Image image, uint64_t at, unsigned offsetSize, std::string_view &text, uint64_t &next)
+{
+    uint8_t form;
+    if (!readLe(image, at, form))
+        return false;
+    if (form == kRedirect) {
+        uint64_t target;
+        next = at + 1 + offsetSize;
+        return readLe(image, at + 1, offsetSize, target) && readText(image, target, text);
+    }
+    if (!readText(image, at, text))
+        return false;
+    next = at + text.size() + 1;
+    return true;
+}
+
+template <class Key>
+bool lookupLode(Key address, AddressRecordW *result, Image image)
+{
+    uint64_t recordCount;
+    IpdbLayout layout;
+    if (!readLe(image, 8, recordCount) || recordCount == 0 || !readLayout(image, layout))
+        return false;
+    const auto keyAt = [&](uint64_t k) {
+        Key key = 0;
+        readLe(image, layout.indexOffset + k * layout.entrySize, key);
+        return key;
+    };
+
+    uint64_t lo = 0, hi = layout.recordCount;
+    while (lo + 1 < hi) {
+        const uint64_t mid = lo + (hi - lo) / 2;
+        if (keyAt(mid) > address)
+            hi = mid;
+        else
+            lo = mid;
+    }
+    if (keyAt(lo) > address)
+        return false;
+
+    uint64_t record, second, unused;
+    std::string_view country, local;
+    const uint64_t entry = layout.indexOffset + lo * layout.entrySize;
+    if (!readLe(image, entry + layout.ipSize, layout.offsetSize, record) ||
+        !readPart(image, record, layout.offsetSize, country, second) ||
+        !readPart(image, second, layout.offsetSize, local, unused))
+        return false;
+    StoreText(CP_UTF8, country, result->country);
+    StoreText(CP_UTF8, local, result->local);
+    return true;
+}
+
+}  // namespace
+
+bool CheckIpdbImage(Image image)
+{
+    uint32_t magic;
+    uint16_t version;
+    uint64_t recordCount;
+    if (image.size() < kIpdbHeaderSize + kIpdbPadding || !readLe(image, 0, magic) || magic != kIpdbMagic ||
+        !readLe(image, 4, version) || version > 255 || !readLe(image, 8, recordCount))
+        return false;
+    // An empty index is never read, whatever its widths say.
+    if (recordCount == 0)
+        return true;
+    IpdbLayout layout;
+    if (!readLayout(image, layout))
+        return false;
+    // Every entry, key and offset field whole, must lie inside the file (the
+    // padding is not part of it). Divide rather than multiply: a corrupt
+    // count times the entry size could wrap.
+    const uint64_t fileSize = image.size() - kIpdbPadding;
+    if (layout.indexOffset > fileSize)
+        return false;
+    return layout.recordCount <= (fileSize - layout.indexOffset) / layout.entrySize;
+}
+
+bool LookupLodeV4(uint32_t ip, AddressRecordW *result, Image image)
+{
+    return lookupLode<uint32_t>(ip, result, image);
+}
+
+bool LookupLodeV6(Ipv6Address address, AddressRecordW *result, Image image)
+{
+    return lookupLode<uint64_t>(address.high, result, image);
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,133 @@
+#include "platform.h"
+
+#include "codepage.h"
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace tarnwell {
+namespace {
+
+// File names cross to the system as UTF-8 whatever the locale: that is how
+// the wide paths are meant to be read back.
+bool toSystemPath(const tw_wchar_t *path, std::string &out)
+{
+    const int needed = wideToMultiByte(CP_UTF8, path, -1, nullptr, 0);
+    if (needed <= 0)
+        return false;
+    out.resize(needed);
+    if (wideToMultiByte(CP_UTF8, path, -1, out.data(), needed) != needed)
+        return false;
+    out.pop_back();
+    return true;
+}
+
+std::size_t wideLength(const tw_wchar_t *s)
+{
+    std::size_t n = 0;
+    while (s[n])
+        ++n;
+    return n;
+}
+
+bool fromSystemPath(const std::string &path, tw_wchar_t (&out)[kMaxPath])
+{
+    return multiByteToWide(CP_UTF8, path.c_str(), -1, out, kMaxPath) > 0;
+}
+
+// Looks in `directory` for an entry named `name` but for case; the smallest
+// such name when several differ only in case, so the choice is repeatable.
+bool findIgnoringCase(const std::string &directory, const std::string &name, std::string &found)
+{
+    std::unique_ptr<DIR, int (*)(DIR *)> dir(opendir(directory.c_str()), closedir);
+    if (!dir)
+        return false;
+    bool any = false;
+    while (const dirent *entry = readdir(dir.get())) {
+        if (strcasecmp(entry->d_name, name.c_str()) == 0 && (!any || found > entry->d_name)) {
+            found = entry->d_name;
+            any = true;
+        }
+    }
+    return any;
+}
+
+}  // namespace
+
+bool GetModuleDirectory(const void *module, tw_wchar_t (&directory)[kMaxPath])
+{
+    std::string path;
+    if (module) {
+        Dl_info info;
+        if (!dladdr(module, &info) || !info.dli_fname)
+            return false;
+        std::unique_ptr<char, void (*)(void *)> resolved(realpath(info.dli_fname, nullptr), std::free);
+        if (!resolved)
+            return false;
+        path = resolved.get();
+    } else {
+        char buffer[PATH_MAX];
+        const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
+        if (n <= 0 || n == sizeof buffer)
+            return false;
+        path.assign(buffer, n);
+    }
+    const std::size_t slash = path.rfind('/');
+    path.erase(slash == std::string::npos ? 0 : (slash == 0 ? 1 : slash));
+    return fromSystemPath(path, directory);
+}
+
+bool PathCombineW(tw_wchar_t (&out)[kMaxPath], const tw_wchar_t *directory, const tw_wchar_t *name)
+{
+    const std::size_t dirLength = wideLength(directory);
+    const bool needsSlash = dirLength > 0 && directory[dirLength - 1] != u'/';
+    const std::size_t nameLength = wideLength(name);
+    if (dirLength + needsSlash + nameLength + 1 > kMaxPath)
+        return false;
+    std::copy(directory, directory + dirLength, out);
+    if (needsSlash)
+        out[dirLength] = u'/';
+    std::copy(name, name + nameLength + 1, out + dirLength + needsSlash);
+
+    std::string exact, dir, fileName, found;
+    struct stat st;
+    if (!toSystemPath(out, exact) || stat(exact.c_str(), &st) == 0 || !toSystemPath(directory, dir) ||
+        !toSystemPath(name, fileName) || !findIgnoringCase(dir.empty() ? "." : dir, fileName, found))
+        return true;  // the exact name stands, found or not
+    const std::string matched = dir + (needsSlash ? "/" : "") + found;
+    tw_wchar_t converted[kMaxPath];
+    if (!fromSystemPath(matched, converted))
+        return true;
+    std::copy(converted, converted + kMaxPath, out);
+    return true;
+}
+
+bool ReadWholeFile(const tw_wchar_t *path, std::size_t padding, std::vector<uint8_t> &content)
+{
+    std::string systemPath;
+    if (!toSystemPath(path, systemPath))
+        return false;
+    std::unique_ptr<FILE, int (*)(FILE *)> file(std::fopen(systemPath.c_str(), "rb"), std::fclose);
+    if (!file || std::fseek(file.get(), 0, SEEK_END) != 0)
+        return false;
+    const long size = std::ftell(file.get());
+    // Sizes are signed 32-bit in the formats' world: 2 GiB and more is not a database.
+    if (size < 0 || size > INT32_MAX || std::fseek(file.get(), 0, SEEK_SET) != 0)
+        return false;
+    std::vector<uint8_t> bytes(static_cast<std::size_t>(size) + padding, 0);
+    if (std::fread(bytes.data(), 1, size, file.get()) != static_cast<std::size_t>(size))
+        return false;
+    content = std::move(bytes);
+    return true;
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,117 @@
+#include "qqwry.h"
+
+#include "codepage.h"
+#include "record_text.h"
+
+namespace tarnwell {
+namespace {
+
+constexpr uint32_t kEntrySize = 7;
+constexpr unsigned kOffsetWidth = 3;
+constexpr uint8_t kWholeRedirect = 1;
+constexpr uint8_t kCountryRedirect = 2;
+
+// A real file chains at most a couple of whole redirects; a chain this long
+// can only be a loop (or a file built to look like one).
+constexpr int kMaxWholeRedirects = 64;
+
+bool readOffset3(Image image, uint64_t at, uint64_t &offset)
+{
+    return readLe(image, at, kOffsetWidth, offset);
+}
+
+}  // namespace
+
+bool ReadQQWryIndex(Image image, QQWryIndex &index)
+{
+    uint32_t first, last;
+    if (!readLe(image, 0, first) || !readLe(image, 4, last) || last < first)
+        return false;
+    const uint64_t count = (last - first) / kEntrySize + 1;
+    const uint64_t lastEntry = first + (count - 1) * kEntrySize;
+    if (image.size() < kEntrySize || lastEntry > image.size() - kEntrySize)
+        return false;
+    index.first = first;
+    index.count = static_cast<uint32_t>(count);
+    return true;
+}
+
+QQWryEntry QQWryEntryAt(Image image, const QQWryIndex &index, uint32_t i)
+{
+    // The index was checked to lie inside the image, so these reads succeed.
+    const uint64_t at = index.first + uint64_t{i} * kEntrySize;
+    QQWryEntry entry;
+    uint64_t offset = 0;
+    readLe(image, at, entry.start);
+    readOffset3(image, at + 4, offset);
+    entry.recordOffset = static_cast<uint32_t>(offset);
+    return entry;
+}
+
+bool ResolveQQWryRecord(Image image, uint32_t recordOffset, QQWryTexts &texts)
+{
+    uint64_t p = uint64_t{recordOffset} + 4;  // behind the record's end address
+    uint8_t form;
+    for (int hops = 0;; ++hops) {
+        if (!readLe(image, p, form))
+            return false;
+        if (form != kWholeRedirect)
+            break;
+        if (hops == kMaxWholeRedirects || !readOffset3(image, p + 1, p))
+            return false;
+    }
+
+    std::string_view country;
+    uint64_t localPart;
+    if (form == kCountryRedirect) {
+        uint64_t at;
+        if (!readOffset3(image, p + 1, at) || !readText(image, at, country))
+            return false;
+        localPart = p + 1 + kOffsetWidth;
+    } else {
+        if (!readText(image, p, country))
+            return false;
+        localPart = p + country.size() + 1;
+    }
+
+    uint8_t localForm;
+    if (!readLe(image, localPart, localForm))
+        return false;
+    uint64_t localAt = localPart;
+    if ((localForm == kWholeRedirect || localForm == kCountryRedirect) &&
+        !readOffset3(image, localPart + 1, localAt))
+        return false;
+    std::string_view local;
+    if (!readText(image, localAt, local))
+        return false;
+
+    texts = {country, local};
+    return true;
+}
+
+bool LookupQQWry(Image image, uint32_t ip, AddressRecordW *result)
+{
+    QQWryIndex index;
+    if (!ReadQQWryIndex(image, index))
+        return false;
+    uint32_t lo = 0;
+    if (index.count > 1) {
+        uint32_t hi = index.count;
+        while (lo + 1 < hi) {
+            const uint32_t mid = lo + (hi - lo) / 2;
+            if (QQWryEntryAt(image, index, mid).start > ip)
+                hi = mid;
+            else
+                lo = mid;
+        }
+    }
+    const QQWryEntry entry = QQWryEntryAt(image, index, lo);
+    QQWryTexts texts;
+    if (entry.start > ip || !ResolveQQWryRecord(image, entry.recordOffset, texts))
+        return false;
+    StoreText(CP_GB18030, texts.country, result->country);
+    StoreText(CP_GB18030, texts.local, result->local);
+    return true;
+}
+
+}  // namespace tarnwell

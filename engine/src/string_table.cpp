@@ -1,0 +1,24 @@
+#include "string_table.h"
+
+namespace tarnwell {
+
+int LoadStringW(unsigned id, tw_wchar_t *buffer, int capacity)
+{
+    if (capacity <= 0)
+        return 0;
+    buffer[0] = 0;
+    for (const StringTableEntry &entry : moduleStringTable()) {
+        if (entry.id != id)
+            continue;
+        int n = 0;
+        while (entry.text[n] && n < capacity - 1) {
+            buffer[n] = entry.text[n];
+            ++n;
+        }
+        buffer[n] = 0;
+        return n;
+    }
+    return 0;
+}
+
+}  // namespace tarnwell

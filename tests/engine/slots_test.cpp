@@ -1,0 +1,77 @@
+// Loading, reloading and counting: what each reload leaves in the slots.
+#include "../fixtures/dbf_writer.h"
+#include "../fixtures/ipdb_writer.h"
+#include "../fixtures/qqwry_writer.h"
+#include "engine_fixture.h"
+
+#include <filesystem>
+
+using namespace testing_support;
+
+namespace {
+
+class Slots : public EngineTest {};
+
+TEST_F(Slots, PathFormsLoadIntoEverySelectedSlot)
+{
+    const auto dbf = fixtures::makeDbf(fixtures::kMyIpFields,
+                                       {{{"001.000.000.000", "001.000.000.255", "", "", "a", ""}},
+                                        {{"", "", "20010DB800000000", "20010DB800000000", "b", ""}},
+                                        {{"002.000.000.000", "002.000.000.255", "FE80000000000000", "FE80000000000000", "c", ""}}});
+    EXPECT_EQ(load(DB_MYIP_V4 | DB_MYIP_V6, "MyIP.dbf", dbf), 9u);
+    EXPECT_EQ(GetRecordCount(DB_MYIP_V4), 2u);
+    EXPECT_EQ(GetRecordCount(DB_MYIP_V6), 2u);
+    EXPECT_EQ(GetRecordCount(DB_MYIP_V4 | DB_MYIP_V6), 4u);
+    EXPECT_EQ(GetRecordCount(0), 0u);
+
+    const std::string path = (dir.path() / "MyIP.dbf").string();
+    const std::u16string widePath = utf16(path);
+    EXPECT_EQ(ReloadDatabaseWithPathW(DB_MYIP_V4, widePath.c_str()), 1u);
+    EXPECT_EQ(ReloadDatabaseWithPathW(DB_MYIP_V4, nullptr), 0u);
+    EXPECT_EQ(ReloadDatabaseWithPathA(DB_MYIP_V4, nullptr), 0u);
+    EXPECT_EQ(ReloadDatabaseWithPathA(0xFFFFFFE0u, path.c_str()), 0u) << "bits above the five slots select nothing";
+}
+
+TEST_F(Slots, CountsComeFromTheFiles)
+{
+    auto ipdb = fixtures::makeIpdb({{1, "a", "b"}, {2, "c", "d"}, {3, "e", "f"}});
+    EXPECT_EQ(load(DB_QQWRY_DB, "QQWry.db", ipdb), DB_QQWRY_DB);
+    EXPECT_EQ(GetRecordCount(DB_QQWRY_DB), 3u);
+    EXPECT_EQ(load(DB_QQWRY_DAT, "QQWry.dat", fixtures::makeQQWry({{1, "a", ""}, {5, "b", ""}})), DB_QQWRY_DAT);
+    EXPECT_EQ(GetRecordCount(DB_QQWRY_DAT), 2u);
+    EXPECT_EQ(GetRecordCount(DB_QQWRY_DAT | DB_QQWRY_DB | 0x100), 5u) << "bits above 7 are ignored";
+}
+
+// A rejected or missing file leaves the slot not loaded but keeps the count
+// of its last good load; no other slot changes.
+TEST_F(Slots, FailedLoadsKeepCountsAndOtherSlots)
+{
+    ASSERT_EQ(load(DB_QQWRY_DB, "QQWry.db", fixtures::makeIpdb({{ipv4(1, 0, 0, 0), "one", ""}})), DB_QQWRY_DB);
+    ASSERT_EQ(load(DB_QQWRY_DAT, "QQWry.dat", fixtures::makeQQWry({{0, "dat", ""}})), DB_QQWRY_DAT);
+
+    auto badMagic = fixtures::makeIpdb({{1, "a", ""}, {2, "b", ""}});
+    badMagic[0] = 'i';
+    for (const auto &bad : {badMagic, std::vector<uint8_t>(31, 0)}) {
+        EXPECT_EQ(load(DB_QQWRY_DB, "bad.db", bad), 0u);
+        EXPECT_EQ(GetRecordCount(DB_QQWRY_DB), 1u);
+        EXPECT_EQ(GetRecordCount(DB_QQWRY_DAT), 1u);
+        WideResult r;
+        LookupAddressIntV4W(ipv4(1, 0, 0, 0), &r.record);
+        EXPECT_EQ(r.countryText(), "dat") << "QQWry.db is skipped, QQWry.dat answers";
+    }
+}
+
+TEST_F(Slots, ReloadMasksAreCutToTheFiveSlots)
+{
+    EXPECT_EQ(ReloadDatabaseEx(0), 0u);
+    EXPECT_EQ(ReloadDatabaseEx(0x20), 0u);
+}
+
+// The module directory of a test program holds no databases; the shared
+// library test loads them from a directory of its own.
+TEST_F(Slots, ReloadFromTheModuleDirectoryFindsNothingHere)
+{
+    EXPECT_EQ(ReloadDatabase(), 0u);
+}
+
+}  // namespace
