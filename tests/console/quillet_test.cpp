@@ -1,0 +1,89 @@
+// Quillet run as a user runs it: a copy of the program in a directory with
+// the databases beside it, its output compared byte for byte.
+#include "../engine/test_support.h"
+#include "../fixtures/ipdb_writer.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+
+using namespace testing_support;
+
+namespace {
+
+struct ProgramRun {
+    std::string output;
+    int status;
+};
+
+class QuilletTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        program = dir.path() / "Quillet";
+        std::filesystem::copy_file(QUILLET_PATH, program);
+    }
+
+    // Arguments are passed through the shell in single quotes; the tests use
+    // none that contain one.
+    ProgramRun run(const std::string &arguments, const std::string &locale = "C")
+    {
+        const std::string command = "LC_ALL=" + locale + " '" + program.string() + "' " + arguments;
+        FILE *pipe = popen(command.c_str(), "r");
+        ProgramRun result{{}, -1};
+        char buffer[4096];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            result.output.append(buffer, n);
+        const int status = pclose(pipe);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return result;
+    }
+
+    TempDir dir;
+    std::filesystem::path program;
+};
+
+TEST_F(QuilletTest, UsageWithoutArguments)
+{
+    const ProgramRun r = run("");
+    EXPECT_EQ(r.output, " 用法: " + program.string() + " IP地址 [IP地址 ...]\n");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(QuilletTest, OneBlockPerArgumentInOrder)
+{
+    dir.write("QQWry.db", fixtures::makeIpdb({{0, "保留", "本地"}, {ipv4(8, 0, 0, 0), "美国", "DNS"}}));
+    const ProgramRun r = run("8.8.8.8 example.com 1.2.3.4 ::ffff:1.2.3.4");
+    EXPECT_EQ(r.output,
+              " IP : 8.8.8.8\n地址: 美国 DNS\n\n"
+              " IP : 非法IP地址\n\n"
+              " IP : 1.2.3.4\n地址: 保留 本地\n\n"
+              " IP : ::ffff:1.2.3.4\n地址: 未知数据 \n\n");  // an IPv6 text, even with a dotted tail
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(QuilletTest, NoDatabaseBesideTheProgram)
+{
+    EXPECT_EQ(run("10.0.0.1").output, " IP : 10.0.0.1\n地址: 未知数据 \n\n");
+}
+
+TEST_F(QuilletTest, WritesTheLocalesCharacterSet)
+{
+    const ProgramRun r = run("1.1.1.1", "zh_CN.GB18030");
+    if (r.output.find(gb18030("未知数据")) == std::string::npos && r.output.find("未知数据") != std::string::npos)
+        GTEST_SKIP() << "the zh_CN.GB18030 locale is not installed";
+    EXPECT_EQ(r.output, " IP : 1.1.1.1\n" + gb18030("地址: 未知数据") + " \n\n");
+}
+
+// The shipped database, found under its lower-case name.
+TEST_F(QuilletTest, RealDatabase)
+{
+    std::filesystem::copy_file(SHIPPED_QQWRY_DAT, dir.path() / "qqwry.dat");
+    const ProgramRun r = run("255.255.255.254 0.0.0.0");
+    EXPECT_EQ(r.output,
+              " IP : 255.255.255.254\n地址: 纯真网络 2024年01月17日IP数据\n\n"
+              " IP : 0.0.0.0\n地址: IANA 保留地址\n\n");
+}
+
+}  // namespace
