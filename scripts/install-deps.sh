@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what building and testing Tarnwell needs on Debian 12 (run as root).
+set -euo pipefail
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends \
+  build-essential cmake pkg-config binutils \
+  libgtest-dev libbenchmark-dev \
+  qt6-base-dev xvfb xauth fonts-wqy-zenhei \
+  locales
+# The narrow-text tests also run under a GB18030 locale.
+locale -a | grep -qi '^zh_CN\.gb18030$' || localedef -i zh_CN -f GB18030 zh_CN.GB18030
