@@ -8,5 +8,6 @@ apt-get install -y -qq --no-install-recommends \
   libgtest-dev libbenchmark-dev \
   qt6-base-dev xvfb xauth fonts-wqy-zenhei \
   locales
-# The narrow-text tests also run under a GB18030 locale.
+# The narrow-text tests also run under a GB18030 locale and a single-byte one.
 locale -a | grep -qi '^zh_CN\.gb18030$' || localedef -i zh_CN -f GB18030 zh_CN.GB18030
+locale -a | grep -qi '^en_US\.iso88591$' || localedef -i en_US -f ISO-8859-1 en_US.ISO-8859-1
