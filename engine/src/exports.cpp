@@ -10,6 +10,7 @@
 #include "user_ranges.h"
 
 #include <algorithm>
+#include <mutex>
 
 using namespace tarnwell;
 
@@ -36,9 +37,9 @@ void lookupV4Locked(EngineState &state, uint32_t ip, AddressRecordW *result)
     if (state.slotLoaded[kSlotMyIpV4] && GetAddress(state.userRangesV4, ip, result))
         return;
     if (state.slotLoaded[kSlotQQWryDb])
-        LookupLodeV4(ip, result, state.slotImage[kSlotQQWryDb]);
+        LookupLodeV4(ip, result, state.slotImage[kSlotQQWryDb], state.slotSearch[kSlotQQWryDb]);
     else if (state.slotLoaded[kSlotQQWryDat])
-        LookupQQWry(state.slotImage[kSlotQQWryDat], ip, result);
+        LookupQQWry(state.slotImage[kSlotQQWryDat], ip, result, state.slotSearch[kSlotQQWryDat]);
     else
         answerUnknown(state, result);
 }
@@ -48,7 +49,7 @@ void lookupV6Locked(EngineState &state, Ipv6Address address, AddressRecordW *res
     if (state.slotLoaded[kSlotMyIpV6] && GetAddress(state.userRangesV6, address, result))
         return;
     if (state.slotLoaded[kSlotSixlode])
-        LookupLodeV6(address, result, state.slotImage[kSlotSixlode]);
+        LookupLodeV6(address, result, state.slotImage[kSlotSixlode], state.slotSearch[kSlotSixlode]);
     else
         answerUnknown(state, result);
 }

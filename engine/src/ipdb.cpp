@@ -53,27 +53,32 @@ bool readPart(Image image, uint64_t at, unsigned offsetSize, std::string_view &t
 }
 
 template <class Key>
-bool lookupLode(Key address, AddressRecordW *result, Image image)
+auto keyReader(Image image, const IpdbLayout &layout)
 {
-    uint64_t recordCount;
-    IpdbLayout layout;
-    if (!readLe(image, 8, recordCount) || recordCount == 0 || !readLayout(image, layout))
-        return false;
-    const auto keyAt = [&](uint64_t k) {
+    return [image, &layout](uint64_t k) {
         Key key = 0;
         readLe(image, layout.indexOffset + k * layout.entrySize, key);
         return key;
     };
+}
 
-    uint64_t lo = 0, hi = layout.recordCount;
-    while (lo + 1 < hi) {
-        const uint64_t mid = lo + (hi - lo) / 2;
-        if (keyAt(mid) > address)
-            hi = mid;
-        else
-            lo = mid;
-    }
-    if (keyAt(lo) > address)
+template <class Key>
+PrefixTable buildLodeTable(Image image)
+{
+    uint64_t recordCount;
+    IpdbLayout layout;
+    if (!readLe(image, 8, recordCount) || recordCount == 0 || !readLayout(image, layout))
+        return {};
+    return buildPrefixTable(layout.recordCount, sizeof(Key) * 8, keyReader<Key>(image, layout));
+}
+
+template <class Key>
+bool lookupLode(Key address, AddressRecordW *result, Image image, const PrefixTable &table)
+{
+    uint64_t recordCount, lo;
+    IpdbLayout layout;
+    if (!readLe(image, 8, recordCount) || recordCount == 0 || !readLayout(image, layout) ||
+        !searchRange(table, layout.recordCount, address, keyReader<Key>(image, layout), lo))
         return false;
 
     uint64_t record, second, unused;
@@ -113,14 +118,24 @@ bool CheckIpdbImage(Image image)
     return layout.recordCount <= (fileSize - layout.indexOffset) / layout.entrySize;
 }
 
-bool LookupLodeV4(uint32_t ip, AddressRecordW *result, Image image)
+PrefixTable BuildLodeTableV4(Image image)
 {
-    return lookupLode<uint32_t>(ip, result, image);
+    return buildLodeTable<uint32_t>(image);
 }
 
-bool LookupLodeV6(Ipv6Address address, AddressRecordW *result, Image image)
+PrefixTable BuildLodeTableV6(Image image)
 {
-    return lookupLode<uint64_t>(address.high, result, image);
+    return buildLodeTable<uint64_t>(image);
+}
+
+bool LookupLodeV4(uint32_t ip, AddressRecordW *result, Image image, const PrefixTable &table)
+{
+    return lookupLode<uint32_t>(ip, result, image, table);
+}
+
+bool LookupLodeV6(Ipv6Address address, AddressRecordW *result, Image image, const PrefixTable &table)
+{
+    return lookupLode<uint64_t>(address.high, result, image, table);
 }
 
 }  // namespace tarnwell

@@ -15,6 +15,14 @@ constexpr uint8_t kCountryRedirect = 2;
 // can only be a loop (or a file built to look like one).
 constexpr int kMaxWholeRedirects = 64;
 
+// The start address of entry i alone: what the search compares.
+uint32_t startAt(Image image, const QQWryIndex &index, uint64_t i)
+{
+    uint32_t start = 0;
+    readLe(image, index.first + i * kEntrySize, start);
+    return start;
+}
+
 bool readOffset3(Image image, uint64_t at, uint64_t &offset)
 {
     return readLe(image, at, kOffsetWidth, offset);
@@ -89,25 +97,24 @@ bool ResolveQQWryRecord(Image image, uint32_t recordOffset, QQWryTexts &texts)
     return true;
 }
 
-bool LookupQQWry(Image image, uint32_t ip, AddressRecordW *result)
+PrefixTable BuildQQWryTable(Image image)
 {
     QQWryIndex index;
     if (!ReadQQWryIndex(image, index))
+        return {};
+    return buildPrefixTable(index.count, 32, [&](uint64_t i) { return startAt(image, index, i); });
+}
+
+bool LookupQQWry(Image image, uint32_t ip, AddressRecordW *result, const PrefixTable &table)
+{
+    QQWryIndex index;
+    uint64_t i;
+    if (!ReadQQWryIndex(image, index) ||
+        !searchRange(table, index.count, ip, [&](uint64_t k) { return startAt(image, index, k); }, i))
         return false;
-    uint32_t lo = 0;
-    if (index.count > 1) {
-        uint32_t hi = index.count;
-        while (lo + 1 < hi) {
-            const uint32_t mid = lo + (hi - lo) / 2;
-            if (QQWryEntryAt(image, index, mid).start > ip)
-                hi = mid;
-            else
-                lo = mid;
-        }
-    }
-    const QQWryEntry entry = QQWryEntryAt(image, index, lo);
+    const QQWryEntry entry = QQWryEntryAt(image, index, static_cast<uint32_t>(i));
     QQWryTexts texts;
-    if (entry.start > ip || !ResolveQQWryRecord(image, entry.recordOffset, texts))
+    if (!ResolveQQWryRecord(image, entry.recordOffset, texts))
         return false;
     StoreText(CP_GB18030, texts.country, result->country);
     StoreText(CP_GB18030, texts.local, result->local);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "image_reader.h"
+#include "range_search.h"
 #include "tarnwell.h"
 
 #include <cstdint>
@@ -41,6 +42,11 @@ bool ResolveQQWryRecord(Image image, uint32_t recordOffset, QQWryTexts &texts);
 // above the last range takes the range below it. False, with `result` left
 // untouched, for an address below the first range or a record that cannot be
 // read; the texts are converted from GB18030.
-bool LookupQQWry(Image image, uint32_t ip, AddressRecordW *result);
+// `table` is the image's own search table, or an empty one for the plain search.
+bool LookupQQWry(Image image, uint32_t ip, AddressRecordW *result, const PrefixTable &table = {});
+
+// The search table of an image whose index ReadQQWryIndex accepted (empty when
+// the index is not sorted).
+PrefixTable BuildQQWryTable(Image image);
 
 }  // namespace tarnwell

@@ -5,6 +5,7 @@
 #include "qqwry.h"
 #include "string_table.h"
 
+#include <mutex>
 #include <new>
 
 namespace tarnwell {
@@ -21,9 +22,11 @@ const tw_wchar_t *const kSlotFileName[kSlotCount] = {
     u"MyIP.dbf", u"QQWry.dat", u"Sixlode.db", u"MyIP.dbf", u"QQWry.db", nullptr, nullptr, nullptr,
 };
 
-bool loadImageSlot(EngineState &state, int slot, std::vector<uint8_t> &&image, uint64_t recordCount)
+bool loadImageSlot(EngineState &state, int slot, std::vector<uint8_t> &&image, PrefixTable &&search,
+                   uint64_t recordCount)
 {
     state.slotImage[slot] = std::move(image);
+    state.slotSearch[slot] = std::move(search);
     state.slotRecordCount[slot] = recordCount;
     return true;
 }
@@ -39,13 +42,14 @@ bool loadFormat(EngineState &state, int slot, const tw_wchar_t *path, uint32_t t
             return false;
         uint64_t count = 0;
         readLe(Image(image), 8, count);
-        return loadImageSlot(state, slot, std::move(image), count);
+        PrefixTable search = (type & DBTYPE_IPV6) ? BuildLodeTableV6(image) : BuildLodeTableV4(image);
+        return loadImageSlot(state, slot, std::move(image), std::move(search), count);
     }
     case DBTYPE_QQWRY: {
         QQWryIndex index;
         if (!ReadWholeFile(path, 0, image) || !ReadQQWryIndex(image, index))
             return false;
-        return loadImageSlot(state, slot, std::move(image), index.count);
+        return loadImageSlot(state, slot, std::move(image), BuildQQWryTable(image), index.count);
     }
     case DBTYPE_DBF: {
         UserRangeTable table;
@@ -91,8 +95,10 @@ int DllMain(const void *module, uint32_t reason, void *)
         ReloadDatabaseEx(DB_ALL);
     } else if (reason == DLL_PROCESS_DETACH) {
         std::lock_guard lock(state.busyFlag);
-        for (auto &image : state.slotImage)
-            std::vector<uint8_t>().swap(image);
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            std::vector<uint8_t>().swap(state.slotImage[slot]);
+            state.slotSearch[slot] = {};
+        }
         state.userRangesV4 = {};
         state.userRangesV6 = {};
     }

@@ -5,12 +5,13 @@
 // sees a slot half replaced.
 #pragma once
 
+#include "busy_flag.h"
+#include "range_search.h"
 #include "tarnwell.h"
 #include "user_ranges.h"
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 namespace tarnwell {
@@ -29,9 +30,11 @@ extern const uint32_t slotType[kSlotCount];
 extern const uint32_t slotMask[kSlotCount];
 
 struct EngineState {
-    std::mutex busyFlag;
+    BusyFlag busyFlag;
     uint32_t slotLoaded[kSlotCount] = {};
     std::vector<uint8_t> slotImage[kSlotCount];
+    // Built with each image: narrows the search of a sorted index.
+    PrefixTable slotSearch[kSlotCount];
     // Read without the lock by GetRecordCount; each count is written whole.
     std::atomic<uint64_t> slotRecordCount[kSlotCount] = {};
     UserRangeTable userRangesV4;

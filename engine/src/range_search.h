@@ -1,0 +1,95 @@
+// Finding the range that holds an address: the last index entry whose start
+// key is at or below it.
+//
+// The plain search is a binary search over the whole index. On a sorted index
+// a table of where each 16-bit key prefix begins, built at load, narrows that
+// search to one bucket first; it gives the same answer, since on sorted keys
+// "the last entry at or below the address" is one entry however it is found.
+// An index that is not sorted gets no table and keeps the plain search, whose
+// probe order alone then decides the answer.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace tarnwell {
+
+struct PrefixTable {
+    // bucketStart[p] is the first entry whose key prefix is p or above;
+    // bucketStart[65536] is the number of entries. Empty: no table.
+    std::vector<uint32_t> bucketStart;
+    unsigned shift = 0;  // key >> shift is the 16-bit prefix
+};
+
+constexpr unsigned kPrefixBuckets = 1u << 16;
+
+// The binary search of the format: lo ends on the last entry whose key is not
+// above the address when the keys are sorted. False below the first key.
+template <class KeyAt>
+bool searchPlain(uint64_t count, uint64_t address, KeyAt keyAt, uint64_t &found)
+{
+    if (count == 0)
+        return false;
+    uint64_t lo = 0, hi = count;
+    while (lo + 1 < hi) {
+        const uint64_t mid = lo + (hi - lo) / 2;
+        if (keyAt(mid) > address)
+            hi = mid;
+        else
+            lo = mid;
+    }
+    if (keyAt(lo) > address)
+        return false;
+    found = lo;
+    return true;
+}
+
+// Builds the table when the keys are sorted and there are few enough of them
+// for 32-bit positions; otherwise leaves it empty.
+template <class KeyAt>
+PrefixTable buildPrefixTable(uint64_t count, unsigned keyBits, KeyAt keyAt)
+{
+    PrefixTable table;
+    if (count == 0 || count > UINT32_MAX)
+        return table;
+    for (uint64_t i = 1; i < count; ++i)
+        if (keyAt(i - 1) > keyAt(i))
+            return table;
+    table.shift = keyBits - 16;
+    table.bucketStart.resize(kPrefixBuckets + 1);
+    uint64_t entry = 0;
+    for (uint64_t p = 0; p < kPrefixBuckets; ++p) {
+        while (entry < count && (keyAt(entry) >> table.shift) < p)
+            ++entry;
+        table.bucketStart[p] = static_cast<uint32_t>(entry);
+    }
+    table.bucketStart[kPrefixBuckets] = static_cast<uint32_t>(count);
+    return table;
+}
+
+template <class KeyAt>
+bool searchRange(const PrefixTable &table, uint64_t count, uint64_t address, KeyAt keyAt, uint64_t &found)
+{
+    if (table.bucketStart.empty())
+        return searchPlain(count, address, keyAt, found);
+    const uint64_t prefix = address >> table.shift;
+    const uint64_t first = table.bucketStart[prefix];
+    const uint64_t end = table.bucketStart[prefix + 1];
+    // Within the bucket every key shares the address's prefix; before it,
+    // every key is below the address, so the entry before the bucket answers
+    // when no key in the bucket is at or below the address.
+    uint64_t lo = first, hi = end;
+    while (lo < hi) {
+        const uint64_t mid = lo + (hi - lo) / 2;
+        if (keyAt(mid) > address)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    if (lo == 0)
+        return false;
+    found = lo - 1;
+    return true;
+}
+
+}  // namespace tarnwell
