@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Builds Release, stages Quillet beside the shipped database, and looks up a
-# few addresses: the system's main job.
+# Builds Release, converts the shipped QQWry.dat into the engine's own
+# qqwry.db, stages Quillet beside both, and looks up a few addresses: the
+# system's main job.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$(nproc)"
 rm -rf out && mkdir -p out
-cp build/console/Quillet build/engine/libTarnwell.so data/qqwry.dat out/
+cp build/console/Quillet build/converter/dbconvert build/engine/libTarnwell.so data/qqwry.dat out/
+(cd out && ./dbconvert)
+# qqwry.db loads as QQWry.db and answers before QQWry.dat.
 out/Quillet 8.8.8.8 1.2.3.4 114.114.114.114 255.255.255.254 2001:db8::1 not-an-address

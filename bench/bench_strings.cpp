@@ -1,0 +1,10 @@
+#include "string_table.h"
+
+namespace tarnwell {
+
+std::span<const StringTableEntry> moduleStringTable()
+{
+    return {};
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,94 @@
+#include "converter_files.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace tarnwell {
+namespace {
+
+bool sameIgnoringCase(std::string_view a, std::string_view b)
+{
+    return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) {
+        return std::tolower(x) == std::tolower(y);
+    });
+}
+
+FileError failure(std::string_view verb, const std::string &path, const std::string &reason,
+                  bool missing = false)
+{
+    return {missing, std::string(verb) + " " + path + ": " + reason};
+}
+
+}  // namespace
+
+std::string FindFileName(FileSystem &fs, std::string_view name)
+{
+    std::vector<std::string> names;
+    FileError ignored;
+    // Without a listing the exact name is still worth trying; opening it then
+    // reports whatever is wrong with the directory.
+    if (!fs.listCurrentDirectory(names, ignored))
+        return std::string(name);
+    std::ranges::sort(names);
+    if (std::ranges::binary_search(names, name))
+        return std::string(name);
+    const auto match = std::ranges::find_if(names, [&](const std::string &n) { return sameIgnoringCase(n, name); });
+    return match != names.end() ? *match : std::string(name);
+}
+
+bool ReadWholeFile(FileSystem &fs, const std::string &path, std::string &bytes, FileError &error)
+{
+    FileError cause;
+    const std::unique_ptr<InputFile> file = fs.openForReading(path, cause);
+    if (!file) {
+        error = failure("cannot open", path, cause.reason, cause.missing);
+        return false;
+    }
+    uint64_t size = 0;
+    if (!file->size(size, cause)) {
+        error = failure("cannot read", path, cause.reason);
+        return false;
+    }
+    if (size > bytes.max_size()) {
+        error = failure("cannot read", path, "the file is too large");
+        return false;
+    }
+    bytes.resize(static_cast<std::size_t>(size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        std::size_t got = 0;
+        if (!file->read(bytes.data() + done, bytes.size() - done, got, cause)) {
+            error = failure("cannot read", path, cause.reason);
+            return false;
+        }
+        if (got == 0) {
+            error = failure("cannot read", path,
+                            "the file ended after " + std::to_string(done) + " of " + std::to_string(size) +
+                                " bytes");
+            return false;
+        }
+        done += got;
+    }
+    return true;
+}
+
+bool ReplaceFile(FileSystem &fs, const std::string &path, std::string_view bytes, FileError &error)
+{
+    std::string temporary;
+    FileError cause;
+    std::unique_ptr<OutputFile> file = fs.createTemporaryBeside(path, temporary, cause);
+    if (!file) {
+        error = failure("cannot create a file beside", path, cause.reason);
+        return false;
+    }
+    const bool written = file->write(bytes.data(), bytes.size(), cause) && file->close(cause);
+    file.reset();
+    if (!written || !fs.rename(temporary, path, cause)) {
+        fs.remove(temporary);
+        error = failure(written ? "cannot replace" : "cannot write", path, cause.reason);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tarnwell

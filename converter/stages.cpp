@@ -1,0 +1,162 @@
+#include "stages.h"
+
+#include "converter_files.h"
+#include "ipdb_writer.h"
+#include "qqwry_dump.h"
+#include "utf8_reencoding.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+
+namespace tarnwell {
+namespace {
+
+constexpr const char *kDatFile = "qqwry.dat";
+constexpr const char *kTxtFile = "out-qqwry.txt";
+constexpr const char *kVersionFile = "verqqwry.txt";
+constexpr const char *kDbFile = "qqwry.db";
+constexpr uint64_t kProgressEvery = 10000;
+
+bool fail(Console &console, const std::string &message)
+{
+    console.out.flush();
+    console.err << "dbconvert: " << message << '\n';
+    return false;
+}
+
+void warn(Console &console, const std::string &message)
+{
+    console.out.flush();
+    console.err << "dbconvert: warning: " << message << '\n';
+}
+
+// The next line of `rest` as a C library reads a text file on the system the
+// list was made for: its CR LF end becomes a single line feed.
+std::string_view nextTextLine(std::string_view &rest, std::string &line)
+{
+    const std::size_t lineFeed = rest.find('\n');
+    std::string_view raw = rest.substr(0, lineFeed);
+    rest.remove_prefix(lineFeed == std::string_view::npos ? rest.size() : lineFeed + 1);
+    if (lineFeed != std::string_view::npos && raw.ends_with('\r'))
+        raw.remove_suffix(1);
+    line.assign(raw);
+    if (lineFeed != std::string_view::npos)
+        line.push_back('\n');
+    return line;
+}
+
+std::string textModeContent(std::string_view bytes)
+{
+    std::string text;
+    std::string line;
+    while (!bytes.empty())
+        text += nextTextLine(bytes, line);
+    return text;
+}
+
+void printProgress(Console &console, uint64_t position, uint64_t lines)
+{
+    char progress[80];
+    std::snprintf(progress, sizeof progress, "writing off %08" PRIX64 " , rec %" PRId64 "...\n", position,
+                  static_cast<int64_t>(lines));
+    console.out << progress;
+}
+
+}  // namespace
+
+bool convertDatToTxt(FileSystem &fs, Console &console)
+{
+    console.out << "opening file qqwry.dat...\n";
+    const std::string datName = FindFileName(fs, kDatFile);
+    std::string image;
+    FileError error;
+    if (!ReadWholeFile(fs, datName, image, error))
+        return fail(console, error.reason);
+
+    std::string text;
+    DumpSummary summary;
+    const Image bytes(reinterpret_cast<const uint8_t *>(image.data()), image.size());
+    if (!DumpQQWry(bytes, text, summary))
+        return fail(console, datName + " is not a QQWry.dat file: its header is cut short, or places the index "
+                                       "outside the file or its last entry before its first");
+    image = {};
+    if (summary.skipped > 0)
+        warn(console, datName + ": " + std::to_string(summary.skipped) + " of " +
+                          std::to_string(summary.entries) +
+                          " ranges left out, their records lying outside the file or their redirects "
+                          "looping (the first is range " +
+                          std::to_string(summary.firstSkipped) + ", counted from 0)");
+    if (summary.cleanedTexts > 0)
+        warn(console, datName + ": " + std::to_string(summary.cleanedTexts) +
+                          " texts held a TAB, CR or LF, written as a blank");
+
+    if (!ReplaceFile(fs, FindFileName(fs, kTxtFile), text, error))
+        return fail(console, error.reason);
+    return true;
+}
+
+bool convertAnsiToUtf8(FileSystem &fs, Console &console)
+{
+    console.out << "converting from ANSI to UTF8...\n";
+    const std::string txtName = FindFileName(fs, kTxtFile);
+    std::string bytes;
+    FileError error;
+    if (!ReadWholeFile(fs, txtName, bytes, error))
+        return fail(console, error.reason);
+    const std::string utf8 = ReencodeGb18030ToUtf8(bytes);
+    bytes = {};
+    if (!ReplaceFile(fs, txtName, utf8, error))
+        return fail(console, error.reason);
+    return true;
+}
+
+bool convertTxtToDb(FileSystem &fs, Console &console)
+{
+    FileError error;
+    const std::string versionName = FindFileName(fs, kVersionFile);
+    std::string version;
+    if (!ReadWholeFile(fs, versionName, version, error)) {
+        if (!error.missing)
+            return fail(console, error.reason);
+        // The engine never reads the version text; a list without one still
+        // makes a complete database.
+        warn(console, versionName + " not found; " + kDbFile + " gets an empty version text");
+    }
+    version = textModeContent(version);
+
+    const std::string txtName = FindFileName(fs, kTxtFile);
+    std::string list;
+    if (!ReadWholeFile(fs, txtName, list, error))
+        return fail(console, error.reason);
+    console.out << "converting txt file " << kTxtFile << " to db...\n";
+
+    IpdbWriter writer(version, txtName, console.err);
+    std::string_view rest = list;
+    std::string line;
+    nextTextLine(rest, line);  // the column header, whatever it holds
+    for (uint64_t lineNumber = 2; !rest.empty(); ++lineNumber) {
+        const uint64_t linesBefore = writer.lineCount();
+        if (!writer.addLine(nextTextLine(rest, line), lineNumber))
+            return fail(console, "cannot convert " + txtName + " to " + kDbFile + ": " + writer.error());
+        if (writer.lineCount() != linesBefore && writer.lineCount() % kProgressEvery == 0)
+            printProgress(console, writer.writePosition(), writer.lineCount());
+    }
+    console.out << "writing db...\n";
+
+    const std::vector<uint8_t> db = writer.finish();
+    const std::string_view dbBytes(reinterpret_cast<const char *>(db.data()), db.size());
+    if (!ReplaceFile(fs, FindFileName(fs, kDbFile), dbBytes, error))
+        return fail(console, error.reason);
+    return true;
+}
+
+int RunConverter(FileSystem &fs, Console &console)
+{
+    const bool converted = convertDatToTxt(fs, console) && convertAnsiToUtf8(fs, console) &&
+                           convertTxtToDb(fs, console);
+    console.out.flush();
+    return converted ? 0 : 1;
+}
+
+}  // namespace tarnwell
