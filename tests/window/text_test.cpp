@@ -1,0 +1,197 @@
+// The texts the window shows and the decoding of answers, without a display.
+#include "query_text.h"
+#include "report_text.h"
+#include "site_settings.h"
+#include "utf8_chunk_decoder.h"
+#include "tarnwell.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <map>
+
+using CountMap = std::map<std::uint32_t, std::uint64_t>;
+Q_DECLARE_METATYPE(CountMap)
+
+class TextTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void versionReport_data();
+    void versionReport();
+    void queryText_data();
+    void queryText();
+    void publicAddressText_data();
+    void publicAddressText();
+    void decodeChunks_data();
+    void decodeChunks();
+    void siteHost_data();
+    void siteHost();
+};
+
+void TextTest::versionReport_data()
+{
+    QTest::addColumn<std::uint32_t>("mask");
+    QTest::addColumn<CountMap>("counts");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("nothing loaded") << std::uint32_t(0) << CountMap{}
+                                    << QStringLiteral("打开IP数据库错误!\r\n请把本程序和IP数据库放置在同一个目录下。");
+    QTest::newRow("QQWry.dat alone") << std::uint32_t(DB_QQWRY_DAT) << CountMap{{DB_QQWRY_DAT, 547698}}
+                                     << QStringLiteral("  纯真IPv4数据库记录数: 547698\r\n"
+                                                       "        qqwry.dat 版本: [255.255.255.254]\r\n");
+    QTest::newRow("all five, in report order")
+        << std::uint32_t(DB_ALL)
+        << CountMap{{DB_MYIP_V4, 4}, {DB_QQWRY_DAT, 1}, {DB_SIXLODE, 3}, {DB_MYIP_V6, 5}, {DB_QQWRY_DB, 2}}
+        << QStringLiteral("  纯真IPv4数据库记录数: 1\r\n"
+                          "        qqwry.dat 版本: [255.255.255.254]\r\n"
+                          "  纯真IPv4数据库记录数: 2\r\n"
+                          "         qqwry.db 版本: [255.255.255.254]\r\n"
+                          "   Kv IPv6数据库记录数: 3\r\n"
+                          "       sixlode.db 版本: [FFFF:FFFF:FFFF:FFFE::]\r\n"
+                          "自定义IPv4数据库记录数: 4\r\n"
+                          "         myip.dbf 版本: [255.255.255.255]\r\n"
+                          "自定义IPv6数据库记录数: 5\r\n"
+                          "         myip.dbf 版本: [FFFF:FFFF:FFFF:FFFF::]\r\n");
+    QTest::newRow("user ranges for IPv6 only")
+        << std::uint32_t(DB_MYIP_V6) << CountMap{{DB_MYIP_V6, 0}}
+        << QStringLiteral("自定义IPv6数据库记录数: 0\r\n"
+                          "         myip.dbf 版本: [FFFF:FFFF:FFFF:FFFF::]\r\n");
+    // A count past 32 bits is shown whole, not cut to a negative number.
+    QTest::newRow("count beyond 32 bits") << std::uint32_t(DB_QQWRY_DB) << CountMap{{DB_QQWRY_DB, 0x180000005ULL}}
+                                          << QStringLiteral("  纯真IPv4数据库记录数: 6442450949\r\n"
+                                                            "         qqwry.db 版本: [255.255.255.254]\r\n");
+}
+
+void TextTest::versionReport()
+{
+    QFETCH(std::uint32_t, mask);
+    QFETCH(CountMap, counts);
+    QFETCH(QString, expected);
+
+    QList<std::uint32_t> asked;
+    const auto count = [&](std::uint32_t bit) {
+        asked.append(bit);
+        const auto found = counts.find(bit);
+        return found == counts.end() ? ~std::uint64_t(0) : found->second;
+    };
+    const auto getIp = [](const QString &address) { return QLatin1Char('[') + address + QLatin1Char(']'); };
+    QCOMPARE(ostrel::VersionReportText(mask, count, getIp), expected);
+
+    // Counts are asked for one bit at a time, only for the loaded databases.
+    std::sort(asked.begin(), asked.end());
+    QList<std::uint32_t> loaded;
+    for (const auto &[bit, n] : counts)
+        loaded.append(bit);
+    QCOMPARE(asked, loaded);
+}
+
+void TextTest::queryText_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("country");
+    QTest::addColumn<QString>("local");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("IPv4") << "1.2.3.4" << "北京市" << "联通" << QStringLiteral(" IP : 1.2.3.4\r\n地址: 北京市 联通");
+    QTest::newRow("one blank, as typed") << " " << "IANA" << "" << QStringLiteral(" IP :  \r\n地址: IANA ");
+    QTest::newRow("IPv6, as typed") << "2001:db8::1" << "" << "" << QStringLiteral(" IP : 2001:db8::1\r\n地址:  ");
+}
+
+void TextTest::queryText()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, country);
+    QFETCH(QString, local);
+    QFETCH(QString, expected);
+    QCOMPARE(ostrel::QueryText(input, ostrel::LocationText(country, local)), expected);
+}
+
+void TextTest::publicAddressText_data()
+{
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("expected");
+
+    const QString top = QStringLiteral("        本机当前IP\r\n---------------------------\r\n");
+    QTest::newRow("answer") << "1.2.3.4" << "澳大利亚 APNIC"
+                            << top + QStringLiteral(" IP ： 1.2.3.4\r\n地址:  澳大利亚 APNIC");
+    QTest::newRow("no answer") << "" << " " << top + QStringLiteral(" IP ： \r\n地址:   ");
+}
+
+void TextTest::publicAddressText()
+{
+    QFETCH(QString, ip);
+    QFETCH(QString, location);
+    QFETCH(QString, expected);
+    QCOMPARE(ostrel::PublicAddressText(ip, location), expected);
+}
+
+void TextTest::decodeChunks_data()
+{
+    QTest::addColumn<QList<QByteArray>>("chunks");
+    QTest::addColumn<QStringList>("expected");
+
+    const QByteArray bom = "\xEF\xBB\xBF";
+    QTest::newRow("one chunk") << QList<QByteArray>{"1.2.3.4"} << QStringList{"1.2.3.4"};
+    QTest::newRow("mark at the start") << QList<QByteArray>{bom + "1.2"} << QStringList{"1.2"};
+    QTest::newRow("mark at the start of every chunk")
+        << QList<QByteArray>{bom + "1.", bom + "2"} << QStringList{"1.", "2"};
+    QTest::newRow("mark inside a chunk stays")
+        << QList<QByteArray>{"1" + bom + "2"} << QStringList{QStringLiteral("1\uFEFF2")};
+    QTest::newRow("mark split between chunks") << QList<QByteArray>{"\xEF", "\xBB\xBF" "1"} << QStringList{"", "1"};
+    QTest::newRow("two-byte character split") << QList<QByteArray>{"a\xC3", "\xA9z"} << QStringList{"a", "éz"};
+    QTest::newRow("three-byte character over three chunks")
+        << QList<QByteArray>{"\xE4", "\xB8", "\xAD!"} << QStringList{"", "", "中!"};
+    QTest::newRow("four-byte character split")
+        << QList<QByteArray>{"\xF0\x9F", "\x98\x80"} << QStringList{"", QStringLiteral("\U0001F600")};
+    QTest::newRow("invalid byte") << QList<QByteArray>{"1\xFF" "2"} << QStringList{QStringLiteral("1\uFFFD2")};
+}
+
+void TextTest::decodeChunks()
+{
+    QFETCH(QList<QByteArray>, chunks);
+    QFETCH(QStringList, expected);
+
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QStringList decoded;
+    for (const QByteArray &chunk : chunks)
+        decoded.append(ostrel::DecodeUtf8Chunk(decoder, chunk));
+    QCOMPARE(decoded, expected);
+}
+
+void TextTest::siteHost_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("no file") << QByteArray() << ostrel::DefaultSiteHost;
+    QTest::newRow("host set") << QByteArray("[Site]\nHost=lookup.example.org\n") << "lookup.example.org";
+    QTest::newRow("host with port") << QByteArray("[Site]\nHost=127.0.0.1:8080\n") << "127.0.0.1:8080";
+    QTest::newRow("empty value") << QByteArray("[Site]\nHost=\n") << ostrel::DefaultSiteHost;
+    QTest::newRow("other section") << QByteArray("[Other]\nHost=lookup.example.org\n") << ostrel::DefaultSiteHost;
+}
+
+void TextTest::siteHost()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, expected);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Ostrel.ini"));
+    if (!ini.isNull()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(ini);
+    }
+    const QString host = ostrel::ReadSiteHost(path);
+    QCOMPARE(host, expected);
+    QCOMPARE(ostrel::PublicAddressUrl(host).toString(), QStringLiteral("http://") + expected + "/getip");
+    QCOMPARE(ostrel::SitePageUrl(host).toString(), QStringLiteral("http://") + expected + "/ip/");
+}
+
+QTEST_GUILESS_MAIN(TextTest)
+#include "text_test.moc"

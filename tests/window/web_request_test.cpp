@@ -1,0 +1,204 @@
+// The public-address request against a server on 127.0.0.1: how answers in
+// chunks are joined and decoded, the silence limit, the headers sent, and
+// requests replaced or aborted while their wait runs.
+#include "local_http_server.h"
+#include "web_request.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+using namespace std::chrono_literals;
+using ostrel::WebRequest;
+
+Q_DECLARE_METATYPE(AnswerScript)
+
+namespace {
+
+QUrl endpoint(const LocalHttpServer &server)
+{
+    return QUrl(QStringLiteral("http://%1/getip").arg(server.hostAndPort()));
+}
+
+AnswerScript answer(std::initializer_list<AnswerPart> parts, bool closeAtEnd = true)
+{
+    return {QList<AnswerPart>(parts), closeAtEnd};
+}
+
+// A server that takes the request and never answers.
+const AnswerScript silent = answer({}, false);
+
+}  // namespace
+
+class WebRequestTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void answers_data();
+    void answers();
+    void headers_data();
+    void headers();
+    void unreachableHostEndsWithNoAnswer();
+    void secondRequestDuringWaitEndsTheFirstWait();
+    void abortDuringWaitEndsTheWait();
+};
+
+void WebRequestTest::answers_data()
+{
+    QTest::addColumn<AnswerScript>("script");
+    QTest::addColumn<int>("limitMs");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("abortedByClient");
+
+    const QByteArray head = LocalHttpServer::head();
+    const QByteArray bom = "\xEF\xBB\xBF";
+    QTest::newRow("one chunk") << answer({{0, head + "1.2.3.4"}}) << 5000 << "1.2.3.4" << false;
+    QTest::newRow("several chunks, in order")
+        << answer({{0, head + "1."}, {80, "2.3"}, {80, ".4"}}) << 5000 << "1.2.3.4" << false;
+    QTest::newRow("byte order mark") << answer({{0, head + bom + "1.2.3.4"}}) << 5000 << "1.2.3.4" << false;
+    QTest::newRow("byte order mark before a later chunk")
+        << answer({{0, head + bom + "1.2"}, {80, bom + ".3.4"}}) << 5000 << "1.2.3.4" << false;
+    QTest::newRow("character split between chunks")
+        << answer({{0, head + "\xE4\xB8"}, {80, "\xAD\xE5\x9B"}, {80, "\xBD"}}) << 5000 << "中国" << false;
+    QTest::newRow("error status: its body is the answer")
+        << answer({{0, LocalHttpServer::head(404) + "not found"}}) << 5000 << "not found" << false;
+    QTest::newRow("nothing: aborted after the limit") << silent << 1000 << "" << true;
+    QTest::newRow("stops midway: the part received")
+        << answer({{0, head + "1.2."}}, false) << 1000 << "1.2." << true;
+    QTest::newRow("trickling past the limit is waited for")
+        << answer({{0, head + "1."}, {600, "2."}, {600, "3."}, {600, "4"}}) << 1000 << "1.2.3.4" << false;
+}
+
+void WebRequestTest::answers()
+{
+    QFETCH(AnswerScript, script);
+    QFETCH(int, limitMs);
+    QFETCH(QString, expected);
+    QFETCH(bool, abortedByClient);
+
+    LocalHttpServer server({script});
+    WebRequest request;
+    request.setWaitLimit(std::chrono::milliseconds(limitMs));
+    QCOMPARE(request.PostInfo(endpoint(server), QString()), expected);
+
+    QTRY_COMPARE(server.requests().size(), 1);
+    QTRY_COMPARE(server.requests()[0].closedByClient, abortedByClient);
+}
+
+void WebRequestTest::headers_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QList<QByteArray>>("programHeaders");
+    QTest::addColumn<QByteArray>("contentLength");
+
+    QTest::newRow("GET") << QString() << QByteArray("GET") << QList<QByteArray>{"User-Agent", "Connection"}
+                         << QByteArray();
+    // The length counts bytes: "中文" is two characters but six bytes.
+    QTest::newRow("POST") << QStringLiteral("q=中文") << QByteArray("POST")
+                          << QList<QByteArray>{"User-Agent", "Content-Type", "Content-Length", "Connection"}
+                          << QByteArray("8");
+}
+
+void WebRequestTest::headers()
+{
+    QFETCH(QString, body);
+    QFETCH(QByteArray, method);
+    QFETCH(QList<QByteArray>, programHeaders);
+    QFETCH(QByteArray, contentLength);
+
+    LocalHttpServer server({answer({{0, LocalHttpServer::head() + "1.2.3.4"}})});
+    WebRequest request;
+    request.setWaitLimit(5s);
+    QCOMPARE(request.PostInfo(endpoint(server), body), QStringLiteral("1.2.3.4"));
+
+    QCOMPARE(server.requests().size(), 1);
+    const ReceivedRequest &received = server.requests()[0];
+    QCOMPARE(received.method, method);
+    QCOMPARE(received.path, QByteArray("/getip"));
+    QCOMPARE(received.body, body.toUtf8());
+
+    // The program's own headers come in the order it set them, each once,
+    // whatever the client library adds around them.
+    QList<QByteArray> seen;
+    QMap<QByteArray, QByteArray> values;
+    for (const auto &[name, value] : received.headers) {
+        if (programHeaders.contains(name)) {
+            seen.append(name);
+            values[name] = value;
+        }
+    }
+    QCOMPARE(seen, programHeaders);
+    QCOMPARE(values["User-Agent"], QByteArray("ZE/1.11 (WinHttp 5.1; Windows; zh-CN) Vellamo/0"));
+    QCOMPARE(values["Connection"], QByteArray("Close"));
+    if (method == "POST") {
+        QCOMPARE(values["Content-Type"], QByteArray("application/x-www-form-urlencoded"));
+        QCOMPARE(values["Content-Length"], contentLength);
+    } else {
+        for (const auto &header : received.headers)
+            QVERIFY2(header.first.compare("Content-Length", Qt::CaseInsensitive) != 0, "a GET carries no body");
+    }
+}
+
+void WebRequestTest::unreachableHostEndsWithNoAnswer()
+{
+    quint16 closedPort;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    WebRequest request;
+    request.setWaitLimit(1s);
+    QCOMPARE(request.PostInfo(QUrl(QStringLiteral("http://127.0.0.1:%1/getip").arg(closedPort)), QString()),
+             QString());
+    QVERIFY(!request.isWaiting());
+}
+
+void WebRequestTest::secondRequestDuringWaitEndsTheFirstWait()
+{
+    // The first connection never answers; the second answers at once.
+    LocalHttpServer server({silent, answer({{0, LocalHttpServer::head() + "5.6.7.8"}})});
+    WebRequest request;
+    constexpr auto limit = 20s;
+    request.setWaitLimit(limit);
+
+    QString inner;
+    QTimer::singleShot(200, &request, [&] { inner = request.PostInfo(endpoint(server), QString()); });
+    QElapsedTimer clock;
+    clock.start();
+    const QString outer = request.PostInfo(endpoint(server), QString());
+
+    QCOMPARE(inner, QStringLiteral("5.6.7.8"));
+    // The first wait ended because its request was replaced, not at its limit,
+    // and it hands back the answer that is now current.
+    QCOMPARE(outer, QStringLiteral("5.6.7.8"));
+    QVERIFY(clock.elapsed() < std::chrono::milliseconds(limit).count());
+    QVERIFY(!request.isWaiting());
+    QTRY_VERIFY(server.requests().size() == 2 && server.requests()[0].closedByClient);
+}
+
+void WebRequestTest::abortDuringWaitEndsTheWait()
+{
+    LocalHttpServer server({silent});
+    WebRequest request;
+    constexpr auto limit = 20s;
+    request.setWaitLimit(limit);
+
+    bool waitingWhenAborted = false;
+    QTimer::singleShot(200, &request, [&] {
+        waitingWhenAborted = request.isWaiting();
+        request.abort();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(request.PostInfo(endpoint(server), QString()), QString());
+
+    QVERIFY(waitingWhenAborted);
+    QVERIFY(!request.isWaiting());
+    QVERIFY(clock.elapsed() < std::chrono::milliseconds(limit).count());
+    QTRY_VERIFY(server.requests().size() == 1 && server.requests()[0].closedByClient);
+}
+
+QTEST_GUILESS_MAIN(WebRequestTest)
+#include "web_request_test.moc"

@@ -1,0 +1,49 @@
+// fmIP, the program's one window: wires the controls of its layout to the
+// report, the query, the public-address query and the site link.
+#pragma once
+
+#include "fm_ip_layout.h"
+
+#include <QWidget>
+
+#include <chrono>
+#include <memory>
+
+namespace ostrel {
+
+class WebRequest;
+
+class fmIP : public QWidget {
+    Q_OBJECT
+
+public:
+    // `host` is the maker's lookup site; `waitLimit` the silence after which
+    // the public-address query gives up.
+    explicit fmIP(const QString &host, std::chrono::milliseconds waitLimit = std::chrono::seconds(30),
+                  QWidget *parent = nullptr);
+    ~fmIP() override;
+
+    const FmIpControls &controls() const { return c; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void VersionReport();
+    void Query();
+    void LocalIpQuery();
+    void OpenSitePage();
+    void Exit();
+    void showOutput(const QString &text);
+    void releaseHttp();
+
+    FmIpControls c;
+    QString host;
+    std::unique_ptr<WebRequest> Http;
+    // Set when the window closed while a wait of Http was running: the object
+    // is released once that wait has returned.
+    bool httpReleasePending = false;
+};
+
+}  // namespace ostrel
