@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$(nproc)"
 rm -rf out && mkdir -p out
-cp build/console/Quillet build/converter/dbconvert build/engine/libTarnwell.so data/qqwry.dat out/
+cp build/console/Quillet build/converter/dbconvert build/window/Ostrel build/engine/libTarnwell.so data/qqwry.dat out/
 (cd out && ./dbconvert)
 # qqwry.db loads as QQWry.db and answers before QQWry.dat.
 out/Quillet 8.8.8.8 1.2.3.4 114.114.114.114 255.255.255.254 2001:db8::1 not-an-address
