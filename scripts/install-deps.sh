@@ -4,7 +4,7 @@ set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends \
-  build-essential cmake pkg-config binutils \
+  build-essential cmake pkg-config binutils python3 \
   libgtest-dev libbenchmark-dev \
   qt6-base-dev xvfb xauth fonts-wqy-zenhei \
   locales

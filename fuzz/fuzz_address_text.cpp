@@ -1,0 +1,48 @@
+// Any text through the address tests, readers and string functions, in the
+// narrow form and as UTF-16, and through the text lookups with nothing loaded.
+#include "address_text.h"
+#include "fuzz_support.h"
+
+#include <string>
+
+namespace {
+
+template <class Char, class IsIpv4, class IsIpv6, class StrToIpv4, class StrToIpv6, class Count, class Find>
+void exercise(const std::basic_string<Char> &text, IsIpv4 isIpv4, IsIpv6 isIpv6, StrToIpv4 strToIpv4,
+              StrToIpv6 strToIpv6, Count count, Find find)
+{
+    isIpv4(text.c_str());
+    isIpv6(text.c_str());
+    strToIpv4(text.c_str());
+    Ipv6Address number{};
+    strToIpv6(&number, text.c_str());
+    // The set is the text's own tail, so sets of every length occur.
+    count(text.c_str(), text.c_str() + text.size() / 2);
+    const Char *begin = text.c_str();
+    find(begin, text.empty() ? ':' : static_cast<int>(text[0]), begin + text.size());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    std::string narrow(reinterpret_cast<const char *>(data), size);
+    narrow = narrow.substr(0, narrow.find('\0'));
+    std::basic_string<tw_wchar_t> wide;
+    for (size_t i = 0; i + 1 < size; i += 2) {
+        const tw_wchar_t unit = static_cast<tw_wchar_t>(data[i] | data[i + 1] << 8);
+        if (unit == 0)
+            break;
+        wide.push_back(unit);
+    }
+    namespace tw = tarnwell;
+    exercise(narrow, tw::IsIpv4A, tw::IsIpv6A, tw::StrToIpv4A, tw::StrToIpv6A, tw::lstrcntA, tw::lstrrchrposA);
+    exercise(wide, tw::IsIpv4W, tw::IsIpv6W, tw::StrToIpv4W, tw::StrToIpv6W, tw::lstrcntW, tw::lstrrchrposW);
+
+    fuzzing::Result wideResult;
+    char country[TARNWELL_TEXT_CAPACITY], local[TARNWELL_TEXT_CAPACITY];
+    AddressRecordA narrowResult{country, local};
+    LookupAddressA(narrow.c_str(), &narrowResult);
+    LookupAddressW(wide.c_str(), &wideResult.record);
+    return 0;
+}

@@ -1,0 +1,31 @@
+// What every fuzz target shares: a result record and the addresses to look up.
+#pragma once
+
+#include "tarnwell.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace fuzzing {
+
+struct Result {
+    tw_wchar_t country[TARNWELL_TEXT_CAPACITY];
+    tw_wchar_t local[TARNWELL_TEXT_CAPACITY];
+    AddressRecordW record{country, local};
+};
+
+// Fixed addresses at the edges, and one the input chooses through its last
+// eight bytes.
+inline std::vector<uint64_t> addresses(const uint8_t *data, std::size_t size)
+{
+    std::vector<uint64_t> out = {0, 1, 0x01020304, 0x7FFFFFFF, 0xFFFFFFFF, 0x20010DB800000000, ~uint64_t{0}};
+    uint64_t chosen = 0;
+    std::memcpy(&chosen, data + (size > 8 ? size - 8 : 0), size < 8 ? size : 8);
+    out.push_back(chosen);
+    out.push_back(chosen >> 32);
+    return out;
+}
+
+}  // namespace fuzzing
