@@ -5,7 +5,7 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends \
   build-essential cmake pkg-config binutils python3 \
-  libgtest-dev libbenchmark-dev \
+  libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev \
   qt6-base-dev xvfb xauth fonts-wqy-zenhei \
   locales
 # The narrow-text tests also run under a GB18030 locale and a single-byte one.
