@@ -80,7 +80,10 @@ uint32_t LoadFile(EngineState &state, int slot, const tw_wchar_t *path)
 
 EngineState &engine()
 {
-    static EngineState state;
+    // Never destroyed: the detach step frees what the state holds, and at exit
+    // it may run after static destructors have (a library loaded with dlopen
+    // and never closed).
+    static EngineState &state = *new EngineState;
     return state;
 }
 

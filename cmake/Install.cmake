@@ -1,0 +1,81 @@
+# What `cmake --install` puts in place: the four deliverables, the public
+# header, and the two ways another project finds the library, pkg-config and
+# a CMake package. Runtime holds what running needs; Development adds what
+# building against the library needs.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+# The installed package's name for the library, also for projects that build
+# Tarnwell as a subproject.
+add_library(Tarnwell::Tarnwell ALIAS Tarnwell)
+
+# The soname carries the major version: the 26 exports and their structures
+# are the binary interface, so only a change to them bumps it.
+set_target_properties(Tarnwell PROPERTIES
+  VERSION ${PROJECT_VERSION}
+  SOVERSION ${PROJECT_VERSION_MAJOR})
+
+# engine/ names its header folder by its place in the sources; an installed
+# package must point at the installed header instead.
+set_property(TARGET Tarnwell PROPERTY INTERFACE_INCLUDE_DIRECTORIES
+  $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/engine/include>
+  $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+
+# The engine is linked into the library whole and privately, so the export
+# set carries the library alone: consumers never see tarnwell_engine.
+install(TARGETS Tarnwell EXPORT TarnwellTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    COMPONENT Runtime
+    NAMELINK_COMPONENT Development)
+install(FILES ${PROJECT_SOURCE_DIR}/engine/include/tarnwell.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+  COMPONENT Development)
+
+# Ostrel is built only on request, and each program is optional to a
+# partial tree; install whichever this build has.
+foreach(program Quillet dbconvert Ostrel)
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+  endif()
+endforeach()
+
+# pkg-config: the prefix is found from the .pc file's own place, so a tree
+# installed with --prefix or DESTDIR, or moved afterwards, still works.
+set(tarnwell_pc_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(TARNWELL_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+  file(RELATIVE_PATH tarnwell_pc_up "/${tarnwell_pc_dir}" "/")
+  string(REGEX REPLACE "/$" "" tarnwell_pc_up "${tarnwell_pc_up}")
+  set(TARNWELL_PC_PREFIX "\${pcfiledir}/${tarnwell_pc_up}")
+endif()
+foreach(dir LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
+    set(TARNWELL_PC_${dir} "${CMAKE_INSTALL_${dir}}")
+  else()
+    set(TARNWELL_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
+  endif()
+endforeach()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/tarnwell.pc.in ${PROJECT_BINARY_DIR}/tarnwell.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/tarnwell.pc
+  DESTINATION ${tarnwell_pc_dir}
+  COMPONENT Development)
+
+# CMake package: find_package(Tarnwell) gives the target Tarnwell::Tarnwell.
+set(tarnwell_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Tarnwell)
+install(EXPORT TarnwellTargets
+  NAMESPACE Tarnwell::
+  DESTINATION ${tarnwell_cmake_dir}
+  COMPONENT Development)
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/TarnwellConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/TarnwellConfig.cmake
+  INSTALL_DESTINATION ${tarnwell_cmake_dir})
+# A request for 1.x is met by any 1.y with y >= x: the major version is the
+# soname's.
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/TarnwellConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES
+    ${PROJECT_BINARY_DIR}/TarnwellConfig.cmake
+    ${PROJECT_BINARY_DIR}/TarnwellConfigVersion.cmake
+  DESTINATION ${tarnwell_cmake_dir}
+  COMPONENT Development)
