@@ -15,12 +15,6 @@ set_target_properties(Tarnwell PROPERTIES
   VERSION ${PROJECT_VERSION}
   SOVERSION ${PROJECT_VERSION_MAJOR})
 
-# engine/ names its header folder by its place in the sources; an installed
-# package must point at the installed header instead.
-set_property(TARGET Tarnwell PROPERTY INTERFACE_INCLUDE_DIRECTORIES
-  $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/engine/include>
-  $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-
 # The engine is linked into the library whole and privately, so the export
 # set carries the library alone: consumers never see tarnwell_engine.
 install(TARGETS Tarnwell EXPORT TarnwellTargets

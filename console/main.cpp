@@ -1,60 +1,50 @@
 // Quillet: looks up every address on its command line.
 #include "codepage.h"
+#include "console_output.h"
 #include "slots.h"
 #include "tarnwell.h"
+#include "wide_text.h"
 
 #include <clocale>
 #include <cstdio>
 #include <string>
-#include <string_view>
 
 namespace {
 
+using quillet::print;
 using tarnwell::CP_ACP;
+using tarnwell::WideString;
 
-std::u16string fromArgument(const char *argument)
+WideString fromArgument(const char *argument)
 {
     const int needed = tarnwell::multiByteToWide(CP_ACP, argument, -1, nullptr, 0);
-    std::u16string wide(needed > 0 ? needed : 1, u'\0');
+    WideString wide(needed > 0 ? needed : 1, 0);
     tarnwell::multiByteToWide(CP_ACP, argument, -1, wide.data(), static_cast<int>(wide.size()));
-    wide.resize(std::char_traits<char16_t>::length(wide.c_str()));
+    wide.resize(std::char_traits<tw_wchar_t>::length(wide.c_str()));
     return wide;
 }
 
-// Wide text reaches the console in the locale's character set; characters
-// that set lacks come out as '?'.
-void print(std::u16string_view text)
-{
-    const std::u16string owned(text);
-    const int needed = tarnwell::wideToMultiByte(CP_ACP, owned.c_str(), -1, nullptr, 0);
-    if (needed <= 1)
-        return;
-    std::string narrow(needed, '\0');
-    tarnwell::wideToMultiByte(CP_ACP, owned.c_str(), -1, narrow.data(), needed);
-    std::fwrite(narrow.data(), 1, needed - 1, stdout);
-}
-
-void lookUp(const std::u16string &argument, AddressRecordW &record)
+void lookUp(const WideString &argument, AddressRecordW &record)
 {
     if (!IsIpv6W(argument.c_str()) && !IsIpv4W(argument.c_str())) {
-        print(u" IP : ");
+        print(TW_TEXT(" IP : "));
         print(tarnwell::engine().invalidIp);
-        print(u"\n\n");
+        print(TW_TEXT("\n\n"));
         return;
     }
     const int32_t texts = LookupAddressW(argument.c_str(), &record);
-    print(u" IP : ");
+    print(TW_TEXT(" IP : "));
     print(argument);
-    print(u"\n地址:");
+    print(TW_TEXT("\n地址:"));
     if (texts > 0) {
-        print(u" ");
+        print(TW_TEXT(" "));
         print(record.country);
         if (texts != 1) {
-            print(u" ");
+            print(TW_TEXT(" "));
             print(record.local);
         }
     }
-    print(u"\n\n");
+    print(TW_TEXT("\n\n"));
 }
 
 }  // namespace
@@ -63,9 +53,9 @@ int main(int argc, char **argv)
 {
     std::setlocale(LC_ALL, "");
     if (argc < 2) {
-        print(u" 用法: ");
+        print(TW_TEXT(" 用法: "));
         print(fromArgument(argv[0] ? argv[0] : ""));
-        print(u" IP地址 [IP地址 ...]\n");
+        print(TW_TEXT(" IP地址 [IP地址 ...]\n"));
         return 0;
     }
 

@@ -51,7 +51,9 @@ public:
     virtual void remove(const std::string &path) = 0;
 };
 
-// The process's own files, through the POSIX calls.
+// The process's own files, through the POSIX calls, or on Windows through
+// the system's wide calls.
 std::unique_ptr<FileSystem> MakePosixFileSystem();
+std::unique_ptr<FileSystem> MakeWindowsFileSystem();
 
 }  // namespace tarnwell

@@ -6,7 +6,11 @@
 
 int main()
 {
+#ifdef _WIN32
+    const auto fs = tarnwell::MakeWindowsFileSystem();
+#else
     const auto fs = tarnwell::MakePosixFileSystem();
+#endif
     tarnwell::Console console{std::cout, std::cerr};
     return tarnwell::RunConverter(*fs, console);
 }

@@ -2,8 +2,13 @@
 
 #include "gb18030_table.h"
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <iconv.h>
 #include <langinfo.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -317,6 +322,59 @@ void encodeAll(Encoder encode, const tw_wchar_t *src, std::size_t n, NarrowOutpu
     }
 }
 
+#ifdef _WIN32
+// ---------------------------------------------------------------------------
+// Code page 0 on Windows: the ANSI code page, through the system's own calls.
+// Its code pages keep no shift state, so one character converts on its own,
+// which keeps a cut result on a character boundary.
+
+bool systemToWide(const char *src, std::size_t n, WideOutput &out) {
+    if (n == 0)
+        return true;
+    if (n > INT_MAX)
+        return false;
+    const int length = static_cast<int>(n);
+    const int units = MultiByteToWideChar(CP_ACP, 0, src, length, nullptr, 0);
+    if (units <= 0)
+        return false;
+    // Address texts and paths fit on the stack: a lookup allocates nothing.
+    tw_wchar_t onStack[512];
+    std::wstring onHeap;
+    tw_wchar_t *wide = onStack;
+    if (units > static_cast<int>(std::size(onStack))) {
+        onHeap.resize(static_cast<std::size_t>(units));
+        wide = onHeap.data();
+    }
+    MultiByteToWideChar(CP_ACP, 0, src, length, wide, units);
+    const std::size_t total = static_cast<std::size_t>(units);
+    for (std::size_t i = 0; i < total && !out.full();) {
+        const std::size_t unitCount = readUtf16(wide + i, total - i).length;
+        out.put(wide + i, unitCount);
+        i += unitCount;
+    }
+    return true;
+}
+
+bool systemFromWide(const tw_wchar_t *src, std::size_t n, NarrowOutput &out) {
+    while (n > 0 && !out.full()) {
+        const std::size_t unitCount = readUtf16(src, n).length;
+        char bytes[8];
+        BOOL usedDefault = FALSE;
+        int length = WideCharToMultiByte(CP_ACP, 0, src, static_cast<int>(unitCount), bytes, sizeof bytes,
+                                         nullptr, &usedDefault);
+        // One '?' for a character the code page lacks, a surrogate pair too.
+        if (length <= 0 || usedDefault) {
+            bytes[0] = kDefaultChar;
+            length = 1;
+        }
+        out.put(bytes, static_cast<std::size_t>(length));
+        src += unitCount;
+        n -= unitCount;
+    }
+    return true;
+}
+
+#else
 // ---------------------------------------------------------------------------
 // Other narrow character sets, through iconv with UTF-32LE on the wide side.
 
@@ -422,17 +480,19 @@ bool iconvFromWide(const char *codeset, const tw_wchar_t *src, std::size_t n, Na
         out.put(bytes, static_cast<std::size_t>(end - bytes));
     return true;
 }
+#endif
 
 // ---------------------------------------------------------------------------
 // Which codec serves a code page.
 
-enum class Charset { Utf8, Gb18030, Iconv, Unsupported };
+enum class Charset { Utf8, Gb18030, Iconv, System, Unsupported };
 
 struct Target {
     Charset charset;
     const char *codeset;  // for Charset::Iconv
 };
 
+#ifndef _WIN32
 // Codeset names compared the way iconv does: case and punctuation aside.
 bool sameCodeset(const char *a, const char *b) {
     for (;;) {
@@ -448,6 +508,7 @@ bool sameCodeset(const char *a, const char *b) {
         ++b;
     }
 }
+#endif
 
 Target resolve(unsigned codePage) {
     switch (codePage) {
@@ -460,6 +521,9 @@ Target resolve(unsigned codePage) {
     default:
         return {Charset::Unsupported, nullptr};
     }
+#ifdef _WIN32
+    return {Charset::System, nullptr};
+#else
     // Asked at every call: the program may set its locale at any time, and
     // nl_langinfo follows a thread's uselocale as well.
     const char *codeset = nl_langinfo(CODESET);
@@ -470,6 +534,7 @@ Target resolve(unsigned codePage) {
     if (sameCodeset(codeset, "GB18030"))
         return {Charset::Gb18030, nullptr};
     return {Charset::Iconv, codeset};
+#endif
 }
 
 }  // namespace
@@ -489,7 +554,11 @@ int multiByteToWide(unsigned codePage, const char *src, int srcLen, tw_wchar_t *
         decodeAll(decodeGb18030, bytes, n, out);
         break;
     default:
+#ifdef _WIN32
+        if (!systemToWide(src, n, out))
+#else
         if (!iconvToWide(target.codeset, src, n, out))
+#endif
             return out.fail();
         break;
     }
@@ -512,7 +581,11 @@ int wideToMultiByte(unsigned codePage, const tw_wchar_t *src, int srcLen, char *
         encodeAll(encodeGb18030, src, n, out);
         break;
     default:
+#ifdef _WIN32
+        if (!systemFromWide(src, n, out))
+#else
         if (!iconvFromWide(target.codeset, src, n, out))
+#endif
             return out.fail();
         break;
     }

@@ -4,7 +4,8 @@
 // on what the host's converters happen to support. Code page 0 is the narrow
 // character set of the process: the codeset of the current LC_CTYPE locale, the
 // C/POSIX locale being taken as UTF-8; codesets other than UTF-8 and GB18030 go
-// through iconv.
+// through iconv. On Windows code page 0 is the system's ANSI code page, which
+// the system's own calls convert.
 #pragma once
 
 #include "tarnwell.h"

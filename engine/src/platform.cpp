@@ -1,6 +1,7 @@
 #include "platform.h"
 
 #include "codepage.h"
+#include "whole_file.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -117,17 +118,7 @@ bool ReadWholeFile(const tw_wchar_t *path, std::size_t padding, std::vector<uint
     if (!toSystemPath(path, systemPath))
         return false;
     std::unique_ptr<FILE, int (*)(FILE *)> file(std::fopen(systemPath.c_str(), "rb"), std::fclose);
-    if (!file || std::fseek(file.get(), 0, SEEK_END) != 0)
-        return false;
-    const long size = std::ftell(file.get());
-    // Sizes are signed 32-bit in the formats' world: 2 GiB and more is not a database.
-    if (size < 0 || size > INT32_MAX || std::fseek(file.get(), 0, SEEK_SET) != 0)
-        return false;
-    std::vector<uint8_t> bytes(static_cast<std::size_t>(size) + padding, 0);
-    if (std::fread(bytes.data(), 1, size, file.get()) != static_cast<std::size_t>(size))
-        return false;
-    content = std::move(bytes);
-    return true;
+    return file && ReadWholeOpenFile(file.get(), padding, content);
 }
 
 }  // namespace tarnwell

@@ -4,6 +4,7 @@
 #include "platform.h"
 #include "qqwry.h"
 #include "string_table.h"
+#include "wide_text.h"
 
 #include <mutex>
 #include <new>
@@ -19,7 +20,8 @@ const uint32_t slotMask[kSlotCount] = {DB_MYIP_V4, DB_QQWRY_DAT, DB_SIXLODE, DB_
 namespace {
 
 const tw_wchar_t *const kSlotFileName[kSlotCount] = {
-    u"MyIP.dbf", u"QQWry.dat", u"Sixlode.db", u"MyIP.dbf", u"QQWry.db", nullptr, nullptr, nullptr,
+    TW_TEXT("MyIP.dbf"), TW_TEXT("QQWry.dat"), TW_TEXT("Sixlode.db"), TW_TEXT("MyIP.dbf"), TW_TEXT("QQWry.db"),
+    nullptr, nullptr, nullptr,
 };
 
 bool loadImageSlot(EngineState &state, int slot, std::vector<uint8_t> &&image, PrefixTable &&search,
@@ -82,8 +84,10 @@ EngineState &engine()
 {
     // Never destroyed: the detach step frees what the state holds, and at exit
     // it may run after static destructors have (a library loaded with dlopen
-    // and never closed).
-    static EngineState &state = *new EngineState;
+    // and never closed). Static storage rather than the heap, so that nothing
+    // is left behind when the library is unloaded.
+    alignas(EngineState) static unsigned char storage[sizeof(EngineState)];
+    static EngineState &state = *new (storage) EngineState;
     return state;
 }
 

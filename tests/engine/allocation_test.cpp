@@ -41,9 +41,9 @@ TEST_F(Allocation, LookupsAllocateNothing)
     WideResult w;
     NarrowResult n;
     const long before = allocations;
-    LookupAddressW(u"1.2.3.4", &w.record);
-    LookupAddressW(u"2.2.3.4", &w.record);
-    LookupAddressW(u"::1", &w.record);
+    LookupAddressW(TW_TEXT("1.2.3.4"), &w.record);
+    LookupAddressW(TW_TEXT("2.2.3.4"), &w.record);
+    LookupAddressW(TW_TEXT("::1"), &w.record);
     LookupAddressA("1.2.3.4", &n.record);
     LookupAddressA("2001:db8::1", &n.record);
     GetAddressIntV4A(7);
@@ -51,7 +51,7 @@ TEST_F(Allocation, LookupsAllocateNothing)
     EXPECT_EQ(allocations - before, 0);
     ReloadDatabaseWithPathA(DB_QQWRY_DB, "/nonexistent");
     const long beforeDat = allocations;
-    LookupAddressW(u"9.9.9.9", &w.record);
+    LookupAddressW(TW_TEXT("9.9.9.9"), &w.record);
     EXPECT_EQ(allocations - beforeDat, 0);
 }
 

@@ -26,6 +26,9 @@ TEST_F(Concurrency, LookupsDuringReloadsSeeWholeDatabases)
             ReloadDatabaseWithPathA(DB_QQWRY_DB, (i % 2 ? a : b).c_str());
         stop = true;
     });
+    // Narrow answers are in code page 0, which need not hold the Chinese texts.
+    const std::string narrowAlpha = narrow(tarnwell::CP_ACP, utf16("甲"));
+    const std::string narrowDelta = narrow(tarnwell::CP_ACP, utf16("丁"));
     std::vector<std::thread> readers;
     for (int t = 0; t < 3; ++t) {
         readers.emplace_back([&, t] {
@@ -33,17 +36,19 @@ TEST_F(Concurrency, LookupsDuringReloadsSeeWholeDatabases)
             WideResult w;
             for (uint32_t i = 0; !stop; ++i) {
                 const uint32_t ip = ipv4(100, t, 0, 0) + (i & 0xFFFF);  // alpha in a, delta in b
-                std::string country, local;
+                std::string country, local, alpha = "甲", delta = "丁";
                 if (i % 2) {
                     LookupAddressIntV4A(ip, &n.record);
                     country = n.country;
                     local = n.local;
+                    alpha = narrowAlpha;
+                    delta = narrowDelta;
                 } else {
                     LookupAddressIntV4W(ip, &w.record);
                     country = w.countryText();
                     local = w.localText();
                 }
-                if (!((country == "甲" && local == "alpha") || (country == "丁" && local == "delta")))
+                if (!((country == alpha && local == "alpha") || (country == delta && local == "delta")))
                     ++bad;
             }
         });

@@ -45,14 +45,14 @@ TEST(IpdbSearch, FindsTheLastRangeStartingAtOrBelowTheAddress)
     };
     for (const V4Case &c : cases) {
         WideResult r;
-        r.country[0] = u'x';
+        r.country[0] = TW_TEXT('x');
         const bool found = LookupLodeV4(c.ip, &r.record, image);
         EXPECT_EQ(found, c.country != nullptr) << std::hex << c.ip;
         if (found) {
             EXPECT_EQ(r.countryText(), c.country);
             EXPECT_EQ(r.localText(), c.local);
         } else {
-            EXPECT_EQ(r.country[0], u'x') << "a miss must leave the texts alone";
+            EXPECT_EQ(r.country[0], TW_TEXT('x')) << "a miss must leave the texts alone";
         }
     }
 }

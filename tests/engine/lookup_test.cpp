@@ -51,33 +51,37 @@ TEST_F(Lookup, PrecedenceAcrossEveryForm)
         {"2001:db8:0:1:ffff::", "my6", "mine6"},  // whatever the lower half
     };
     for (const TextCase &c : cases) {
-        const std::u16string wide = utf16(c.text);
+        const tarnwell::WideString wide = utf16(c.text);
         WideResult w;
         ASSERT_EQ(LookupAddressW(wide.c_str(), &w.record), 2) << c.text;
         EXPECT_EQ(w.countryText(), c.country) << c.text;
         EXPECT_EQ(w.localText(), c.local) << c.text;
 
+        // Narrow answers are in code page 0: UTF-8 in the C locale here, the
+        // ANSI code page on Windows.
+        const std::string narrowCountry = narrow(tarnwell::CP_ACP, utf16(c.country));
+        const std::string narrowLocal = narrow(tarnwell::CP_ACP, utf16(c.local));
         NarrowResult a;
         ASSERT_EQ(LookupAddressA(c.text, &a.record), 2) << c.text;
-        EXPECT_STREQ(a.country, c.country) << c.text;  // the C locale narrows to UTF-8
-        EXPECT_STREQ(a.local, c.local) << c.text;
+        EXPECT_EQ(a.country, narrowCountry) << c.text;
+        EXPECT_EQ(a.local, narrowLocal) << c.text;
 
         const AddressRecordW *sw = GetAddressW(wide.c_str());
         EXPECT_EQ(utf8(sw->country), c.country) << c.text;
         const AddressRecordA *sa = GetAddressA(c.text);
-        EXPECT_STREQ(sa->local, c.local) << c.text;
+        EXPECT_EQ(sa->local, narrowLocal) << c.text;
 
         WideResult n;
         if (IsIpv6W(wide.c_str())) {
             Ipv6Address number{};
             tarnwell::StrToIpv6W(&number, wide.c_str());
             ASSERT_EQ(LookupAddressIntV6W(number, &n.record), 2);
-            EXPECT_STREQ(GetAddressIntV6A(number)->country, c.country);
+            EXPECT_EQ(GetAddressIntV6A(number)->country, narrowCountry);
             EXPECT_EQ(utf8(GetAddressIntV6W(number)->local), c.local);
         } else {
             const uint32_t number = tarnwell::StrToIpv4A(c.text);
             ASSERT_EQ(LookupAddressIntV4W(number, &n.record), 2);
-            EXPECT_STREQ(GetAddressIntV4A(number)->country, c.country);
+            EXPECT_EQ(GetAddressIntV4A(number)->country, narrowCountry);
             EXPECT_EQ(utf8(GetAddressIntV4W(number)->local), c.local);
         }
         EXPECT_EQ(n.countryText(), c.country) << c.text;
@@ -100,7 +104,7 @@ TEST_F(Lookup, NothingLoadedGivesTheUnknownText)
 {
     for (const char *text : {"8.8.8.8", "2001:db8::1"}) {
         WideResult r;
-        r.local[0] = u'x';
+        r.local[0] = TW_TEXT('x');
         ASSERT_EQ(LookupAddressW(utf16(text).c_str(), &r.record), 2);
         EXPECT_EQ(r.countryText(), "未知数据") << text;
         EXPECT_EQ(r.localText(), "") << text;
@@ -111,7 +115,7 @@ TEST_F(Lookup, AMissLeavesTheCallersTextsAlone)
 {
     ASSERT_EQ(load(DB_QQWRY_DB, "QQWry.db", fixtures::makeIpdb({{ipv4(5, 0, 0, 0), "five", ""}})), DB_QQWRY_DB);
     WideResult r;
-    r.country[0] = u'k';
+    r.country[0] = TW_TEXT('k');
     EXPECT_EQ(LookupAddressIntV4W(ipv4(4, 0, 0, 0), &r.record), 2);
     EXPECT_EQ(r.countryText(), "k");
 }
@@ -121,7 +125,7 @@ TEST_F(Lookup, NullArguments)
     WideResult w;
     NarrowResult a;
     EXPECT_EQ(LookupAddressW(nullptr, &w.record), 0);
-    EXPECT_EQ(LookupAddressW(u"1.2.3.4", nullptr), 0);
+    EXPECT_EQ(LookupAddressW(TW_TEXT("1.2.3.4"), nullptr), 0);
     EXPECT_EQ(LookupAddressA(nullptr, &a.record), 0);
     EXPECT_EQ(LookupAddressA("1.2.3.4", nullptr), 0);
     EXPECT_EQ(LookupAddressIntV4W(1, nullptr), 0);
@@ -129,7 +133,7 @@ TEST_F(Lookup, NullArguments)
     EXPECT_EQ(LookupAddressIntV6W(ipv6(1), nullptr), 0);
     EXPECT_EQ(LookupAddressIntV6A(ipv6(1), nullptr), 0);
 
-    AddressRecordW *before = GetAddressW(u"8.8.8.8");
+    AddressRecordW *before = GetAddressW(TW_TEXT("8.8.8.8"));
     EXPECT_EQ(GetAddressW(nullptr), before);
     EXPECT_EQ(utf8(before->country), "未知数据") << "a null text keeps the previous texts";
     EXPECT_EQ(GetAddressA(nullptr), GetAddressA("1.1.1.1"));
@@ -176,7 +180,7 @@ TEST_F(Lookup, NarrowFormsFollowTheLocale)
     LookupAddressA("1.2.3.4", &a.record);
     const std::string country = a.country;
     WideResult w;
-    LookupAddressW(u"1.2.3.4", &w.record);
+    LookupAddressW(TW_TEXT("1.2.3.4"), &w.record);
     std::setlocale(LC_CTYPE, saved.c_str());
     EXPECT_EQ(country, gb18030("我的"));
     EXPECT_EQ(w.countryText(), "我的");
@@ -186,6 +190,8 @@ TEST_F(Lookup, NarrowFormsFollowTheLocale)
 // whole-character prefix, terminated.
 TEST_F(Lookup, NarrowTextsThatDoNotFitAreCutWhole)
 {
+    if (narrow(tarnwell::CP_ACP, utf16("数")) != "数")
+        GTEST_SKIP() << "code page 0 is not UTF-8";
     std::string longText;
     for (int i = 0; i < 100; ++i)
         longText += "数";

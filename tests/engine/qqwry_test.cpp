@@ -30,14 +30,14 @@ TEST(QQWrySearch, RangesByStartAddressNeverByStoredEnd)
     };
     for (const auto &c : cases) {
         WideResult r;
-        r.local[0] = u'?';
+        r.local[0] = TW_TEXT('?');
         const bool found = tarnwell::LookupQQWry(image, c.ip, &r.record);
         ASSERT_EQ(found, c.country != nullptr) << std::hex << c.ip;
         if (found) {
             EXPECT_EQ(r.countryText(), c.country);
             EXPECT_EQ(r.localText(), c.local);
         } else {
-            EXPECT_EQ(r.local[0], u'?');
+            EXPECT_EQ(r.local[0], TW_TEXT('?'));
         }
     }
 }

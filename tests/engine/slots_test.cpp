@@ -25,7 +25,7 @@ TEST_F(Slots, PathFormsLoadIntoEverySelectedSlot)
     EXPECT_EQ(GetRecordCount(0), 0u);
 
     const std::string path = (dir.path() / "MyIP.dbf").string();
-    const std::u16string widePath = utf16(path);
+    const tarnwell::WideString widePath = utf16(path);
     EXPECT_EQ(ReloadDatabaseWithPathW(DB_MYIP_V4, widePath.c_str()), 1u);
     EXPECT_EQ(ReloadDatabaseWithPathW(DB_MYIP_V4, nullptr), 0u);
     EXPECT_EQ(ReloadDatabaseWithPathA(DB_MYIP_V4, nullptr), 0u);

@@ -5,12 +5,14 @@
 
 #include "codepage.h"
 #include "tarnwell.h"
+#include "wide_text.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -21,8 +23,12 @@ class TempDir {
 public:
     TempDir()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarnwell-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
+        // A random name that nobody holds yet: create_directory reports
+        // whether this call made it.
+        std::random_device random;
+        do
+            path_ = std::filesystem::temp_directory_path() / ("tarnwell-" + std::to_string(random()));
+        while (!std::filesystem::create_directory(path_));
     }
     ~TempDir() { std::filesystem::remove_all(path_); }
     TempDir(const TempDir &) = delete;
@@ -41,16 +47,16 @@ private:
     std::filesystem::path path_;
 };
 
-inline std::u16string utf16(const std::string &utf8)
+inline tarnwell::WideString utf16(const std::string &utf8)
 {
     const int n = tarnwell::multiByteToWide(tarnwell::CP_UTF8, utf8.c_str(), -1, nullptr, 0);
-    std::u16string out(n, u'\0');
+    tarnwell::WideString out(n, TW_TEXT('\0'));
     tarnwell::multiByteToWide(tarnwell::CP_UTF8, utf8.c_str(), -1, out.data(), n);
     out.resize(n - 1);
     return out;
 }
 
-inline std::string narrow(unsigned codePage, const std::u16string &text)
+inline std::string narrow(unsigned codePage, const tarnwell::WideString &text)
 {
     const int n = tarnwell::wideToMultiByte(codePage, text.c_str(), -1, nullptr, 0);
     std::string out(n, '\0');
@@ -59,7 +65,7 @@ inline std::string narrow(unsigned codePage, const std::u16string &text)
     return out;
 }
 
-inline std::string utf8(const std::u16string &text) { return narrow(tarnwell::CP_UTF8, text); }
+inline std::string utf8(const tarnwell::WideString &text) { return narrow(tarnwell::CP_UTF8, text); }
 
 // The GB18030 bytes of a UTF-8 text, as QQWry.dat and MyIP.dbf store texts.
 inline std::string gb18030(const std::string &utf8Text) { return narrow(tarnwell::CP_GB18030, utf16(utf8Text)); }

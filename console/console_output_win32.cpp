@@ -1,0 +1,35 @@
+#include "console_output.h"
+
+#include "codepage.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace quillet {
+
+// A console takes the wide text as it is, whatever its code page. A file or
+// a pipe gets UTF-8, which holds every text the databases give (the ANSI code
+// page of most systems holds no Chinese), in the runtime's text mode: CR LF
+// line ends, as Windows tools write them.
+void print(tarnwell::WideStringView text)
+{
+    if (text.empty())
+        return;
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (GetConsoleMode(out, &mode)) {
+        DWORD written = 0;
+        WriteConsoleW(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        return;
+    }
+    const int length = static_cast<int>(text.size());
+    const int needed = tarnwell::wideToMultiByte(CP_UTF8, text.data(), length, nullptr, 0);
+    std::string narrow(static_cast<std::size_t>(needed), '\0');
+    tarnwell::wideToMultiByte(CP_UTF8, text.data(), length, narrow.data(), needed);
+    std::fwrite(narrow.data(), 1, narrow.size(), stdout);
+}
+
+}  // namespace quillet
