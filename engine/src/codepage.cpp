@@ -322,6 +322,97 @@ void encodeAll(Encoder encode, const tw_wchar_t *src, std::size_t n, NarrowOutpu
     }
 }
 
+// ---------------------------------------------------------------------------
+// The common case of a lookup, whole valid characters into a buffer with room
+// for them, in one tight pass without the general bookkeeping. Each returns
+// false as soon as the text needs more (a four-byte or invalid sequence, too
+// little room), and the caller then converts it the general way from the start.
+
+bool trail(unsigned char b) {
+    return (b & 0xC0) == 0x80;
+}
+
+bool decodeUtf8Simple(const unsigned char *p, std::size_t n, tw_wchar_t *dst, std::size_t room, std::size_t &written) {
+    if (n > room)  // every byte gives at most one unit here
+        return false;
+    std::size_t o = 0;
+    for (std::size_t i = 0; i < n;) {
+        const unsigned c = p[i];
+        if (c < 0x80) {
+            dst[o++] = static_cast<tw_wchar_t>(c);
+            i += 1;
+            continue;
+        }
+        if (c < 0xE0) {
+            if (c < 0xC2 || i + 1 >= n || !trail(p[i + 1]))
+                return false;
+            dst[o++] = static_cast<tw_wchar_t>((c & 0x1F) << 6 | (p[i + 1] & 0x3F));
+            i += 2;
+            continue;
+        }
+        if (c >= 0xF0 || i + 2 >= n)
+            return false;
+        const unsigned b1 = p[i + 1], b2 = p[i + 2];
+        // Both trail bytes, no overlong form (E0 needs A0 and up), no
+        // surrogate (ED needs below A0).
+        if (((b1 ^ 0x80) | (b2 ^ 0x80)) >= 0x40 || (c == 0xE0 && b1 < 0xA0) || (c == 0xED && b1 >= 0xA0))
+            return false;
+        dst[o++] = static_cast<tw_wchar_t>((c & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F));
+        i += 3;
+    }
+    written = o;
+    return true;
+}
+
+bool decodeGb18030Simple(const unsigned char *p, std::size_t n, tw_wchar_t *dst, std::size_t room,
+                         std::size_t &written) {
+    if (n > room)
+        return false;
+    std::size_t o = 0;
+    for (std::size_t i = 0; i < n;) {
+        const unsigned b1 = p[i];
+        if (b1 < 0x80) {
+            dst[o++] = static_cast<tw_wchar_t>(b1);
+            i += 1;
+            continue;
+        }
+        if (b1 < 0x81 || b1 > 0xFE || i + 1 >= n)
+            return false;
+        const unsigned b2 = p[i + 1];
+        if (!(inRange(b2, 0x40, 0x7E) || inRange(b2, 0x80, 0xFE)))
+            return false;
+        // Zero marks a code without a BMP character of its own.
+        const char32_t cp = gb::twoByteTable[(b1 - 0x81) * gb::kTrailCount + b2 - (b2 < 0x80 ? 0x40 : 0x41)];
+        if (cp == 0)
+            return false;
+        dst[o++] = static_cast<tw_wchar_t>(cp);
+        i += 2;
+    }
+    written = o;
+    return true;
+}
+
+bool encodeUtf8Simple(const tw_wchar_t *src, std::size_t n, char *dst, std::size_t room, std::size_t &written) {
+    std::size_t o = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned u = static_cast<char16_t>(src[i]);
+        if (room - o < 3 || (u >= 0xD800 && u <= 0xDFFF))
+            return false;
+        if (u < 0x80) {
+            dst[o++] = static_cast<char>(u);
+        } else if (u < 0x800) {
+            dst[o++] = static_cast<char>(0xC0 | u >> 6);
+            dst[o++] = static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            dst[o++] = static_cast<char>(0xE0 | u >> 12);
+            dst[o++] = static_cast<char>(0x80 | (u >> 6 & 0x3F));
+            dst[o++] = static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+    written = o;
+    return true;
+}
+
 #ifdef _WIN32
 // ---------------------------------------------------------------------------
 // Code page 0 on Windows: the ANSI code page, through the system's own calls.
@@ -525,15 +616,25 @@ Target resolve(unsigned codePage) {
     return {Charset::System, nullptr};
 #else
     // Asked at every call: the program may set its locale at any time, and
-    // nl_langinfo follows a thread's uselocale as well.
+    // nl_langinfo follows a thread's uselocale as well. The answer for the
+    // last name seen is kept, since comparing names costs more than a lookup.
     const char *codeset = nl_langinfo(CODESET);
+    thread_local char lastCodeset[64] = {};
+    thread_local Charset lastCharset = Charset::Unsupported;
+    if (lastCharset != Charset::Unsupported && std::strcmp(codeset, lastCodeset) == 0)
+        return {lastCharset, codeset};
+    Charset charset = Charset::Iconv;
     // The C/POSIX locale's ASCII is read as UTF-8, of which it is a subset,
     // so that a program that never calls setlocale still handles every text.
     if (sameCodeset(codeset, "UTF-8") || sameCodeset(codeset, "ANSI_X3.4-1968"))
-        return {Charset::Utf8, nullptr};
-    if (sameCodeset(codeset, "GB18030"))
-        return {Charset::Gb18030, nullptr};
-    return {Charset::Iconv, codeset};
+        charset = Charset::Utf8;
+    else if (sameCodeset(codeset, "GB18030"))
+        charset = Charset::Gb18030;
+    if (std::strlen(codeset) < sizeof lastCodeset) {
+        std::strcpy(lastCodeset, codeset);
+        lastCharset = charset;
+    }
+    return {charset, charset == Charset::Iconv ? codeset : nullptr};
 #endif
 }
 
@@ -546,6 +647,15 @@ int multiByteToWide(unsigned codePage, const char *src, int srcLen, tw_wchar_t *
         return out.fail();
     std::size_t n = srcLen == -1 ? std::strlen(src) : static_cast<std::size_t>(srcLen);
     auto bytes = reinterpret_cast<const unsigned char *>(src);
+    const bool terminate = srcLen == -1;
+    std::size_t written;
+    if (dst && capacity > 0 && (n > 0 || terminate) &&
+        ((target.charset == Charset::Utf8 && decodeUtf8Simple(bytes, n, dst, capacity - terminate, written)) ||
+         (target.charset == Charset::Gb18030 && decodeGb18030Simple(bytes, n, dst, capacity - terminate, written)))) {
+        if (terminate)
+            dst[written++] = 0;
+        return static_cast<int>(written);
+    }
     switch (target.charset) {
     case Charset::Utf8:
         decodeAll(decodeUtf8, bytes, n, out);
@@ -573,6 +683,14 @@ int wideToMultiByte(unsigned codePage, const tw_wchar_t *src, int srcLen, char *
     if (!src || srcLen < -1 || target.charset == Charset::Unsupported)
         return out.fail();
     std::size_t n = srcLen == -1 ? std::char_traits<tw_wchar_t>::length(src) : static_cast<std::size_t>(srcLen);
+    const bool terminate = srcLen == -1;
+    std::size_t written;
+    if (dst && capacity > 0 && (n > 0 || terminate) && target.charset == Charset::Utf8 &&
+        encodeUtf8Simple(src, n, dst, capacity - terminate, written)) {
+        if (terminate)
+            dst[written++] = 0;
+        return static_cast<int>(written);
+    }
     switch (target.charset) {
     case Charset::Utf8:
         encodeAll(encodeUtf8, src, n, out);

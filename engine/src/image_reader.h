@@ -3,6 +3,7 @@
 // reading past the image, whatever the file claims.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +22,13 @@ inline bool readLe(Image image, uint64_t offset, unsigned width, uint64_t &out)
     if (width == 0 || width > 8 || width > image.size() || offset > image.size() - width)
         return false;
     uint64_t value = 0;
+    if (image.size() >= 8 && offset <= image.size() - 8 && std::endian::native == std::endian::little) {
+        // One word, masked to the width: the common case, and the way the
+        // format itself reads its offsets.
+        std::memcpy(&value, image.data() + offset, 8);
+        out = width == 8 ? value : value & ((uint64_t{1} << (8 * width)) - 1);
+        return true;
+    }
     for (unsigned i = width; i-- > 0;)
         value = (value << 8) | image[offset + i];
     out = value;

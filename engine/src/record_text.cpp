@@ -2,7 +2,6 @@
 
 #include "codepage.h"
 
-#include <cstring>
 
 namespace tarnwell {
 
@@ -15,13 +14,13 @@ std::string_view CutText(unsigned codePage, std::string_view text)
 
 void StoreText(unsigned codePage, std::string_view text, tw_wchar_t *destination)
 {
-    char work[TARNWELL_TEXT_CAPACITY];
     const std::string_view cut = CutText(codePage, text);
-    std::memcpy(work, cut.data(), cut.size());
-    work[cut.size()] = '\0';
-    // A failed conversion still leaves a terminated prefix; the answer is
-    // whatever fitted, as the caller's buffer is all there is.
-    multiByteToWide(codePage, work, -1, destination, TARNWELL_TEXT_CAPACITY);
+    // Each byte of either code page gives at most one UTF-16 unit, so the cut
+    // text always fits beside its terminator.
+    const int units = cut.empty() ? 0
+                                  : multiByteToWide(codePage, cut.data(), static_cast<int>(cut.size()), destination,
+                                                    TARNWELL_TEXT_CAPACITY - 1);
+    destination[units] = 0;
 }
 
 }  // namespace tarnwell
