@@ -74,9 +74,15 @@ std::size_t CountInSet(const C *text, const C *set)
     if (!text || !set || !*text || !*set)
         return 0;
     const std::size_t step = TextEnd(set) - set;
+    std::size_t count = 0;
+    // One character, as the address tests ask: every character is examined.
+    if (step == 1) {
+        for (; *text; ++text)
+            count += *text == *set;
+        return count;
+    }
     // Walk every character, examining every step-th one, so that a step
     // which would jump over the terminator ends the count at the terminator.
-    std::size_t count = 0;
     std::size_t phase = 0;
     for (; *text; ++text) {
         if (phase == 0 && std::find(set, set + step, *text) != set + step)
