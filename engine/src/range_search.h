@@ -2,7 +2,7 @@
 // key is at or below it.
 //
 // The plain search is a binary search over the whole index. On a sorted index
-// a table of where each 16-bit key prefix begins, built at load, narrows that
+// a table of where each key prefix of kPrefixBits bits begins, built at load, narrows that
 // search to one bucket first; it gives the same answer, since on sorted keys
 // "the last entry at or below the address" is one entry however it is found.
 // An index that is not sorted gets no table and keeps the plain search, whose
@@ -18,10 +18,11 @@ struct PrefixTable {
     // bucketStart[p] is the first entry whose key prefix is p or above;
     // bucketStart[65536] is the number of entries. Empty: no table.
     std::vector<uint32_t> bucketStart;
-    unsigned shift = 0;  // key >> shift is the 16-bit prefix
+    unsigned shift = 0;  // key >> shift is the prefix
 };
 
-constexpr unsigned kPrefixBuckets = 1u << 16;
+constexpr unsigned kPrefixBits = 16;
+constexpr unsigned kPrefixBuckets = 1u << kPrefixBits;
 
 // The binary search of the format: lo ends on the last entry whose key is not
 // above the address when the keys are sorted. False below the first key.
@@ -55,7 +56,7 @@ PrefixTable buildPrefixTable(uint64_t count, unsigned keyBits, KeyAt keyAt)
     for (uint64_t i = 1; i < count; ++i)
         if (keyAt(i - 1) > keyAt(i))
             return table;
-    table.shift = keyBits - 16;
+    table.shift = keyBits - kPrefixBits;
     table.bucketStart.resize(kPrefixBuckets + 1);
     uint64_t entry = 0;
     for (uint64_t p = 0; p < kPrefixBuckets; ++p) {
@@ -73,22 +74,26 @@ bool searchRange(const PrefixTable &table, uint64_t count, uint64_t address, Key
     if (table.bucketStart.empty())
         return searchPlain(count, address, keyAt, found);
     const uint64_t prefix = address >> table.shift;
-    const uint64_t first = table.bucketStart[prefix];
-    const uint64_t end = table.bucketStart[prefix + 1];
     // Within the bucket every key shares the address's prefix; before it,
     // every key is below the address, so the entry before the bucket answers
-    // when no key in the bucket is at or below the address.
-    uint64_t lo = first, hi = end;
-    while (lo < hi) {
-        const uint64_t mid = lo + (hi - lo) / 2;
-        if (keyAt(mid) > address)
-            hi = mid;
-        else
-            lo = mid + 1;
+    // when no key in the bucket is at or below the address. The halving has
+    // no branch on the keys, which a random address would mispredict.
+    uint64_t base = table.bucketStart[prefix];
+    uint64_t length = table.bucketStart[prefix + 1] - base;
+    if (length > 0) {
+        while (length > 1) {
+            const uint64_t half = length / 2;
+            base = keyAt(base + half) <= address ? base + half : base;
+            length -= half;
+        }
+        if (keyAt(base) <= address) {
+            found = base;
+            return true;
+        }
     }
-    if (lo == 0)
+    if (base == 0)
         return false;
-    found = lo - 1;
+    found = base - 1;
     return true;
 }
 
