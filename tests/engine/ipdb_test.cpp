@@ -13,6 +13,8 @@ using tarnwell::CheckIpdbImage;
 using tarnwell::LookupLodeV4;
 using tarnwell::LookupLodeV6;
 
+using fixtures::withField;
+
 namespace {
 
 std::vector<uint8_t> padded(std::vector<uint8_t> file)
@@ -134,14 +136,6 @@ TEST(IpdbSearch, Ipv6UsesTheUpperHalfAndAnyOffsetWidth)
         EXPECT_EQ(r.countryText(), "c");
         EXPECT_FALSE(LookupLodeV6(ipv6(0x1000000000000000), &r.record, image));
     }
-}
-
-// Patches one header field of a good file.
-std::vector<uint8_t> withField(std::vector<uint8_t> file, std::size_t at, uint64_t value, unsigned width)
-{
-    for (unsigned i = 0; i < width; ++i)
-        file.at(at + i) = static_cast<uint8_t>(value >> (8 * i));
-    return file;
 }
 
 TEST(IpdbLoadCheck, AcceptsWhatCanBeSearchedAndNothingElse)

@@ -12,6 +12,8 @@ using tarnwell::GetAddress;
 using tarnwell::LoadUserRanges;
 using tarnwell::UserRangeTable;
 
+using fixtures::withField;
+
 namespace {
 
 DbfRow v4(const char *start, const char *end, const std::string &country, const std::string &local = "")
@@ -99,13 +101,6 @@ TEST(UserRanges, OtherFieldsAndWideAddressFieldsAreTolerated)
     ASSERT_TRUE(GetAddress(table, ipv4(1, 0, 0, 7), &r.record));
     EXPECT_EQ(r.countryText(), "c");
     EXPECT_EQ(r.localText(), "l");
-}
-
-std::vector<uint8_t> withField(std::vector<uint8_t> file, std::size_t at, uint64_t value, unsigned width)
-{
-    for (unsigned i = 0; i < width; ++i)
-        file.at(at + i) = static_cast<uint8_t>(value >> (8 * i));
-    return file;
 }
 
 TEST(UserRangesLoad, LayoutsThatCannotBeReadSafely)
