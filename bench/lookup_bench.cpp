@@ -158,15 +158,21 @@ void BM_PlainBinarySearch(benchmark::State &state)
 }
 BENCHMARK(BM_PlainBinarySearch);
 
-void lookupV4W(benchmark::State &state, uint32_t mask)
+// Runs `lookup` over the fixed inputs with exactly the slots of `mask` loaded.
+template <class Input, class Lookup>
+void runLookups(benchmark::State &state, uint32_t mask, const std::vector<Input> &inputs, Lookup lookup)
 {
     data().loadOnly(mask);
-    WideBuffers out;
-    const auto &addresses = data().addresses;
     std::size_t i = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(LookupAddressIntV4W(addresses[i++ % kAddresses], &out.record));
+        benchmark::DoNotOptimize(lookup(inputs[i++ % kAddresses]));
     state.SetItemsProcessed(state.iterations());
+}
+
+void lookupV4W(benchmark::State &state, uint32_t mask)
+{
+    WideBuffers out;
+    runLookups(state, mask, data().addresses, [&](uint32_t ip) { return LookupAddressIntV4W(ip, &out.record); });
 }
 
 void BM_LookupAddressIntV4W_QQWryDb(benchmark::State &state) { lookupV4W(state, DB_QQWRY_DB); }
@@ -181,38 +187,25 @@ BENCHMARK(BM_LookupAddressIntV4W_MyIpThenQQWryDb);
 
 void BM_LookupAddressW_Text(benchmark::State &state)
 {
-    data().loadOnly(DB_QQWRY_DB);
     WideBuffers out;
-    const auto &texts = data().addressTexts;
-    std::size_t i = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(LookupAddressW(texts[i++ % kAddresses].c_str(), &out.record));
-    state.SetItemsProcessed(state.iterations());
+    runLookups(state, DB_QQWRY_DB, data().addressTexts,
+               [&](const std::u16string &text) { return LookupAddressW(text.c_str(), &out.record); });
 }
 BENCHMARK(BM_LookupAddressW_Text);
 
 void BM_LookupAddressIntV4A(benchmark::State &state)
 {
-    data().loadOnly(DB_QQWRY_DB);
     char country[TARNWELL_TEXT_CAPACITY], local[TARNWELL_TEXT_CAPACITY];
     AddressRecordA record{country, local};
-    const auto &addresses = data().addresses;
-    std::size_t i = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(LookupAddressIntV4A(addresses[i++ % kAddresses], &record));
-    state.SetItemsProcessed(state.iterations());
+    runLookups(state, DB_QQWRY_DB, data().addresses, [&](uint32_t ip) { return LookupAddressIntV4A(ip, &record); });
 }
 BENCHMARK(BM_LookupAddressIntV4A);
 
 void BM_LookupAddressIntV6W_Sixlode(benchmark::State &state)
 {
-    data().loadOnly(DB_SIXLODE);
     WideBuffers out;
-    const auto &addresses = data().addresses6;
-    std::size_t i = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(LookupAddressIntV6W(addresses[i++ % kAddresses], &out.record));
-    state.SetItemsProcessed(state.iterations());
+    runLookups(state, DB_SIXLODE, data().addresses6,
+               [&](Ipv6Address address) { return LookupAddressIntV6W(address, &out.record); });
 }
 BENCHMARK(BM_LookupAddressIntV6W_Sixlode);
 

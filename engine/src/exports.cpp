@@ -32,7 +32,7 @@ void answerUnknown(const EngineState &state, AddressRecordW *result)
 // The core lookups run with the lock held. The user's ranges come first and
 // fall through when none holds the address; the databases after them answer
 // for good, even when their search finds nothing and the texts stay as they were.
-void lookupV4Locked(EngineState &state, uint32_t ip, AddressRecordW *result)
+void lookupLocked(EngineState &state, uint32_t ip, AddressRecordW *result)
 {
     if (state.slotLoaded[kSlotMyIpV4] && GetAddress(state.userRangesV4, ip, result))
         return;
@@ -44,7 +44,7 @@ void lookupV4Locked(EngineState &state, uint32_t ip, AddressRecordW *result)
         answerUnknown(state, result);
 }
 
-void lookupV6Locked(EngineState &state, Ipv6Address address, AddressRecordW *result)
+void lookupLocked(EngineState &state, Ipv6Address address, AddressRecordW *result)
 {
     if (state.slotLoaded[kSlotMyIpV6] && GetAddress(state.userRangesV6, address, result))
         return;
@@ -52,15 +52,6 @@ void lookupV6Locked(EngineState &state, Ipv6Address address, AddressRecordW *res
         LookupLodeV6(address, result, state.slotImage[kSlotSixlode], state.slotSearch[kSlotSixlode]);
     else
         answerUnknown(state, result);
-}
-
-template <class Address>
-void lookupLocked(EngineState &state, Address address, AddressRecordW *result)
-{
-    if constexpr (std::is_same_v<Address, uint32_t>)
-        lookupV4Locked(state, address, result);
-    else
-        lookupV6Locked(state, address, result);
 }
 
 template <class Address>

@@ -47,13 +47,9 @@ bool ReadQQWryIndex(Image image, QQWryIndex &index)
 QQWryEntry QQWryEntryAt(Image image, const QQWryIndex &index, uint32_t i)
 {
     // The index was checked to lie inside the image, so these reads succeed.
-    const uint64_t at = index.first + uint64_t{i} * kEntrySize;
-    QQWryEntry entry;
     uint64_t offset = 0;
-    readLe(image, at, entry.start);
-    readOffset3(image, at + 4, offset);
-    entry.recordOffset = static_cast<uint32_t>(offset);
-    return entry;
+    readOffset3(image, index.first + uint64_t{i} * kEntrySize + 4, offset);
+    return {startAt(image, index, i), static_cast<uint32_t>(offset)};
 }
 
 bool ResolveQQWryRecord(Image image, uint32_t recordOffset, QQWryTexts &texts)
