@@ -112,7 +112,7 @@ bool PathCombineW(tw_wchar_t (&out)[kMaxPath], const tw_wchar_t *directory, cons
     return true;
 }
 
-bool ReadWholeFile(const tw_wchar_t *path, std::size_t padding, std::vector<uint8_t> &content)
+bool ReadWholeFile(const tw_wchar_t *path, std::size_t padding, ImageBytes &content)
 {
     std::string systemPath;
     if (!toSystemPath(path, systemPath))

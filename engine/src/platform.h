@@ -2,11 +2,10 @@
 // that holds it, file paths in the system's 260-unit limit, and whole-file reads.
 #pragma once
 
+#include "large_pages.h"
 #include "tarnwell.h"
 
 #include <cstddef>
-#include <cstdint>
-#include <vector>
 
 namespace tarnwell {
 
@@ -23,6 +22,6 @@ bool PathCombineW(tw_wchar_t (&out)[kMaxPath], const tw_wchar_t *directory, cons
 
 // The file's whole content followed by `padding` zero bytes. False when it
 // cannot be opened or read whole, or is 2 GiB or larger.
-bool ReadWholeFile(const tw_wchar_t *path, std::size_t padding, std::vector<uint8_t> &content);
+bool ReadWholeFile(const tw_wchar_t *path, std::size_t padding, ImageBytes &content);
 
 }  // namespace tarnwell

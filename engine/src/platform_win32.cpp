@@ -31,7 +31,7 @@ bool PathCombineW(tw_wchar_t (&out)[kMaxPath], const tw_wchar_t *directory, cons
     return ::PathCombineW(out, directory, name) != nullptr;
 }
 
-bool ReadWholeFile(const tw_wchar_t *path, std::size_t padding, std::vector<uint8_t> &content)
+bool ReadWholeFile(const tw_wchar_t *path, std::size_t padding, ImageBytes &content)
 {
     std::unique_ptr<FILE, int (*)(FILE *)> file(_wfopen(path, L"rb"), std::fclose);
     return file && ReadWholeOpenFile(file.get(), padding, content);

@@ -9,6 +9,8 @@
 // probe order alone then decides the answer.
 #pragma once
 
+#include "large_pages.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -17,7 +19,7 @@ namespace tarnwell {
 struct PrefixTable {
     // bucketStart[p] is the first entry whose key prefix is p or above;
     // bucketStart[65536] is the number of entries. Empty: no table.
-    std::vector<uint32_t> bucketStart;
+    std::vector<uint32_t, LargePageAllocator<uint32_t>> bucketStart;
     unsigned shift = 0;  // key >> shift is the prefix
 };
 

@@ -24,7 +24,7 @@ const tw_wchar_t *const kSlotFileName[kSlotCount] = {
     nullptr, nullptr, nullptr,
 };
 
-bool loadImageSlot(EngineState &state, int slot, std::vector<uint8_t> &&image, PrefixTable &&search,
+bool loadImageSlot(EngineState &state, int slot, ImageBytes &&image, PrefixTable &&search,
                    uint64_t recordCount)
 {
     state.slotImage[slot] = std::move(image);
@@ -37,7 +37,7 @@ bool loadImageSlot(EngineState &state, int slot, std::vector<uint8_t> &&image, P
 // reason, leaves the slot's earlier content and count where they were.
 bool loadFormat(EngineState &state, int slot, const tw_wchar_t *path, uint32_t type)
 {
-    std::vector<uint8_t> image;
+    ImageBytes image;
     switch (type & 0xFFFF) {
     case DBTYPE_IPDB: {
         if (!ReadWholeFile(path, kIpdbPadding, image) || !CheckIpdbImage(image))
@@ -103,7 +103,7 @@ int DllMain(const void *module, uint32_t reason, void *)
     } else if (reason == DLL_PROCESS_DETACH) {
         std::lock_guard lock(state.busyFlag);
         for (int slot = 0; slot < kSlotCount; ++slot) {
-            std::vector<uint8_t>().swap(state.slotImage[slot]);
+            ImageBytes().swap(state.slotImage[slot]);
             state.slotSearch[slot] = {};
         }
         state.userRangesV4 = {};

@@ -6,13 +6,13 @@
 #pragma once
 
 #include "busy_flag.h"
+#include "large_pages.h"
 #include "range_search.h"
 #include "tarnwell.h"
 #include "user_ranges.h"
 
 #include <atomic>
 #include <cstdint>
-#include <vector>
 
 namespace tarnwell {
 
@@ -32,7 +32,7 @@ extern const uint32_t slotMask[kSlotCount];
 struct EngineState {
     BusyFlag busyFlag;
     uint32_t slotLoaded[kSlotCount] = {};
-    std::vector<uint8_t> slotImage[kSlotCount];
+    ImageBytes slotImage[kSlotCount];
     // Built with each image: narrows the search of a sorted index.
     PrefixTable slotSearch[kSlotCount];
     // Read without the lock by GetRecordCount; each count is written whole.

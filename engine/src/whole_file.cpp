@@ -5,7 +5,7 @@
 
 namespace tarnwell {
 
-bool ReadWholeOpenFile(std::FILE *file, std::size_t padding, std::vector<uint8_t> &content)
+bool ReadWholeOpenFile(std::FILE *file, std::size_t padding, ImageBytes &content)
 {
     if (std::fseek(file, 0, SEEK_END) != 0)
         return false;
@@ -13,7 +13,7 @@ bool ReadWholeOpenFile(std::FILE *file, std::size_t padding, std::vector<uint8_t
     // Sizes are signed 32-bit in the formats' world: 2 GiB and more is not a database.
     if (size < 0 || size > INT32_MAX || std::fseek(file, 0, SEEK_SET) != 0)
         return false;
-    std::vector<uint8_t> bytes(static_cast<std::size_t>(size) + padding, 0);
+    ImageBytes bytes(static_cast<std::size_t>(size) + padding, 0);
     if (std::fread(bytes.data(), 1, size, file) != static_cast<std::size_t>(size))
         return false;
     content = std::move(bytes);
