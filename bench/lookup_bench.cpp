@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -43,7 +44,9 @@ struct Data {
     fs::path dir;
     std::string qqwryDat, qqwryDb, sixlode, myIp;
     std::vector<uint32_t> addresses;
-    std::vector<std::u16string> addressTexts;
+    // Each text in a fixed slot of one array, read in order like the numbers:
+    // strings of their own would scatter the inputs over the heap.
+    std::vector<std::array<tw_wchar_t, 16>> addressTexts;
     std::vector<Ipv6Address> addresses6;
     std::vector<uint32_t> rangeStarts;
 
@@ -64,7 +67,8 @@ struct Data {
         for (uint32_t a : addresses) {
             char text[16];
             std::snprintf(text, sizeof text, "%u.%u.%u.%u", a >> 24, a >> 16 & 255, a >> 8 & 255, a & 255);
-            addressTexts.emplace_back(text, text + std::char_traits<char>::length(text));
+            std::array<tw_wchar_t, 16> &wide = addressTexts.emplace_back();
+            std::copy(text, text + std::char_traits<char>::length(text) + 1, wide.begin());
         }
 
         std::vector<uint64_t> prefixes(500'000);
@@ -189,7 +193,7 @@ void BM_LookupAddressW_Text(benchmark::State &state)
 {
     WideBuffers out;
     runLookups(state, DB_QQWRY_DB, data().addressTexts,
-               [&](const std::u16string &text) { return LookupAddressW(text.c_str(), &out.record); });
+               [&](const std::array<tw_wchar_t, 16> &text) { return LookupAddressW(text.data(), &out.record); });
 }
 BENCHMARK(BM_LookupAddressW_Text);
 

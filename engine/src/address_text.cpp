@@ -115,10 +115,11 @@ constexpr unsigned DigitValue(unsigned u)
 // bits: white space, an optional sign, "0x" or "0X" in base 16, digits. A
 // value too large for 32 bits gives 0xFFFFFFFF whatever the sign; otherwise a
 // minus sign negates modulo 2^32 (so "-1" is 0xFFFFFFFF). The host's own
-// strtoul has a 64-bit unsigned long and would answer differently, and the
-// callers never need the end of the number: they search on from its start.
+// strtoul has a 64-bit unsigned long and would answer differently. `end`
+// receives where the reading stopped: the callers search on for the next
+// separator, and nothing read before it can be one.
 template <typename C>
-uint32_t ReadNumber(const C *p, unsigned base)
+uint32_t ReadNumber(const C *p, unsigned base, const C *&end)
 {
     constexpr uint64_t kTooLarge = uint64_t{1} << 32;
     while (IsSpace(Unit(*p)))
@@ -131,10 +132,18 @@ uint32_t ReadNumber(const C *p, unsigned base)
     uint64_t value = 0;
     for (unsigned digit; (digit = DigitValue(Unit(*p))) < base; ++p)
         value = std::min(value * base + digit, kTooLarge);
+    end = p;
     if (value == kTooLarge)
         return UINT32_MAX;
     const auto number = static_cast<uint32_t>(value);
     return negative ? 0u - number : number;
+}
+
+template <typename C>
+uint32_t ReadNumber(const C *p, unsigned base)
+{
+    const C *end;
+    return ReadNumber(p, base, end);
 }
 
 template <typename C>
@@ -154,10 +163,11 @@ bool WalkHeadGroups(const C *text, const C *pair, Visit visit)
 {
     const C *start = text;
     for (unsigned index = 0; index < 8; ++index) {
-        if (!visit(index, ReadNumber(start, 16)))
+        const C *end;
+        if (!visit(index, ReadNumber(start, 16, end)))
             return false;
-        // From the group's start, not its end: a group need not end at a colon.
-        const C *colon = FindChar(start, ':');
+        // A group need not end at a colon: the next colon closes it.
+        const C *colon = FindChar(end, ':');
         if (!colon || colon == pair)
             break;
         start = colon + 1;
@@ -188,8 +198,9 @@ uint32_t StrToIpv4(const C *text)
     uint32_t number = 0;
     const C *start = text;
     for (int shift = 24; shift >= 0; shift -= 8) {
-        number |= (ReadNumber(start, 10) & 0xFF) << shift;
-        const C *dot = FindChar(start, '.');
+        const C *end;
+        number |= (ReadNumber(start, 10, end) & 0xFF) << shift;
+        const C *dot = FindChar(end, '.');
         if (!dot)
             break;
         start = dot + 1;

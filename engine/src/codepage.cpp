@@ -335,32 +335,38 @@ bool trail(unsigned char b) {
 bool decodeUtf8Simple(const unsigned char *p, std::size_t n, tw_wchar_t *dst, std::size_t room, std::size_t &written) {
     if (n > room)  // every byte gives at most one unit here
         return false;
-    std::size_t o = 0;
-    for (std::size_t i = 0; i < n;) {
-        const unsigned c = p[i];
+    const unsigned char *const end = p + n;
+    tw_wchar_t *o = dst;
+    while (p != end) {
+        // Eight ASCII bytes at once: the Latin texts, " CZ88.NET" and the like.
+        uint64_t eight;
+        if (end - p >= 8 && (std::memcpy(&eight, p, 8), (eight & 0x8080808080808080u) == 0)) {
+            for (int k = 0; k < 8; ++k)
+                o[k] = p[k];
+            o += 8;
+            p += 8;
+            continue;
+        }
+        const unsigned c = *p;
         if (c < 0x80) {
-            dst[o++] = static_cast<tw_wchar_t>(c);
-            i += 1;
-            continue;
-        }
-        if (c < 0xE0) {
-            if (c < 0xC2 || i + 1 >= n || !trail(p[i + 1]))
+            *o++ = static_cast<tw_wchar_t>(c);
+            p += 1;
+        } else if (c - 0xE0 < 0x10 && end - p >= 3) {  // three bytes: the Chinese texts
+            const unsigned b1 = p[1], b2 = p[2];
+            const unsigned cp = (c & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F);
+            // Both trail bytes, no overlong form, no surrogate.
+            if (((b1 ^ 0x80) | (b2 ^ 0x80)) >= 0x40 || cp < 0x800 || cp - 0xD800 < 0x800)
                 return false;
-            dst[o++] = static_cast<tw_wchar_t>((c & 0x1F) << 6 | (p[i + 1] & 0x3F));
-            i += 2;
-            continue;
+            *o++ = static_cast<tw_wchar_t>(cp);
+            p += 3;
+        } else if (c - 0xC2 < 0x1E && end - p >= 2 && trail(p[1])) {
+            *o++ = static_cast<tw_wchar_t>((c & 0x1F) << 6 | (p[1] & 0x3F));
+            p += 2;
+        } else {
+            return false;
         }
-        if (c >= 0xF0 || i + 2 >= n)
-            return false;
-        const unsigned b1 = p[i + 1], b2 = p[i + 2];
-        // Both trail bytes, no overlong form (E0 needs A0 and up), no
-        // surrogate (ED needs below A0).
-        if (((b1 ^ 0x80) | (b2 ^ 0x80)) >= 0x40 || (c == 0xE0 && b1 < 0xA0) || (c == 0xED && b1 >= 0xA0))
-            return false;
-        dst[o++] = static_cast<tw_wchar_t>((c & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F));
-        i += 3;
     }
-    written = o;
+    written = static_cast<std::size_t>(o - dst);
     return true;
 }
 
@@ -469,22 +475,45 @@ bool systemFromWide(const tw_wchar_t *src, std::size_t n, NarrowOutput &out) {
 // ---------------------------------------------------------------------------
 // Other narrow character sets, through iconv with UTF-32LE on the wide side.
 
-class IconvHandle {
+// One converter per thread and direction, kept open for the codeset last
+// asked for: opening one allocates and may read conversion modules from disk,
+// which a lookup must not do each time. Each use starts from the initial
+// shift state.
+class CachedIconv {
 public:
-    IconvHandle(const char *to, const char *from) : cd_(iconv_open(to, from)) {}
-    ~IconvHandle() {
-        if (ok())
-            iconv_close(cd_);
-    }
-    IconvHandle(const IconvHandle &) = delete;
-    IconvHandle &operator=(const IconvHandle &) = delete;
+    explicit CachedIconv(bool toWide) : toWide_(toWide) {}
+    ~CachedIconv() { close(); }
+    CachedIconv(const CachedIconv &) = delete;
+    CachedIconv &operator=(const CachedIconv &) = delete;
 
-    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-    iconv_t get() const { return cd_; }
+    // The converter for `codeset`, or kNoIconv when iconv does not know it.
+    iconv_t get(const char *codeset) {
+        if (cd_ == kNoIconv || codeset_ != codeset) {
+            close();
+            cd_ = toWide_ ? iconv_open("UTF-32LE", codeset) : iconv_open(codeset, "UTF-32LE");
+            codeset_ = codeset;
+        }
+        if (cd_ != kNoIconv)
+            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        return cd_;
+    }
+
+    static inline const iconv_t kNoIconv = reinterpret_cast<iconv_t>(-1);
 
 private:
-    iconv_t cd_;
+    void close() {
+        if (cd_ != kNoIconv)
+            iconv_close(cd_);
+        cd_ = kNoIconv;
+    }
+
+    bool toWide_;
+    iconv_t cd_ = kNoIconv;
+    std::string codeset_;
 };
+
+thread_local CachedIconv toWideConverter(true);
+thread_local CachedIconv fromWideConverter(false);
 
 constexpr std::size_t kIconvFailed = static_cast<std::size_t>(-1);
 
@@ -499,8 +528,8 @@ void putUtf32Le(const char *begin, const char *end, WideOutput &out) {
 // Invalid bytes become one U+FFFD each, an incomplete sequence at the end one
 // U+FFFD in all. False when iconv does not know the codeset.
 bool iconvToWide(const char *codeset, const char *src, std::size_t n, WideOutput &out) {
-    IconvHandle cd("UTF-32LE", codeset);
-    if (!cd.ok())
+    const iconv_t cd = toWideConverter.get(codeset);
+    if (cd == CachedIconv::kNoIconv)
         return false;
     char *in = const_cast<char *>(src);  // iconv's signature; it only reads
     std::size_t inLeft = n;
@@ -511,8 +540,8 @@ bool iconvToWide(const char *codeset, const char *src, std::size_t n, WideOutput
         // With the input consumed, one more call writes out what a stateful
         // decoder still holds.
         bool flushing = inLeft == 0;
-        std::size_t result = flushing ? iconv(cd.get(), nullptr, nullptr, &chunkEnd, &chunkLeft)
-                                      : iconv(cd.get(), &in, &inLeft, &chunkEnd, &chunkLeft);
+        std::size_t result = flushing ? iconv(cd, nullptr, nullptr, &chunkEnd, &chunkLeft)
+                                      : iconv(cd, &in, &inLeft, &chunkEnd, &chunkLeft);
         int error = errno;
         putUtf32Le(chunk, chunkEnd, out);
         if (result != kIconvFailed) {
@@ -538,8 +567,8 @@ bool iconvToWide(const char *codeset, const char *src, std::size_t n, WideOutput
 // One character at a time, so that a truncated result still ends on a
 // character boundary.
 bool iconvFromWide(const char *codeset, const tw_wchar_t *src, std::size_t n, NarrowOutput &out) {
-    IconvHandle cd(codeset, "UTF-32LE");
-    if (!cd.ok())
+    const iconv_t cd = fromWideConverter.get(codeset);
+    if (cd == CachedIconv::kNoIconv)
         return false;
     auto convert = [&](char32_t cp, char *bytes, std::size_t &length) {
         char utf32[4] = {static_cast<char>(cp & 0xFF), static_cast<char>(cp >> 8 & 0xFF),
@@ -548,7 +577,7 @@ bool iconvFromWide(const char *codeset, const tw_wchar_t *src, std::size_t n, Na
         std::size_t inLeft = sizeof utf32;
         char *end = bytes;
         std::size_t left = length;
-        bool ok = iconv(cd.get(), &in, &inLeft, &end, &left) != kIconvFailed;
+        bool ok = iconv(cd, &in, &inLeft, &end, &left) != kIconvFailed;
         length = static_cast<std::size_t>(end - bytes);
         return ok;
     };
@@ -567,7 +596,7 @@ bool iconvFromWide(const char *codeset, const tw_wchar_t *src, std::size_t n, Na
     // A stateful encoder ends the text in its initial shift state.
     char *end = bytes;
     std::size_t left = sizeof bytes;
-    if (!out.full() && iconv(cd.get(), nullptr, nullptr, &end, &left) != kIconvFailed)
+    if (!out.full() && iconv(cd, nullptr, nullptr, &end, &left) != kIconvFailed)
         out.put(bytes, static_cast<std::size_t>(end - bytes));
     return true;
 }
@@ -639,6 +668,19 @@ Target resolve(unsigned codePage) {
 }
 
 }  // namespace
+
+bool DecodeSimpleText(unsigned codePage, const char *src, std::size_t n, tw_wchar_t *dst, std::size_t room,
+                      std::size_t &written) {
+    const auto bytes = reinterpret_cast<const unsigned char *>(src);
+    switch (codePage) {
+    case CP_UTF8:
+        return decodeUtf8Simple(bytes, n, dst, room, written);
+    case CP_GB18030:
+        return decodeGb18030Simple(bytes, n, dst, room, written);
+    default:
+        return false;
+    }
+}
 
 int multiByteToWide(unsigned codePage, const char *src, int srcLen, tw_wchar_t *dst, int capacity) {
     WideOutput out(dst, capacity);

@@ -36,6 +36,14 @@ enum : unsigned {
 // allocate.
 int multiByteToWide(unsigned codePage, const char *src, int srcLen, tw_wchar_t *dst, int capacity);
 
+// The quick way for the common text, whole valid characters each of one unit
+// in UTF-8 (65001) or GB18030 (54936): exactly n bytes into at most `room`
+// units, no terminator. False, with the destination's content undefined, when
+// the text needs more (another code page, an invalid sequence, a character
+// outside the BMP, too little room): multiByteToWide converts every text.
+bool DecodeSimpleText(unsigned codePage, const char *src, std::size_t n, tw_wchar_t *dst, std::size_t room,
+                      std::size_t &written);
+
 // UTF-16 to narrow, with the same contract. Characters the code page lacks
 // become '?'; unpaired surrogates are taken as U+FFFD.
 int wideToMultiByte(unsigned codePage, const tw_wchar_t *src, int srcLen, char *dst, int capacity);

@@ -2,7 +2,6 @@
 
 #include "codepage.h"
 
-
 namespace tarnwell {
 
 std::string_view CutText(unsigned codePage, std::string_view text)
@@ -14,6 +13,12 @@ std::string_view CutText(unsigned codePage, std::string_view text)
 
 void StoreText(unsigned codePage, std::string_view text, tw_wchar_t *destination)
 {
+    std::size_t simple;
+    if (text.size() <= kMaxTextBytes &&
+        DecodeSimpleText(codePage, text.data(), text.size(), destination, kMaxTextBytes, simple)) {
+        destination[simple] = 0;
+        return;
+    }
     const std::string_view cut = CutText(codePage, text);
     // Each byte of either code page gives at most one UTF-16 unit, so the cut
     // text always fits beside its terminator.
