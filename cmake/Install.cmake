@@ -25,8 +25,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/engine/include/tarnwell.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   COMPONENT Development)
 
-# Ostrel is built only on request, and each program is optional to a
-# partial tree; install whichever this build has.
+# Each program can be left out of a build (Ostrel needs Qt, the Windows build
+# has none); install whichever this build has.
 foreach(program Quillet dbconvert Ostrel)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)

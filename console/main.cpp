@@ -1,5 +1,5 @@
 // Quillet: looks up every address on its command line.
-#include "codepage.h"
+#include "arguments.h"
 #include "console_output.h"
 #include "slots.h"
 #include "tarnwell.h"
@@ -8,21 +8,12 @@
 #include <clocale>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
 using quillet::print;
-using tarnwell::CP_ACP;
 using tarnwell::WideString;
-
-WideString fromArgument(const char *argument)
-{
-    const int needed = tarnwell::multiByteToWide(CP_ACP, argument, -1, nullptr, 0);
-    WideString wide(needed > 0 ? needed : 1, 0);
-    tarnwell::multiByteToWide(CP_ACP, argument, -1, wide.data(), static_cast<int>(wide.size()));
-    wide.resize(std::char_traits<tw_wchar_t>::length(wide.c_str()));
-    return wide;
-}
 
 void lookUp(const WideString &argument, AddressRecordW &record)
 {
@@ -52,9 +43,10 @@ void lookUp(const WideString &argument, AddressRecordW &record)
 int main(int argc, char **argv)
 {
     std::setlocale(LC_ALL, "");
-    if (argc < 2) {
+    const std::vector<WideString> arguments = quillet::WideArguments(argc, argv);
+    if (arguments.size() < 2) {
         print(TW_TEXT(" 用法: "));
-        print(fromArgument(argv[0] ? argv[0] : ""));
+        print(arguments.empty() ? WideString() : arguments[0]);
         print(TW_TEXT(" IP地址 [IP地址 ...]\n"));
         return 0;
     }
@@ -63,8 +55,8 @@ int main(int argc, char **argv)
     tw_wchar_t country[TARNWELL_TEXT_CAPACITY] = {};
     tw_wchar_t local[TARNWELL_TEXT_CAPACITY] = {};
     AddressRecordW record = {country, local};
-    for (int i = 1; i < argc; ++i)
-        lookUp(fromArgument(argv[i]), record);
+    for (std::size_t i = 1; i < arguments.size(); ++i)
+        lookUp(arguments[i], record);
     tarnwell::DllMain(nullptr, tarnwell::DLL_PROCESS_DETACH, nullptr);
     std::fflush(stdout);
     return 0;

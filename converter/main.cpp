@@ -3,6 +3,7 @@
 #include "stages.h"
 
 #include <iostream>
+#include <new>
 
 int main()
 {
@@ -12,5 +13,13 @@ int main()
     const auto fs = tarnwell::MakePosixFileSystem();
 #endif
     tarnwell::Console console{std::cout, std::cerr};
-    return tarnwell::RunConverter(*fs, console);
+    try {
+        return tarnwell::RunConverter(*fs, console);
+    } catch (const std::bad_alloc &) {
+        // Every output goes to a temporary file first, so nothing half-written
+        // has taken the place of a good file.
+        std::cout.flush();
+        std::cerr << "dbconvert: out of memory; no output file was replaced\n";
+        return 1;
+    }
 }

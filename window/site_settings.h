@@ -10,7 +10,9 @@ namespace ostrel {
 // Host used when the settings file names none.
 inline const QString DefaultSiteHost = QStringLiteral("ip.vellamo.example");
 
-// Reads key `Site/Host` of `iniPath`; an absent file, key or empty value gives DefaultSiteHost.
+// Reads key `Site/Host` of `iniPath`: a host name or address with an optional
+// port. An absent file or key, an empty value or one that is not a host gives
+// DefaultSiteHost.
 QString ReadSiteHost(const QString &iniPath);
 
 // Ostrel.ini in the directory of the running executable.

@@ -26,11 +26,8 @@ typedef char16_t tw_wchar_t;
 #endif
 
 #if defined(_WIN32)
-#  if defined(TARNWELL_BUILDING)
-#    define TARNWELL_API __declspec(dllexport)
-#  else
-#    define TARNWELL_API
-#  endif
+/* Tarnwell.dll exports its names, with their ordinals, through its .def file. */
+#  define TARNWELL_API
 #else
 #  define TARNWELL_API __attribute__((visibility("default")))
 #endif

@@ -172,6 +172,12 @@ void TextTest::siteHost_data()
     QTest::newRow("host with port") << QByteArray("[Site]\nHost=127.0.0.1:8080\n") << "127.0.0.1:8080";
     QTest::newRow("empty value") << QByteArray("[Site]\nHost=\n") << ostrel::DefaultSiteHost;
     QTest::newRow("other section") << QByteArray("[Other]\nHost=lookup.example.org\n") << ostrel::DefaultSiteHost;
+    QTest::newRow("IPv6 with port") << QByteArray("[Site]\nHost=[::1]:8080\n") << "[::1]:8080";
+    // Anything that would change where the requests go falls back.
+    QTest::newRow("path") << QByteArray("[Site]\nHost=evil.example/x?\n") << ostrel::DefaultSiteHost;
+    QTest::newRow("user info") << QByteArray("[Site]\nHost=a@evil.example\n") << ostrel::DefaultSiteHost;
+    QTest::newRow("fragment") << QByteArray("[Site]\nHost=evil.example#\n") << ostrel::DefaultSiteHost;
+    QTest::newRow("scheme") << QByteArray("[Site]\nHost=https://evil.example\n") << ostrel::DefaultSiteHost;
 }
 
 void TextTest::siteHost()
