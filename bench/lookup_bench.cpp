@@ -4,6 +4,7 @@
 #include "../tests/fixtures/dbf_writer.h"
 #include "../tests/fixtures/ipdb_writer.h"
 #include "codepage.h"
+#include "large_pages.h"
 #include "qqwry.h"
 #include "stages.h"
 #include "tarnwell.h"
@@ -144,9 +145,9 @@ struct WideBuffers {
     AddressRecordW record{country, local};
 };
 
-void BM_PlainBinarySearch(benchmark::State &state)
+template <class Starts>
+void plainBinarySearch(benchmark::State &state, const Starts &starts)
 {
-    const auto &starts = data().rangeStarts;
     const auto &addresses = data().addresses;
     std::size_t i = 0;
     for (auto _ : state) {
@@ -160,7 +161,19 @@ void BM_PlainBinarySearch(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations());
 }
+
+void BM_PlainBinarySearch(benchmark::State &state) { plainBinarySearch(state, data().rangeStarts); }
 BENCHMARK(BM_PlainBinarySearch);
+
+// The same search over the same starts held in the large pages the engine
+// keeps its images in: how much of the floor is address translation.
+void BM_PlainBinarySearch_LargePages(benchmark::State &state)
+{
+    const auto &starts = data().rangeStarts;
+    const std::vector<uint32_t, tarnwell::LargePageAllocator<uint32_t>> inLargePages(starts.begin(), starts.end());
+    plainBinarySearch(state, inLargePages);
+}
+BENCHMARK(BM_PlainBinarySearch_LargePages);
 
 // Runs `lookup` over the fixed inputs with exactly the slots of `mask` loaded.
 template <class Input, class Lookup>
