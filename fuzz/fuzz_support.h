@@ -5,16 +5,32 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace fuzzing {
 
 struct Result {
-    tw_wchar_t country[TARNWELL_TEXT_CAPACITY];
-    tw_wchar_t local[TARNWELL_TEXT_CAPACITY];
+    tw_wchar_t country[TARNWELL_TEXT_CAPACITY] = {};
+    tw_wchar_t local[TARNWELL_TEXT_CAPACITY] = {};
     AddressRecordW record{country, local};
 };
+
+// Runs `withTables` and `without` (each lookup(record) -> found) on fresh
+// records; a lookup through an image's tables must answer exactly as the
+// plain search and conversion do.
+template <class WithTables, class Without>
+void expectSameAnswers(WithTables withTables, Without without)
+{
+    Result fast, plain;
+    const bool foundFast = withTables(&fast.record);
+    const bool foundPlain = without(&plain.record);
+    if (foundFast != foundPlain || std::basic_string<tw_wchar_t>(fast.country) != plain.country ||
+        std::basic_string<tw_wchar_t>(fast.local) != plain.local)
+        std::abort();
+}
 
 // Fixed addresses at the edges, and one the input chooses through its last
 // eight bytes.

@@ -23,9 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     image.resize(image.size() + tarnwell::kIpdbPadding);
     if (!tarnwell::CheckIpdbImage(image))
         std::abort();  // the converter wrote a file the engine refuses
-    const auto table = tarnwell::BuildLodeTableV4(image);
+    auto tables = tarnwell::BuildLodeTablesV4(image);
     fuzzing::Result result;
     for (uint64_t address : fuzzing::addresses(data, size))
-        tarnwell::LookupLodeV4(static_cast<uint32_t>(address), &result.record, image, table);
+        tarnwell::LookupLodeV4(static_cast<uint32_t>(address), &result.record, image, tables);
     return 0;
 }

@@ -208,6 +208,39 @@ uint32_t StrToIpv4(const C *text)
     return number;
 }
 
+// Digits and dots only, as nearly every address text is, read in one pass.
+// Such a text holds no colon, so it is not IPv6, and the number is the one
+// StrToIpv4 reads: each of the first four groups is a decimal number whose low
+// byte counts, a missing group counts 0, later groups are never looked at.
+// Anything else (another character, a group too long to be sure of its low
+// byte) is left to the general readers.
+template <typename C>
+bool ReadPlainDotted(const C *text, uint32_t &ip)
+{
+    uint32_t number = 0, group = 0;
+    unsigned dots = 0, digits = 0;
+    for (;; ++text) {
+        const unsigned c = Unit(*text);
+        if (c - '0' < 10) {
+            group = group * 10 + (c - '0');
+            if (++digits > 9)
+                return false;
+        } else if (c == '.' || c == 0) {
+            if (dots < 4)
+                number |= (group & 0xFF) << (24 - 8 * dots);
+            if (c == 0)
+                break;
+            ++dots;
+            group = 0;
+            digits = 0;
+        } else {
+            return false;
+        }
+    }
+    ip = number;
+    return true;
+}
+
 void SetGroup(Ipv6Address &number, unsigned group, uint32_t value)
 {
     uint64_t &half = group >= 4 ? number.high : number.low;
@@ -290,6 +323,16 @@ bool IsIpv6A(const char *text)
 bool IsIpv6W(const tw_wchar_t *text)
 {
     return IsIpv6(text);
+}
+
+bool ReadPlainDottedA(const char *text, uint32_t &ip)
+{
+    return ReadPlainDotted(text, ip);
+}
+
+bool ReadPlainDottedW(const tw_wchar_t *text, uint32_t &ip)
+{
+    return ReadPlainDotted(text, ip);
 }
 
 uint32_t StrToIpv4A(const char *text)

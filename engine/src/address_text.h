@@ -23,6 +23,12 @@ uint32_t StrToIpv4W(const tw_wchar_t *text);
 Ipv6Address *StrToIpv6A(Ipv6Address *number, const char *text);
 Ipv6Address *StrToIpv6W(Ipv6Address *number, const tw_wchar_t *text);
 
+// The quick way for a text of digits and dots only: true, with the number
+// StrToIpv4 would read, when the text is one (it is then not IPv6 either);
+// false for any other text, which the general tests and readers take.
+bool ReadPlainDottedA(const char *text, uint32_t &ip);
+bool ReadPlainDottedW(const tw_wchar_t *text, uint32_t &ip);
+
 std::size_t lstrcntA(const char *text, const char *set);
 std::size_t lstrcntW(const tw_wchar_t *text, const tw_wchar_t *set);
 const char *lstrrchrposA(const char *start, int ch, const char *end);

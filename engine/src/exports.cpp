@@ -37,9 +37,9 @@ void lookupLocked(EngineState &state, uint32_t ip, AddressRecordW *result)
     if (state.slotLoaded[kSlotMyIpV4] && GetAddress(state.userRangesV4, ip, result))
         return;
     if (state.slotLoaded[kSlotQQWryDb])
-        LookupLodeV4(ip, result, state.slotImage[kSlotQQWryDb], state.slotSearch[kSlotQQWryDb]);
+        LookupLodeV4(ip, result, state.slotImage[kSlotQQWryDb], state.slotTables[kSlotQQWryDb]);
     else if (state.slotLoaded[kSlotQQWryDat])
-        LookupQQWry(state.slotImage[kSlotQQWryDat], ip, result, state.slotSearch[kSlotQQWryDat]);
+        LookupQQWry(state.slotImage[kSlotQQWryDat], ip, result, state.slotTables[kSlotQQWryDat]);
     else
         answerUnknown(state, result);
 }
@@ -49,7 +49,7 @@ void lookupLocked(EngineState &state, Ipv6Address address, AddressRecordW *resul
     if (state.slotLoaded[kSlotMyIpV6] && GetAddress(state.userRangesV6, address, result))
         return;
     if (state.slotLoaded[kSlotSixlode])
-        LookupLodeV6(address, result, state.slotImage[kSlotSixlode], state.slotSearch[kSlotSixlode]);
+        LookupLodeV6(address, result, state.slotImage[kSlotSixlode], state.slotTables[kSlotSixlode]);
     else
         answerUnknown(state, result);
 }
@@ -125,6 +125,8 @@ TARNWELL_API int32_t LookupAddressW(const tw_wchar_t *text, AddressRecordW *resu
 {
     if (!text || !result)
         return 0;
+    if (uint32_t ip; tarnwell::ReadPlainDottedW(text, ip))
+        return LookupAddressIntV4W(ip, result);
     if (tarnwell::IsIpv6W(text))
         return LookupAddressIntV6W(readIpv6W(text), result);
     return LookupAddressIntV4W(StrToIpv4W(text), result);
@@ -134,6 +136,8 @@ TARNWELL_API int32_t LookupAddressA(const char *text, AddressRecordA *result)
 {
     if (!text || !result)
         return 0;
+    if (uint32_t ip; tarnwell::ReadPlainDottedA(text, ip))
+        return LookupAddressIntV4A(ip, result);
     if (tarnwell::IsIpv6A(text))
         return LookupAddressIntV6A(readIpv6A(text), result);
     return LookupAddressIntV4A(StrToIpv4A(text), result);

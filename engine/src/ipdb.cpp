@@ -62,34 +62,43 @@ auto keyReader(Image image, const IpdbLayout &layout)
     };
 }
 
-template <class Key>
-PrefixTable buildLodeTable(Image image)
+bool readNonEmptyLayout(Image image, IpdbLayout &layout)
 {
     uint64_t recordCount;
-    IpdbLayout layout;
-    if (!readLe(image, 8, recordCount) || recordCount == 0 || !readLayout(image, layout))
-        return {};
-    return buildPrefixTable(layout.recordCount, sizeof(Key) * 8, keyReader<Key>(image, layout));
+    return readLe(image, 8, recordCount) && recordCount != 0 && readLayout(image, layout);
 }
 
 template <class Key>
-bool lookupLode(Key address, AddressRecordW *result, Image image, const PrefixTable &table)
+LookupTables buildLodeTables(Image image)
 {
-    uint64_t recordCount, lo;
+    LookupTables tables;
     IpdbLayout layout;
-    if (!readLe(image, 8, recordCount) || recordCount == 0 || !readLayout(image, layout) ||
-        !searchRange(table, layout.recordCount, address, keyReader<Key>(image, layout), lo))
-        return false;
+    if (!readNonEmptyLayout(image, layout))
+        return tables;
+    tables.prefixes = buildPrefixTable(layout.recordCount, sizeof(Key) * 8, keyReader<Key>(image, layout));
+    tables.answers = AnswerCache(image.size());
+    return tables;
+}
 
-    uint64_t record, second, unused;
+template <class Key>
+bool lookupLode(Key address, AddressRecordW *result, Image image, LookupTables &tables)
+{
+    IpdbLayout layout;
+    uint64_t k, record;
+    if (!readNonEmptyLayout(image, layout) ||
+        !searchRange(tables.prefixes, layout.recordCount, address, keyReader<Key>(image, layout), k) ||
+        !readLe(image, layout.indexOffset + k * layout.entrySize + layout.ipSize, layout.offsetSize, record))
+        return false;
+    if (tables.answers.find(record, result))
+        return true;
+    uint64_t second, unused;
     std::string_view country, local;
-    const uint64_t entry = layout.indexOffset + lo * layout.entrySize;
-    if (!readLe(image, entry + layout.ipSize, layout.offsetSize, record) ||
-        !readPart(image, record, layout.offsetSize, country, second) ||
+    if (!readPart(image, record, layout.offsetSize, country, second) ||
         !readPart(image, second, layout.offsetSize, local, unused))
         return false;
     StoreText(CP_UTF8, country, result->country);
     StoreText(CP_UTF8, local, result->local);
+    tables.answers.keep(record, result);
     return true;
 }
 
@@ -118,24 +127,36 @@ bool CheckIpdbImage(Image image)
     return layout.recordCount <= (fileSize - layout.indexOffset) / layout.entrySize;
 }
 
-PrefixTable BuildLodeTableV4(Image image)
+LookupTables BuildLodeTablesV4(Image image)
 {
-    return buildLodeTable<uint32_t>(image);
+    return buildLodeTables<uint32_t>(image);
 }
 
-PrefixTable BuildLodeTableV6(Image image)
+LookupTables BuildLodeTablesV6(Image image)
 {
-    return buildLodeTable<uint64_t>(image);
+    return buildLodeTables<uint64_t>(image);
 }
 
-bool LookupLodeV4(uint32_t ip, AddressRecordW *result, Image image, const PrefixTable &table)
+bool LookupLodeV4(uint32_t ip, AddressRecordW *result, Image image, LookupTables &tables)
 {
-    return lookupLode<uint32_t>(ip, result, image, table);
+    return lookupLode<uint32_t>(ip, result, image, tables);
 }
 
-bool LookupLodeV6(Ipv6Address address, AddressRecordW *result, Image image, const PrefixTable &table)
+bool LookupLodeV4(uint32_t ip, AddressRecordW *result, Image image)
 {
-    return lookupLode<uint64_t>(address.high, result, image, table);
+    LookupTables none;
+    return lookupLode<uint32_t>(ip, result, image, none);
+}
+
+bool LookupLodeV6(Ipv6Address address, AddressRecordW *result, Image image, LookupTables &tables)
+{
+    return lookupLode<uint64_t>(address.high, result, image, tables);
+}
+
+bool LookupLodeV6(Ipv6Address address, AddressRecordW *result, Image image)
+{
+    LookupTables none;
+    return lookupLode<uint64_t>(address.high, result, image, none);
 }
 
 }  // namespace tarnwell

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "image_reader.h"
-#include "range_search.h"
+#include "lookup_tables.h"
 #include "tarnwell.h"
 
 #include <cstdint>
@@ -22,15 +22,17 @@ constexpr std::size_t kIpdbPadding = 7;
 // inside the file, so that a search never leaves the image for an entry.
 bool CheckIpdbImage(Image image);
 
-// The search table of a checked image (empty when its keys are not sorted).
-PrefixTable BuildLodeTableV4(Image image);
-PrefixTable BuildLodeTableV6(Image image);
+// The tables of a checked image (no prefix table when its keys are not sorted).
+LookupTables BuildLodeTablesV4(Image image);
+LookupTables BuildLodeTablesV6(Image image);
 
 // The texts of the last entry whose key is at or below the address; false,
 // with `result` untouched, below the first key, for an empty index, or when a
-// record or text offset leaves the image. `table` is the image's own search
-// table, or an empty one for the plain search.
-bool LookupLodeV4(uint32_t ip, AddressRecordW *result, Image image, const PrefixTable &table = {});
-bool LookupLodeV6(Ipv6Address address, AddressRecordW *result, Image image, const PrefixTable &table = {});
+// record or text offset leaves the image. `tables` are the image's own; without
+// them the search is the plain one and every text is converted.
+bool LookupLodeV4(uint32_t ip, AddressRecordW *result, Image image, LookupTables &tables);
+bool LookupLodeV4(uint32_t ip, AddressRecordW *result, Image image);
+bool LookupLodeV6(Ipv6Address address, AddressRecordW *result, Image image, LookupTables &tables);
+bool LookupLodeV6(Ipv6Address address, AddressRecordW *result, Image image);
 
 }  // namespace tarnwell

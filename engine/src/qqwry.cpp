@@ -52,7 +52,11 @@ QQWryEntry QQWryEntryAt(Image image, const QQWryIndex &index, uint32_t i)
     return {startAt(image, index, i), static_cast<uint32_t>(offset)};
 }
 
-bool ResolveQQWryRecord(Image image, uint32_t recordOffset, QQWryTexts &texts)
+namespace {
+
+// Where the record's location part lies once its whole redirects are followed:
+// records of many ranges share one.
+bool locationPart(Image image, uint32_t recordOffset, uint64_t &part)
 {
     uint64_t p = uint64_t{recordOffset} + 4;  // behind the record's end address
     uint8_t form;
@@ -64,7 +68,17 @@ bool ResolveQQWryRecord(Image image, uint32_t recordOffset, QQWryTexts &texts)
         if (hops == kMaxWholeRedirects || !readOffset3(image, p + 1, p))
             return false;
     }
+    part = p;
+    return true;
+}
 
+// The two texts of a location part: the country text inline or behind a
+// redirect, then the local text likewise.
+bool readLocation(Image image, uint64_t p, QQWryTexts &texts)
+{
+    uint8_t form;
+    if (!readLe(image, p, form))
+        return false;
     std::string_view country;
     uint64_t localPart;
     if (form == kCountryRedirect) {
@@ -93,28 +107,51 @@ bool ResolveQQWryRecord(Image image, uint32_t recordOffset, QQWryTexts &texts)
     return true;
 }
 
-PrefixTable BuildQQWryTable(Image image)
+}  // namespace
+
+bool ResolveQQWryRecord(Image image, uint32_t recordOffset, QQWryTexts &texts)
 {
-    QQWryIndex index;
-    if (!ReadQQWryIndex(image, index))
-        return {};
-    return buildPrefixTable(index.count, 32, [&](uint64_t i) { return startAt(image, index, i); });
+    uint64_t part;
+    return locationPart(image, recordOffset, part) && readLocation(image, part, texts);
 }
 
-bool LookupQQWry(Image image, uint32_t ip, AddressRecordW *result, const PrefixTable &table)
+LookupTables BuildQQWryTables(Image image)
+{
+    LookupTables tables;
+    QQWryIndex index;
+    if (!ReadQQWryIndex(image, index))
+        return tables;
+    tables.prefixes = buildPrefixTable(index.count, 32, [&](uint64_t i) { return startAt(image, index, i); });
+    tables.answers = AnswerCache(image.size());
+    return tables;
+}
+
+bool LookupQQWry(Image image, uint32_t ip, AddressRecordW *result, LookupTables &tables)
 {
     QQWryIndex index;
     uint64_t i;
     if (!ReadQQWryIndex(image, index) ||
-        !searchRange(table, index.count, ip, [&](uint64_t k) { return startAt(image, index, k); }, i))
+        !searchRange(tables.prefixes, index.count, ip, [&](uint64_t k) { return startAt(image, index, k); }, i))
         return false;
     const QQWryEntry entry = QQWryEntryAt(image, index, static_cast<uint32_t>(i));
+    uint64_t part;
+    if (!locationPart(image, entry.recordOffset, part))
+        return false;
+    if (tables.answers.find(part, result))
+        return true;
     QQWryTexts texts;
-    if (!ResolveQQWryRecord(image, entry.recordOffset, texts))
+    if (!readLocation(image, part, texts))
         return false;
     StoreText(CP_GB18030, texts.country, result->country);
     StoreText(CP_GB18030, texts.local, result->local);
+    tables.answers.keep(part, result);
     return true;
+}
+
+bool LookupQQWry(Image image, uint32_t ip, AddressRecordW *result)
+{
+    LookupTables none;
+    return LookupQQWry(image, ip, result, none);
 }
 
 }  // namespace tarnwell

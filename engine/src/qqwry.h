@@ -4,7 +4,7 @@
 #pragma once
 
 #include "image_reader.h"
-#include "range_search.h"
+#include "lookup_tables.h"
 #include "tarnwell.h"
 
 #include <cstdint>
@@ -42,11 +42,13 @@ bool ResolveQQWryRecord(Image image, uint32_t recordOffset, QQWryTexts &texts);
 // above the last range takes the range below it. False, with `result` left
 // untouched, for an address below the first range or a record that cannot be
 // read; the texts are converted from GB18030.
-// `table` is the image's own search table, or an empty one for the plain search.
-bool LookupQQWry(Image image, uint32_t ip, AddressRecordW *result, const PrefixTable &table = {});
+// `tables` are the image's own; without them the search is the plain one and
+// every text is converted.
+bool LookupQQWry(Image image, uint32_t ip, AddressRecordW *result, LookupTables &tables);
+bool LookupQQWry(Image image, uint32_t ip, AddressRecordW *result);
 
-// The search table of an image whose index ReadQQWryIndex accepted (empty when
-// the index is not sorted).
-PrefixTable BuildQQWryTable(Image image);
+// The tables of an image whose index ReadQQWryIndex accepted (no prefix table
+// when the index is not sorted).
+LookupTables BuildQQWryTables(Image image);
 
 }  // namespace tarnwell

@@ -24,11 +24,11 @@ const tw_wchar_t *const kSlotFileName[kSlotCount] = {
     nullptr, nullptr, nullptr,
 };
 
-bool loadImageSlot(EngineState &state, int slot, ImageBytes &&image, PrefixTable &&search,
+bool loadImageSlot(EngineState &state, int slot, ImageBytes &&image, LookupTables &&tables,
                    uint64_t recordCount)
 {
     state.slotImage[slot] = std::move(image);
-    state.slotSearch[slot] = std::move(search);
+    state.slotTables[slot] = std::move(tables);
     state.slotRecordCount[slot] = recordCount;
     return true;
 }
@@ -44,14 +44,14 @@ bool loadFormat(EngineState &state, int slot, const tw_wchar_t *path, uint32_t t
             return false;
         uint64_t count = 0;
         readLe(Image(image), 8, count);
-        PrefixTable search = (type & DBTYPE_IPV6) ? BuildLodeTableV6(image) : BuildLodeTableV4(image);
-        return loadImageSlot(state, slot, std::move(image), std::move(search), count);
+        LookupTables tables = (type & DBTYPE_IPV6) ? BuildLodeTablesV6(image) : BuildLodeTablesV4(image);
+        return loadImageSlot(state, slot, std::move(image), std::move(tables), count);
     }
     case DBTYPE_QQWRY: {
         QQWryIndex index;
         if (!ReadWholeFile(path, 0, image) || !ReadQQWryIndex(image, index))
             return false;
-        return loadImageSlot(state, slot, std::move(image), BuildQQWryTable(image), index.count);
+        return loadImageSlot(state, slot, std::move(image), BuildQQWryTables(image), index.count);
     }
     case DBTYPE_DBF: {
         UserRangeTable table;
@@ -104,7 +104,7 @@ int DllMain(const void *module, uint32_t reason, void *)
         std::lock_guard lock(state.busyFlag);
         for (int slot = 0; slot < kSlotCount; ++slot) {
             ImageBytes().swap(state.slotImage[slot]);
-            state.slotSearch[slot] = {};
+            state.slotTables[slot] = {};
         }
         state.userRangesV4 = {};
         state.userRangesV6 = {};

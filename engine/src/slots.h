@@ -7,7 +7,7 @@
 
 #include "busy_flag.h"
 #include "large_pages.h"
-#include "range_search.h"
+#include "lookup_tables.h"
 #include "tarnwell.h"
 #include "user_ranges.h"
 
@@ -33,8 +33,8 @@ struct EngineState {
     BusyFlag busyFlag;
     uint32_t slotLoaded[kSlotCount] = {};
     ImageBytes slotImage[kSlotCount];
-    // Built with each image: narrows the search of a sorted index.
-    PrefixTable slotSearch[kSlotCount];
+    // Built with each image, for faster lookups in it.
+    LookupTables slotTables[kSlotCount];
     // Read without the lock by GetRecordCount; each count is written whole.
     std::atomic<uint64_t> slotRecordCount[kSlotCount] = {};
     UserRangeTable userRangesV4;

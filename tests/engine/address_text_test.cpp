@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -123,6 +124,35 @@ TEST(AddressTextStrToIpv4, DottedDecimalWith32BitComponents)
         SCOPED_TRACE(text);
         EXPECT_EQ(StrToIpv4A(text), expected);
         EXPECT_EQ(StrToIpv4W(Widen(text).c_str()), expected);
+    }
+}
+
+// The quick reader must agree with the general ones on every text it takes,
+// and leave every other text to them.
+TEST(AddressTextReadPlainDotted, AgreesWithTheGeneralReaders)
+{
+    std::mt19937 rng(20261215);
+    const char alphabet[] = "0123456789.";
+    for (int i = 0; i < 20000; ++i) {
+        std::string text(rng() % 24, '0');
+        for (char &c : text)
+            c = alphabet[rng() % (i % 2 ? 11 : 10 + (rng() % 4 == 0))];
+        SCOPED_TRACE(text);
+        uint32_t narrow = 0, wide = 0;
+        const bool takenA = ReadPlainDottedA(text.c_str(), narrow);
+        const bool takenW = ReadPlainDottedW(Widen(text).c_str(), wide);
+        ASSERT_EQ(takenA, takenW);
+        if (!takenA)
+            continue;
+        ASSERT_FALSE(IsIpv6A(text.c_str()));
+        ASSERT_EQ(narrow, StrToIpv4A(text.c_str()));
+        ASSERT_EQ(wide, StrToIpv4W(Widen(text).c_str()));
+    }
+    for (const char *other : {" 1.2.3.4", "1.2.3.4 ", "+1.2", "-1.2", "1:2::3", "::1", "0x10.5", "abc",
+                              "1234567890.1", "1.2.3.4.99999999999"}) {
+        uint32_t ip = 0;
+        EXPECT_FALSE(ReadPlainDottedA(other, ip)) << other;
+        EXPECT_FALSE(ReadPlainDottedW(Widen(other).c_str(), ip)) << other;
     }
 }
 

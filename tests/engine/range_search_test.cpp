@@ -59,7 +59,8 @@ TEST(RangeSearch, TableAgreesWithThePlainSearch)
     }
 }
 
-// The same through the database readers, texts included.
+// The same through the database readers, texts included: the tables also keep
+// the answers they converted, and a kept answer must be the converted one.
 TEST(RangeSearch, ReadersAnswerTheSameWithAndWithoutTheirTables)
 {
     std::mt19937 rng(7);
@@ -68,26 +69,31 @@ TEST(RangeSearch, ReadersAnswerTheSameWithAndWithoutTheirTables)
         std::vector<fixtures::IpdbRow> ipdbRows;
         std::vector<fixtures::QQWryRow> qqwryRows;
         for (std::size_t i = 0; i < keys.size(); ++i) {
-            const std::string country = std::string(1, 'c').append(std::to_string(i));
-            const std::string local = std::string(1, 'l').append(std::to_string(i));
+            // Shared and single texts, short ones the answer cache keeps and
+            // long ones it cannot, one cut at the buffer's end.
+            const std::string country = std::string(i % 3 ? "国家" : "c").append(std::to_string(i % 3 ? i % 7 : i));
+            const std::string local = i % 50 ? std::string("l").append(std::to_string(i % 11))
+                                             : std::string(40 + i % 300, 'x').append("网");
             ipdbRows.push_back({keys[i], country, local});
             qqwryRows.push_back({keys[i], country, local});
         }
         auto ipdb = fixtures::makeIpdb(ipdbRows);
         ipdb.resize(ipdb.size() + tarnwell::kIpdbPadding);
         const auto qqwry = fixtures::makeQQWry(qqwryRows);
-        const auto ipdbTable = tarnwell::BuildLodeTableV4(ipdb);
-        const auto qqwryTable = tarnwell::BuildQQWryTable(qqwry);
-        EXPECT_EQ(ipdbTable.bucketStart.empty(), !sorted);
-        EXPECT_EQ(qqwryTable.bucketStart.empty(), !sorted);
+        auto ipdbTable = tarnwell::BuildLodeTablesV4(ipdb);
+        auto qqwryTable = tarnwell::BuildQQWryTables(qqwry);
+        EXPECT_EQ(ipdbTable.prefixes.bucketStart.empty(), !sorted);
+        EXPECT_EQ(qqwryTable.prefixes.bucketStart.empty(), !sorted);
         for (uint32_t address : probes(rng, keys)) {
             WideResult plain, fast;
             ASSERT_EQ(tarnwell::LookupLodeV4(address, &plain.record, ipdb),
                       tarnwell::LookupLodeV4(address, &fast.record, ipdb, ipdbTable));
             ASSERT_EQ(plain.countryText(), fast.countryText()) << address;
+            ASSERT_EQ(plain.localText(), fast.localText()) << address;
             WideResult plainDat, fastDat;
             ASSERT_EQ(tarnwell::LookupQQWry(qqwry, address, &plainDat.record),
                       tarnwell::LookupQQWry(qqwry, address, &fastDat.record, qqwryTable));
+            ASSERT_EQ(plainDat.countryText(), fastDat.countryText()) << address;
             ASSERT_EQ(plainDat.localText(), fastDat.localText()) << address;
         }
     }

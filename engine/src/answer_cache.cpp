@@ -1,0 +1,62 @@
+#include "answer_cache.h"
+
+#include <algorithm>
+#include <climits>
+#include <string>
+
+namespace tarnwell {
+namespace {
+
+constexpr unsigned kAnswerCacheBits = 12;
+
+}  // namespace
+
+AnswerCache::AnswerCache(std::size_t imageSize)
+{
+    // Keys are offsets + 1 in 32 bits; images are below 2 GiB.
+    if (imageSize < UINT32_MAX)
+        entries_.resize(std::size_t{1} << kAnswerCacheBits);
+}
+
+const CachedAnswer *AnswerCache::entryFor(uint32_t key) const
+{
+    return &entries_[(key * 0x9E3779B1u) >> (32 - kAnswerCacheBits)];
+}
+
+CachedAnswer *AnswerCache::entryFor(uint32_t key)
+{
+    return &entries_[(key * 0x9E3779B1u) >> (32 - kAnswerCacheBits)];
+}
+
+bool AnswerCache::find(uint64_t record, AddressRecordW *result) const
+{
+    if (entries_.empty() || record >= UINT32_MAX)
+        return false;
+    const auto key = static_cast<uint32_t>(record + 1);
+    const CachedAnswer &entry = *entryFor(key);
+    if (entry.key != key)
+        return false;
+    std::copy_n(entry.units, entry.countryLength, result->country);
+    result->country[entry.countryLength] = 0;
+    std::copy_n(entry.units + entry.countryLength, entry.localLength, result->local);
+    result->local[entry.localLength] = 0;
+    return true;
+}
+
+void AnswerCache::keep(uint64_t record, const AddressRecordW *result)
+{
+    if (entries_.empty() || record >= UINT32_MAX)
+        return;
+    const std::size_t country = std::char_traits<tw_wchar_t>::length(result->country);
+    const std::size_t local = std::char_traits<tw_wchar_t>::length(result->local);
+    CachedAnswer &entry = *entryFor(static_cast<uint32_t>(record + 1));
+    if (country + local > std::size(entry.units))
+        return;
+    entry.key = static_cast<uint32_t>(record + 1);
+    entry.countryLength = static_cast<uint8_t>(country);
+    entry.localLength = static_cast<uint8_t>(local);
+    std::copy_n(result->country, country, entry.units);
+    std::copy_n(result->local, local, entry.units + country);
+}
+
+}  // namespace tarnwell
