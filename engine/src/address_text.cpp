@@ -217,25 +217,22 @@ uint32_t StrToIpv4(const C *text)
 template <typename C>
 bool ReadPlainDotted(const C *text, uint32_t &ip)
 {
-    uint32_t number = 0, group = 0;
-    unsigned dots = 0, digits = 0;
-    for (;; ++text) {
-        const unsigned c = Unit(*text);
-        if (c - '0' < 10) {
-            group = group * 10 + (c - '0');
-            if (++digits > 9)
-                return false;
-        } else if (c == '.' || c == 0) {
-            if (dots < 4)
-                number |= (group & 0xFF) << (24 - 8 * dots);
-            if (c == 0)
-                break;
-            ++dots;
-            group = 0;
-            digits = 0;
-        } else {
+    uint32_t number = 0;
+    for (unsigned dots = 0;; ++dots) {
+        const C *groupStart = text;
+        uint32_t group = 0;
+        for (unsigned digit; (digit = Unit(*text) - '0') < 10; ++text)
+            group = group * 10 + digit;
+        // Up to nine digits a group is read exactly; longer ones go the long way.
+        if (text - groupStart > 9)
             return false;
-        }
+        if (dots < 4)
+            number |= (group & 0xFF) << (24 - 8 * dots);
+        if (*text == C('\0'))
+            break;
+        if (*text != C('.'))
+            return false;
+        ++text;
     }
     ip = number;
     return true;
