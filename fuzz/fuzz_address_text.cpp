@@ -3,6 +3,7 @@
 #include "address_text.h"
 #include "fuzz_support.h"
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -36,6 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         wide.push_back(unit);
     }
     namespace tw = tarnwell;
+    // The one-pass reader of plain dotted texts must read what the general
+    // readers read, on every text it takes.
+    uint32_t quick;
+    if (tw::ReadPlainDottedA(narrow.c_str(), quick) &&
+        (quick != tw::StrToIpv4A(narrow.c_str()) || tw::IsIpv6A(narrow.c_str())))
+        std::abort();
+    if (tw::ReadPlainDottedW(wide.c_str(), quick) &&
+        (quick != tw::StrToIpv4W(wide.c_str()) || tw::IsIpv6W(wide.c_str())))
+        std::abort();
     exercise(narrow, tw::IsIpv4A, tw::IsIpv6A, tw::StrToIpv4A, tw::StrToIpv6A, tw::lstrcntA, tw::lstrrchrposA);
     exercise(wide, tw::IsIpv4W, tw::IsIpv6W, tw::StrToIpv4W, tw::StrToIpv6W, tw::lstrcntW, tw::lstrrchrposW);
 
