@@ -1,6 +1,7 @@
 // The three stages run together on an in-memory directory: the files and
-// console lines of a good run, the names found without regard to case, and
-// every failure made to happen through the file-system seam.
+// console lines of a good run, the names found without regard to case, the
+// warnings for what a run mends or leaves out, and every failure made to
+// happen through the file-system seam.
 #include "stages.h"
 
 #include "fake_file_system.h"
@@ -10,6 +11,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -126,6 +128,46 @@ TEST(ConverterStages, MissingVersionFileGivesAnEmptyVersionText)
     EXPECT_EQ(db[40], '\0');
     EXPECT_EQ(db.substr(41, 5), std::string("IANA\0", 5));
 }
+
+// What the run mends or leaves out it also says, and goes on to a good end.
+struct WarningCase {
+    const char *name;
+    std::vector<uint8_t> (*dat)();
+    const char *warning;  // what standard error must say
+    const char *listed;   // what out-qqwry.txt must hold
+};
+
+const WarningCase kWarnings[] = {
+    {"TabInAText", [] { return fixtures::makeQQWry({{0, "a\tb", "c\rd"}}); },
+     "qqwry.dat: 2 texts held a TAB, CR or LF, written as a blank", "\ta b\tc d\r\n"},
+    {"TextTooLongForTheDb",
+     [] { return fixtures::makeQQWry({{0, std::string(300, 'x'), "l"}}); },
+     "out-qqwry.txt line 2: country text of 300 bytes cut to 255 bytes", "\tl\r\n"},
+    {"RecordOutsideTheFile",
+     [] {
+         fixtures::QQWryWriter w;
+         const uint32_t good = w.inlineRecord("g", "h");
+         return w.finish({{0, good}, {0x10000000, 0xFFFFFF}});
+     },
+     "qqwry.dat: 1 of 2 ranges left out", "\tg\th\r\n"},
+};
+
+class ConverterWarnings : public testing::TestWithParam<WarningCase> {};
+
+TEST_P(ConverterWarnings, SaidOnStandardErrorAndTheRunEndsWell)
+{
+    FakeFileSystem fs;
+    fs.files = {{"qqwry.dat", bytesOf(GetParam().dat())}, {"verqqwry.txt", "v"}};
+    const RunResult result = run(fs);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.err.find(std::string("dbconvert: warning: ") + GetParam().warning), std::string::npos)
+        << result.err;
+    EXPECT_NE(fs.files["out-qqwry.txt"].find(GetParam().listed), std::string::npos) << fs.files["out-qqwry.txt"];
+    EXPECT_FALSE(fs.files["qqwry.db"].empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Mended, ConverterWarnings, testing::ValuesIn(kWarnings),
+                         [](const testing::TestParamInfo<WarningCase> &info) { return info.param.name; });
 
 struct FailureCase {
     const char *name;
