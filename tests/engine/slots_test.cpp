@@ -61,6 +61,35 @@ TEST_F(Slots, FailedLoadsKeepCountsAndOtherSlots)
     }
 }
 
+// Detaching gives back every image, table and row, and leaves an engine that
+// attaches again.
+TEST_F(Slots, DetachFreesEverything)
+{
+    const auto dbf = fixtures::makeDbf(fixtures::kMyIpFields,
+                                       {{{"001.000.000.000", "001.000.000.255", "20010DB800000000",
+                                          "20010DB800000000", "a", ""}}});
+    ASSERT_EQ(load(DB_MYIP_V4 | DB_MYIP_V6, "MyIP.dbf", dbf), DB_MYIP_V4 | DB_MYIP_V6);
+    ASSERT_EQ(load(DB_QQWRY_DB, "QQWry.db", fixtures::makeIpdb({{1, "a", "b"}})), DB_QQWRY_DB);
+    ASSERT_EQ(load(DB_QQWRY_DAT, "QQWry.dat", fixtures::makeQQWry({{1, "a", ""}})), DB_QQWRY_DAT);
+    ASSERT_EQ(load(DB_SIXLODE, "Sixlode.db", fixtures::makeIpdb({{1, "c", "d"}}, 8)), DB_SIXLODE);
+
+    tarnwell::DllMain(nullptr, tarnwell::DLL_PROCESS_DETACH, nullptr);
+    const tarnwell::EngineState &state = tarnwell::engine();
+    for (int slot = 0; slot < tarnwell::kSlotCount; ++slot) {
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(state.slotImage[slot].capacity(), 0u);
+        EXPECT_EQ(state.slotTables[slot].prefixes.bucketStart.capacity(), 0u);
+    }
+    EXPECT_EQ(state.userRangesV4.rows.capacity(), 0u);
+    EXPECT_EQ(state.userRangesV6.rows.capacity(), 0u);
+
+    tarnwell::DllMain(nullptr, tarnwell::DLL_PROCESS_ATTACH, nullptr);
+    EXPECT_EQ(load(DB_QQWRY_DB, "QQWry.db", fixtures::makeIpdb({{1, "again", ""}})), DB_QQWRY_DB);
+    WideResult r;
+    LookupAddressIntV4W(1, &r.record);
+    EXPECT_EQ(r.countryText(), "again");
+}
+
 TEST_F(Slots, ReloadMasksAreCutToTheFiveSlots)
 {
     EXPECT_EQ(ReloadDatabaseEx(0), 0u);
