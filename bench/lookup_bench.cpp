@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -145,20 +146,25 @@ struct WideBuffers {
     AddressRecordW record{country, local};
 };
 
+// The floor: the last range start at or below the address, by plain halving.
+template <class Starts>
+std::size_t floorSearch(const Starts &starts, uint32_t address)
+{
+    std::size_t lo = 0, hi = starts.size();
+    while (lo + 1 < hi) {
+        const std::size_t mid = (lo + hi) / 2;
+        (starts[mid] > address ? hi : lo) = mid;
+    }
+    return lo;
+}
+
 template <class Starts>
 void plainBinarySearch(benchmark::State &state, const Starts &starts)
 {
     const auto &addresses = data().addresses;
     std::size_t i = 0;
-    for (auto _ : state) {
-        const uint32_t a = addresses[i++ % kAddresses];
-        std::size_t lo = 0, hi = starts.size();
-        while (lo + 1 < hi) {
-            const std::size_t mid = (lo + hi) / 2;
-            (starts[mid] > a ? hi : lo) = mid;
-        }
-        benchmark::DoNotOptimize(lo);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(floorSearch(starts, addresses[i++ % kAddresses]));
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -225,6 +231,60 @@ void BM_LookupAddressIntV6W_Sixlode(benchmark::State &state)
                [&](Ipv6Address address) { return LookupAddressIntV6W(address, &out.record); });
 }
 BENCHMARK(BM_LookupAddressIntV6W_Sixlode);
+
+// The ratio of a lookup to the floor. On a shared machine the speed of memory
+// drifts from one second to the next, and benchmarks run one after another
+// meet different speeds; so the floor and the lookup are timed here in
+// alternating slices over the same addresses, and the ratio is of their sums.
+template <class Lookup>
+void ratioToFloor(benchmark::State &state, uint32_t mask, Lookup lookup)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr std::size_t kSlice = 200'000;
+    data().loadOnly(mask);
+    const auto &starts = data().rangeStarts;
+    const auto &addresses = data().addresses;
+    Clock::duration floorTime{}, lookupTime{};
+    std::size_t first = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (std::size_t k = 0; k < kSlice; ++k)
+            benchmark::DoNotOptimize(floorSearch(starts, addresses[(first + k) % kAddresses]));
+        const auto t1 = Clock::now();
+        for (std::size_t k = 0; k < kSlice; ++k)
+            benchmark::DoNotOptimize(lookup((first + k) % kAddresses));
+        const auto t2 = Clock::now();
+        floorTime += t1 - t0;
+        lookupTime += t2 - t1;
+        first += kSlice;
+    }
+    const double calls = static_cast<double>(first);
+    state.counters["floor_ns"] = std::chrono::duration<double, std::nano>(floorTime).count() / calls;
+    state.counters["lookup_ns"] = std::chrono::duration<double, std::nano>(lookupTime).count() / calls;
+    state.counters["ratio"] = std::chrono::duration<double>(lookupTime) / std::chrono::duration<double>(floorTime);
+}
+
+void BM_Ratio_IntV4W_QQWryDb(benchmark::State &state)
+{
+    WideBuffers out;
+    ratioToFloor(state, DB_QQWRY_DB, [&](std::size_t i) { return LookupAddressIntV4W(data().addresses[i], &out.record); });
+}
+BENCHMARK(BM_Ratio_IntV4W_QQWryDb)->Iterations(20);
+
+void BM_Ratio_IntV4W_QQWryDat(benchmark::State &state)
+{
+    WideBuffers out;
+    ratioToFloor(state, DB_QQWRY_DAT, [&](std::size_t i) { return LookupAddressIntV4W(data().addresses[i], &out.record); });
+}
+BENCHMARK(BM_Ratio_IntV4W_QQWryDat)->Iterations(20);
+
+void BM_Ratio_Text_QQWryDb(benchmark::State &state)
+{
+    WideBuffers out;
+    ratioToFloor(state, DB_QQWRY_DB,
+                 [&](std::size_t i) { return LookupAddressW(data().addressTexts[i].data(), &out.record); });
+}
+BENCHMARK(BM_Ratio_Text_QQWryDb)->Iterations(20);
 
 // QQWry.dat, QQWry.db and Sixlode.db read from disk, checked and indexed.
 void BM_ReloadAllThree(benchmark::State &state)
