@@ -126,10 +126,10 @@ TARNWELL_API int32_t LookupAddressW(const tw_wchar_t *text, AddressRecordW *resu
     if (!text || !result)
         return 0;
     if (uint32_t ip; tarnwell::ReadPlainDottedW(text, ip))
-        return LookupAddressIntV4W(ip, result);
+        return lookupWide(ip, result);
     if (tarnwell::IsIpv6W(text))
-        return LookupAddressIntV6W(readIpv6W(text), result);
-    return LookupAddressIntV4W(StrToIpv4W(text), result);
+        return lookupWide(readIpv6W(text), result);
+    return lookupWide(StrToIpv4W(text), result);
 }
 
 TARNWELL_API int32_t LookupAddressA(const char *text, AddressRecordA *result)
@@ -137,10 +137,10 @@ TARNWELL_API int32_t LookupAddressA(const char *text, AddressRecordA *result)
     if (!text || !result)
         return 0;
     if (uint32_t ip; tarnwell::ReadPlainDottedA(text, ip))
-        return LookupAddressIntV4A(ip, result);
+        return lookupNarrow(ip, result);
     if (tarnwell::IsIpv6A(text))
-        return LookupAddressIntV6A(readIpv6A(text), result);
-    return LookupAddressIntV4A(StrToIpv4A(text), result);
+        return lookupNarrow(readIpv6A(text), result);
+    return lookupNarrow(StrToIpv4A(text), result);
 }
 
 TARNWELL_API AddressRecordW *GetAddressW(const tw_wchar_t *text)

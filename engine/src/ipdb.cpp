@@ -64,8 +64,7 @@ auto keyReader(Image image, const IpdbLayout &layout)
 
 bool readNonEmptyLayout(Image image, IpdbLayout &layout)
 {
-    uint64_t recordCount;
-    return readLe(image, 8, recordCount) && recordCount != 0 && readLayout(image, layout);
+    return readLayout(image, layout) && layout.recordCount != 0;
 }
 
 template <class Key>
