@@ -18,14 +18,9 @@ AnswerCache::AnswerCache(std::size_t imageSize)
         entries_.resize(std::size_t{1} << kAnswerCacheBits);
 }
 
-const CachedAnswer *AnswerCache::entryFor(uint32_t key) const
+std::size_t AnswerCache::slotOf(uint32_t key)
 {
-    return &entries_[(key * 0x9E3779B1u) >> (32 - kAnswerCacheBits)];
-}
-
-CachedAnswer *AnswerCache::entryFor(uint32_t key)
-{
-    return &entries_[(key * 0x9E3779B1u) >> (32 - kAnswerCacheBits)];
+    return (key * 0x9E3779B1u) >> (32 - kAnswerCacheBits);
 }
 
 bool AnswerCache::find(uint64_t record, AddressRecordW *result) const
@@ -33,7 +28,7 @@ bool AnswerCache::find(uint64_t record, AddressRecordW *result) const
     if (entries_.empty() || record >= UINT32_MAX)
         return false;
     const auto key = static_cast<uint32_t>(record + 1);
-    const CachedAnswer &entry = *entryFor(key);
+    const CachedAnswer &entry = entries_[slotOf(key)];
     if (entry.key != key)
         return false;
     std::copy_n(entry.units, entry.countryLength, result->country);
@@ -49,10 +44,11 @@ void AnswerCache::keep(uint64_t record, const AddressRecordW *result)
         return;
     const std::size_t country = std::char_traits<tw_wchar_t>::length(result->country);
     const std::size_t local = std::char_traits<tw_wchar_t>::length(result->local);
-    CachedAnswer &entry = *entryFor(static_cast<uint32_t>(record + 1));
+    const auto key = static_cast<uint32_t>(record + 1);
+    CachedAnswer &entry = entries_[slotOf(key)];
     if (country + local > std::size(entry.units))
         return;
-    entry.key = static_cast<uint32_t>(record + 1);
+    entry.key = key;
     entry.countryLength = static_cast<uint8_t>(country);
     entry.localLength = static_cast<uint8_t>(local);
     std::copy_n(result->country, country, entry.units);

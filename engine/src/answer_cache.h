@@ -38,8 +38,8 @@ public:
     void keep(uint64_t record, const AddressRecordW *result);
 
 private:
-    CachedAnswer *entryFor(uint32_t key);
-    const CachedAnswer *entryFor(uint32_t key) const;
+    // Spreads the keys, which are byte offsets, over the entries.
+    static std::size_t slotOf(uint32_t key);
 
     std::vector<CachedAnswer, LargePageAllocator<CachedAnswer>> entries_;
 };
