@@ -67,6 +67,12 @@ bool readNonEmptyLayout(Image image, IpdbLayout &layout)
     return readLayout(image, layout) && layout.recordCount != 0;
 }
 
+// The record offset of entry k: what identifies its answer.
+bool recordAt(Image image, const IpdbLayout &layout, uint64_t k, uint64_t &record)
+{
+    return readLe(image, layout.indexOffset + k * layout.entrySize + layout.ipSize, layout.offsetSize, record);
+}
+
 template <class Key>
 LookupTables buildLodeTables(Image image)
 {
@@ -74,7 +80,8 @@ LookupTables buildLodeTables(Image image)
     IpdbLayout layout;
     if (!readNonEmptyLayout(image, layout))
         return tables;
-    tables.prefixes = buildPrefixTable(layout.recordCount, sizeof(Key) * 8, keyReader<Key>(image, layout));
+    tables.prefixes = buildPrefixTable(layout.recordCount, sizeof(Key) * 8, keyReader<Key>(image, layout),
+                                       [&](uint64_t k, uint64_t &record) { return recordAt(image, layout, k, record); });
     tables.answers = AnswerCache(image.size());
     return tables;
 }
@@ -82,11 +89,14 @@ LookupTables buildLodeTables(Image image)
 template <class Key>
 bool lookupLode(Key address, AddressRecordW *result, Image image, LookupTables &tables)
 {
+    uint64_t record;
+    if (wholePrefixAnswer(tables.prefixes, address, record) && tables.answers.find(record, result))
+        return true;
     IpdbLayout layout;
-    uint64_t k, record;
+    uint64_t k;
     if (!readNonEmptyLayout(image, layout) ||
         !searchRange(tables.prefixes, layout.recordCount, address, keyReader<Key>(image, layout), k) ||
-        !readLe(image, layout.indexOffset + k * layout.entrySize + layout.ipSize, layout.offsetSize, record))
+        !recordAt(image, layout, k, record))
         return false;
     if (tables.answers.find(record, result))
         return true;

@@ -121,20 +121,26 @@ LookupTables BuildQQWryTables(Image image)
     QQWryIndex index;
     if (!ReadQQWryIndex(image, index))
         return tables;
-    tables.prefixes = buildPrefixTable(index.count, 32, [&](uint64_t i) { return startAt(image, index, i); });
+    tables.prefixes = buildPrefixTable(
+        index.count, 32, [&](uint64_t i) { return startAt(image, index, i); },
+        [&](uint64_t i, uint64_t &part) {
+            return locationPart(image, QQWryEntryAt(image, index, static_cast<uint32_t>(i)).recordOffset, part);
+        });
     tables.answers = AnswerCache(image.size());
     return tables;
 }
 
 bool LookupQQWry(Image image, uint32_t ip, AddressRecordW *result, LookupTables &tables)
 {
+    uint64_t part;
+    if (wholePrefixAnswer(tables.prefixes, ip, part) && tables.answers.find(part, result))
+        return true;
     QQWryIndex index;
     uint64_t i;
     if (!ReadQQWryIndex(image, index) ||
         !searchRange(tables.prefixes, index.count, ip, [&](uint64_t k) { return startAt(image, index, k); }, i))
         return false;
     const QQWryEntry entry = QQWryEntryAt(image, index, static_cast<uint32_t>(i));
-    uint64_t part;
     if (!locationPart(image, entry.recordOffset, part))
         return false;
     if (tables.answers.find(part, result))

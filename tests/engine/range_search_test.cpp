@@ -47,14 +47,23 @@ TEST(RangeSearch, TableAgreesWithThePlainSearch)
         const bool sorted = round % 4 != 3;
         const auto keys = randomKeys(rng, 1 + rng() % 300, sorted);
         const auto keyAt = [&](uint64_t i) { return keys[i]; };
-        const auto table = buildPrefixTable(keys.size(), 32, keyAt);
-        EXPECT_EQ(table.bucketStart.empty(), !std::is_sorted(keys.begin(), keys.end()));
+        // An entry's answer key is its own index here, so a prefix held whole
+        // must name the entry the plain search finds.
+        const auto table = buildPrefixTable(keys.size(), 32, keyAt, [](uint64_t k, uint64_t &key) {
+            key = k;
+            return true;
+        });
+        EXPECT_EQ(table.buckets.empty(), !std::is_sorted(keys.begin(), keys.end()));
         for (uint32_t address : probes(rng, keys)) {
-            uint64_t plain = ~0ull, fast = ~0ull;
+            uint64_t plain = ~0ull, fast = ~0ull, whole = ~0ull;
             const bool foundPlain = searchPlain(keys.size(), address, keyAt, plain);
             const bool foundFast = searchRange(table, keys.size(), address, keyAt, fast);
             ASSERT_EQ(foundPlain, foundFast) << "round " << round << " address " << address;
             ASSERT_EQ(plain, fast) << "round " << round << " address " << address;
+            if (tarnwell::wholePrefixAnswer(table, address, whole)) {
+                ASSERT_TRUE(foundPlain) << "round " << round << " address " << address;
+                ASSERT_EQ(whole, plain) << "round " << round << " address " << address;
+            }
         }
     }
 }
@@ -82,8 +91,8 @@ TEST(RangeSearch, ReadersAnswerTheSameWithAndWithoutTheirTables)
         const auto qqwry = fixtures::makeQQWry(qqwryRows);
         auto ipdbTable = tarnwell::BuildLodeTablesV4(ipdb);
         auto qqwryTable = tarnwell::BuildQQWryTables(qqwry);
-        EXPECT_EQ(ipdbTable.prefixes.bucketStart.empty(), !sorted);
-        EXPECT_EQ(qqwryTable.prefixes.bucketStart.empty(), !sorted);
+        EXPECT_EQ(ipdbTable.prefixes.buckets.empty(), !sorted);
+        EXPECT_EQ(qqwryTable.prefixes.buckets.empty(), !sorted);
         for (uint32_t address : probes(rng, keys)) {
             WideResult plain, fast;
             ASSERT_EQ(tarnwell::LookupLodeV4(address, &plain.record, ipdb),

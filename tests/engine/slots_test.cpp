@@ -78,7 +78,7 @@ TEST_F(Slots, DetachFreesEverything)
     for (int slot = 0; slot < tarnwell::kSlotCount; ++slot) {
         SCOPED_TRACE(slot);
         EXPECT_EQ(state.slotImage[slot].capacity(), 0u);
-        EXPECT_EQ(state.slotTables[slot].prefixes.bucketStart.capacity(), 0u);
+        EXPECT_EQ(state.slotTables[slot].prefixes.buckets.capacity(), 0u);
     }
     EXPECT_EQ(state.userRangesV4.rows.capacity(), 0u);
     EXPECT_EQ(state.userRangesV6.rows.capacity(), 0u);
