@@ -667,19 +667,26 @@ Target resolve(unsigned codePage) {
 #endif
 }
 
+// The quick pass of the engine's own codecs; false for the others.
+bool decodeSimple(Charset charset, const unsigned char *src, std::size_t n, tw_wchar_t *dst, std::size_t room,
+                  std::size_t &written) {
+    switch (charset) {
+    case Charset::Utf8:
+        return decodeUtf8Simple(src, n, dst, room, written);
+    case Charset::Gb18030:
+        return decodeGb18030Simple(src, n, dst, room, written);
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 bool DecodeSimpleText(unsigned codePage, const char *src, std::size_t n, tw_wchar_t *dst, std::size_t room,
                       std::size_t &written) {
-    const auto bytes = reinterpret_cast<const unsigned char *>(src);
-    switch (codePage) {
-    case CP_UTF8:
-        return decodeUtf8Simple(bytes, n, dst, room, written);
-    case CP_GB18030:
-        return decodeGb18030Simple(bytes, n, dst, room, written);
-    default:
-        return false;
-    }
+    return (codePage == CP_UTF8 || codePage == CP_GB18030) &&
+           decodeSimple(resolve(codePage).charset, reinterpret_cast<const unsigned char *>(src), n, dst, room,
+                        written);
 }
 
 int multiByteToWide(unsigned codePage, const char *src, int srcLen, tw_wchar_t *dst, int capacity) {
@@ -692,8 +699,7 @@ int multiByteToWide(unsigned codePage, const char *src, int srcLen, tw_wchar_t *
     const bool terminate = srcLen == -1;
     std::size_t written;
     if (dst && capacity > 0 && (n > 0 || terminate) &&
-        ((target.charset == Charset::Utf8 && decodeUtf8Simple(bytes, n, dst, capacity - terminate, written)) ||
-         (target.charset == Charset::Gb18030 && decodeGb18030Simple(bytes, n, dst, capacity - terminate, written)))) {
+        decodeSimple(target.charset, bytes, n, dst, capacity - terminate, written)) {
         if (terminate)
             dst[written++] = 0;
         return static_cast<int>(written);

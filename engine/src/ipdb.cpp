@@ -1,7 +1,6 @@
 #include "ipdb.h"
 
 #include "codepage.h"
-#include "record_text.h"
 
 #include <string_view>
 
@@ -89,26 +88,22 @@ LookupTables buildLodeTables(Image image)
 template <class Key>
 bool lookupLode(Key address, AddressRecordW *result, Image image, LookupTables &tables)
 {
-    uint64_t record;
-    if (wholePrefixAnswer(tables.prefixes, address, record) && tables.answers.find(record, result))
+    if (FindWholePrefixAnswer(tables, address, result))
         return true;
     IpdbLayout layout;
-    uint64_t k;
+    uint64_t k, record;
     if (!readNonEmptyLayout(image, layout) ||
         !searchRange(tables.prefixes, layout.recordCount, address, keyReader<Key>(image, layout), k) ||
         !recordAt(image, layout, k, record))
         return false;
-    if (tables.answers.find(record, result))
-        return true;
-    uint64_t second, unused;
-    std::string_view country, local;
-    if (!readPart(image, record, layout.offsetSize, country, second) ||
-        !readPart(image, second, layout.offsetSize, local, unused))
-        return false;
-    StoreText(CP_UTF8, country, result->country);
-    StoreText(CP_UTF8, local, result->local);
-    tables.answers.keep(record, result);
-    return true;
+    return StoreAnswer(
+        tables, record, CP_UTF8,
+        [&](std::string_view &country, std::string_view &local) {
+            uint64_t second, unused;
+            return readPart(image, record, layout.offsetSize, country, second) &&
+                   readPart(image, second, layout.offsetSize, local, unused);
+        },
+        result);
 }
 
 }  // namespace

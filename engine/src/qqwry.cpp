@@ -1,7 +1,6 @@
 #include "qqwry.h"
 
 #include "codepage.h"
-#include "record_text.h"
 
 namespace tarnwell {
 namespace {
@@ -132,26 +131,25 @@ LookupTables BuildQQWryTables(Image image)
 
 bool LookupQQWry(Image image, uint32_t ip, AddressRecordW *result, LookupTables &tables)
 {
-    uint64_t part;
-    if (wholePrefixAnswer(tables.prefixes, ip, part) && tables.answers.find(part, result))
+    if (FindWholePrefixAnswer(tables, ip, result))
         return true;
     QQWryIndex index;
-    uint64_t i;
+    uint64_t i, part;
     if (!ReadQQWryIndex(image, index) ||
-        !searchRange(tables.prefixes, index.count, ip, [&](uint64_t k) { return startAt(image, index, k); }, i))
+        !searchRange(tables.prefixes, index.count, ip, [&](uint64_t k) { return startAt(image, index, k); }, i) ||
+        !locationPart(image, QQWryEntryAt(image, index, static_cast<uint32_t>(i)).recordOffset, part))
         return false;
-    const QQWryEntry entry = QQWryEntryAt(image, index, static_cast<uint32_t>(i));
-    if (!locationPart(image, entry.recordOffset, part))
-        return false;
-    if (tables.answers.find(part, result))
-        return true;
-    QQWryTexts texts;
-    if (!readLocation(image, part, texts))
-        return false;
-    StoreText(CP_GB18030, texts.country, result->country);
-    StoreText(CP_GB18030, texts.local, result->local);
-    tables.answers.keep(part, result);
-    return true;
+    return StoreAnswer(
+        tables, part, CP_GB18030,
+        [&](std::string_view &country, std::string_view &local) {
+            QQWryTexts texts;
+            if (!readLocation(image, part, texts))
+                return false;
+            country = texts.country;
+            local = texts.local;
+            return true;
+        },
+        result);
 }
 
 bool LookupQQWry(Image image, uint32_t ip, AddressRecordW *result)
