@@ -37,39 +37,45 @@ class Location(NamedTuple):
     local: str
 
 
+# What Location._make does, without its checks: the answer is always a pair.
+_new_location = tuple.__new__
+
 Address = Union[str, int, ipaddress.IPv4Address, ipaddress.IPv6Address]
 
 
-class _Result(threading.local):
-    """Each thread's own pair of result buffers, reused for its every lookup.
+_CAPACITY = _native.TEXT_CAPACITY
 
-    The engine writes nothing when a loaded database has no range for the
-    address, so the buffers are emptied before each call: a stale answer of
-    the same thread must not come back as this one.
-    """
+
+class _Result(threading.local):
+    """Each thread's own result buffers, reused for its every lookup: one
+    block for both texts, `country` in the first half and `local` in the
+    second, so that one copy and one decoding read both."""
 
     def __init__(self) -> None:
-        self.country = (_native.Utf16Unit * _native.TEXT_CAPACITY)()
-        self.local = (_native.Utf16Unit * _native.TEXT_CAPACITY)()
+        units = (_native.Utf16Unit * (2 * _CAPACITY))()
+        start = ctypes.addressof(units)
+        unit_pointer = ctypes.POINTER(_native.Utf16Unit)
         record = _native.AddressRecordW(
-            ctypes.cast(self.country, ctypes.POINTER(_native.Utf16Unit)),
-            ctypes.cast(self.local, ctypes.POINTER(_native.Utf16Unit)))
-        self.record = record
-        self.pointer = ctypes.pointer(record)
-
-    def clear(self) -> None:
-        self.country[0] = 0
-        self.local[0] = 0
-
-    def location(self) -> Location:
-        return Location(_text(self.country), _text(self.local))
+            ctypes.cast(start, unit_pointer),
+            ctypes.cast(start + _CAPACITY * ctypes.sizeof(_native.Utf16Unit), unit_pointer))
+        self.parts = (units, ctypes.pointer(record))
 
 
 _result = _Result()
 
 
-def _text(units: ctypes.Array) -> str:
-    return bytes(units).decode(_native.UTF16, "replace").partition("\0")[0]
+def _call(function, address) -> Location:
+    units, record = _result.parts
+    # The engine writes nothing when a loaded database has no range for the
+    # address: emptied buffers keep this thread's previous answer from coming
+    # back as this one.
+    units[0] = units[_CAPACITY] = 0
+    function(address, record)
+    # One decoding for both halves, the units behind each terminator
+    # included: that costs less than a second call to the codec. The engine
+    # ends each text inside its half.
+    texts = _native.decode_utf16(bytes(units), "surrogatepass")[0]
+    return _new_location(Location, (texts.partition("\0")[0], texts[_CAPACITY:].partition("\0")[0]))
 
 
 def _wide(text: object, what: str) -> bytes:
@@ -91,16 +97,8 @@ def _mask(mask: object) -> int:
     return int(mask)
 
 
-def _lookup_v4(library: ctypes.CDLL, number: int) -> Location:
-    _result.clear()
-    library.LookupAddressIntV4W(number, _result.pointer)
-    return _result.location()
-
-
-def _lookup_v6(library: ctypes.CDLL, number: int) -> Location:
-    _result.clear()
-    library.LookupAddressIntV6W(_native.Ipv6Address(number & _HALF, number >> 64), _result.pointer)
-    return _result.location()
+def _ipv6(number: int) -> _native.Ipv6Address:
+    return _native.Ipv6Address(number & _HALF, number >> 64)
 
 
 def lookup(address: Address) -> Location:
@@ -118,18 +116,16 @@ def lookup(address: Address) -> Location:
         text = _wide(address, "address")
         if not (library.IsIpv6W(text) or library.IsIpv4W(text)):
             raise ValueError(f"not an IP address: {address!r}")
-        _result.clear()
-        library.LookupAddressW(text, _result.pointer)
-        return _result.location()
+        return _call(library.LookupAddressW, text)
     if isinstance(address, ipaddress.IPv4Address):
-        return _lookup_v4(library, int(address))
+        return _call(library.LookupAddressIntV4W, int(address))
     if isinstance(address, ipaddress.IPv6Address):
-        return _lookup_v6(library, int(address))
+        return _call(library.LookupAddressIntV6W, _ipv6(int(address)))
     if isinstance(address, int) and not isinstance(address, bool):
         if 0 <= address < _IPV4_END:
-            return _lookup_v4(library, address)
+            return _call(library.LookupAddressIntV4W, address)
         if _IPV4_END <= address < _IPV6_END:
-            return _lookup_v6(library, address)
+            return _call(library.LookupAddressIntV6W, _ipv6(address))
         raise ValueError(f"{address} is outside the IPv4 and IPv6 address range")
     raise TypeError(
         "address must be str, int, IPv4Address or IPv6Address, "

@@ -1,6 +1,7 @@
 """Finding the Tarnwell library and declaring the exports this package calls."""
 from __future__ import annotations
 
+import codecs
 import ctypes
 import ctypes.util
 import os
@@ -15,6 +16,8 @@ TEXT_CAPACITY = 256
 # way. ctypes.c_wchar is four bytes on Linux, so the units are plain uint16.
 Utf16Unit = ctypes.c_uint16
 UTF16 = "utf-16-le" if sys.byteorder == "little" else "utf-16-be"
+# The codec's own function: bytes.decode looks the codec up by name each time.
+decode_utf16 = codecs.utf_16_le_decode if sys.byteorder == "little" else codecs.utf_16_be_decode
 
 if sys.platform == "win32":
     LIBRARY_NAME = "Tarnwell.dll"
