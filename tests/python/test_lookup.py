@@ -5,6 +5,7 @@ import threading
 import pytest
 
 import tarnwell
+from ipdb_writer import sixlode_db
 from qqwry_writer import qqwry_dat
 
 UNKNOWN = tarnwell.Location("未知数据", "")
@@ -49,6 +50,26 @@ def test_texts_are_read_as_the_engine_reads_them(shipped):
     # 10.1 is 10.1.0.0; a component keeps its low 8 bits.
     assert tarnwell.lookup("10.1") == tarnwell.lookup("10.1.0.0")
     assert tarnwell.lookup("1.2.3.300") == tarnwell.lookup("1.2.3.44")
+
+
+@pytest.mark.parametrize("address, expected", [
+    ("2001:db8::1", ("文档", "第一段")),
+    ("2001:db8:0:1::", ("文档", "第二段")),
+    # Only the upper half decides: a lower half of all ones stays in its /64.
+    (ipaddress.IPv6Address("2001:db8:0:1:ffff:ffff:ffff:ffff"), ("文档", "第二段")),
+    (int(ipaddress.IPv6Address("2001:db8:0:2::1")), ("文档", "第二段")),
+    (int(ipaddress.IPv6Address("2400::")), ("亚太", "")),
+    (ipaddress.IPv6Address("2001:db7:ffff:ffff::"), ("", "")),
+])
+def test_ipv6_addresses_reach_their_prefix(bare, tmp_path, address, expected):
+    database = tmp_path / "Sixlode.db"
+    database.write_bytes(sixlode_db([
+        ("2001:db8::", "文档", "第一段"),
+        ("2001:db8:0:1::", "文档", "第二段"),
+        ("2400::", "亚太", ""),
+    ]))
+    assert tarnwell.reload_file(database, tarnwell.Database.SIXLODE) == tarnwell.Database.SIXLODE
+    assert tarnwell.lookup(address) == expected
 
 
 def test_without_a_database_the_answer_is_unknown(bare):
