@@ -62,7 +62,8 @@ def _answer(address: str, as_json: bool, ascii_only: bool, out: TextIO, err: Tex
 
 
 def main(argv: Optional[List[str]] = None) -> int:
-    options = _parser().parse_args(argv)
+    # Options may stand anywhere among the addresses: `- --json` as well as `--json -`.
+    options = _parser().parse_intermixed_args(argv)
     # Answers go out line by line, so a pipe sees each as soon as it is
     # known; a character the output's encoding lacks becomes '?' rather than
     # an error. JSON is escaped to ASCII where the output is not UTF-8.

@@ -29,7 +29,8 @@ def test_one_tab_separated_line_per_address(shipped_library):
 
 
 def test_json_lines_keep_one_line_per_input(shipped_library):
-    result = run(shipped_library, "--json", "255.255.255.254", "not-an-address", "::1")
+    # Options may stand among the addresses.
+    result = run(shipped_library, "255.255.255.254", "--json", "not-an-address", "::1")
     assert result.returncode == 1
     lines = [json.loads(line) for line in result.stdout.splitlines()]
     assert lines[0] == {"address": "255.255.255.254", "country": "纯真网络", "local": "2024年01月17日IP数据"}
