@@ -93,7 +93,7 @@ def _mask(mask: object) -> int:
     if isinstance(mask, bool) or not isinstance(mask, int):
         raise TypeError(f"mask must be a Database flag or int, not {type(mask).__name__}")
     if mask < 0 or int(mask) & ~int(Database.ALL):
-        raise ValueError(f"mask {mask!r} selects no database slot: use bits of Database.ALL (31)")
+        raise ValueError(f"mask {mask!r} has bits outside Database.ALL (31)")
     return int(mask)
 
 
