@@ -7,7 +7,10 @@ apt-get install -y -qq --no-install-recommends \
   build-essential cmake pkg-config binutils python3 \
   libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev \
   qt6-base-dev xvfb xauth fonts-wqy-zenhei \
-  locales
+  locales xz-utils
+# Chinese country names: the source of converter/country_names_table.cpp,
+# which converter/tools/gen_country_names.py regenerates.
+apt-get install -y -qq --no-install-recommends iso-codes
 # The Windows x64 cross build, GoogleTest's sources to build for it, and Wine
 # to run what it builds.
 apt-get install -y -qq --no-install-recommends \
