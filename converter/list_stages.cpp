@@ -115,7 +115,8 @@ bool convertListsToDb(FileSystem &fs, Console &console, const ListConversion &jo
                           (summary.countryOnly == 1 ? "lies" : "lie") + " outside every range of " + job.localList + "; their local text is empty");
     if (!writeOutput(fs, console, output, db))
         return false;
-    console.out << output << ": " << summary.entries << " ranges, " << db.size() << " bytes\n";
+    console.out << output << ": " << count(summary.entries, "index entry", "index entries") << ", " << db.size()
+                << " bytes\n";
     return true;
 }
 
@@ -144,7 +145,7 @@ bool convertCsvToMyIp(FileSystem &fs, Console &console, const MyIpConversion &jo
     const std::vector<uint8_t> dbf = WriteMyIpDbf(rows, job.date);
     if (!writeOutput(fs, console, output, dbf))
         return false;
-    console.out << output << ": " << rows.size() << " rows\n";
+    console.out << output << ": " << count(rows.size(), "row", "rows") << "\n";
     return true;
 }
 

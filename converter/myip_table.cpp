@@ -162,7 +162,7 @@ std::vector<uint8_t> WriteMyIpDbf(const std::vector<MyIpRow> &rows, DbfDate upda
     putLe(dbf, rows.size(), 4);
     putLe(dbf, headerLength, 2);
     putLe(dbf, recordLength, 2);
-    putLe(dbf, 0, 20);
+    dbf.insert(dbf.end(), 20, 0);
     for (const Field &f : fields) {
         std::string name = f.name;
         name.resize(11, '\0');
@@ -170,7 +170,7 @@ std::vector<uint8_t> WriteMyIpDbf(const std::vector<MyIpRow> &rows, DbfDate upda
         dbf.push_back('C');
         putLe(dbf, 0, 4);
         dbf.push_back(static_cast<uint8_t>(f.length));
-        putLe(dbf, 0, 15);
+        dbf.insert(dbf.end(), 15, 0);
     }
     dbf.push_back(0x0D);
     for (const MyIpRow &row : rows) {
