@@ -63,9 +63,9 @@ bool ParseCommandLine(const std::vector<std::string> &arguments, ConverterComman
             if (name == o.longName || (!o.shortName.empty() && name == o.shortName))
                 option = &o;
         if (!option) {
-            error = argument.starts_with("-") ? "unknown option " + argument
-                                              : "unexpected argument " + argument +
-                                                    "; name the lists with --country and --local";
+            error = argument.starts_with("-")
+                        ? "unknown option " + argument
+                        : "unexpected argument " + argument + "; name the lists with --country and --local";
             return false;
         }
         if (!takesValue(*option)) {

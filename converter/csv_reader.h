@@ -15,7 +15,7 @@ namespace tarnwell {
 struct CsvLine {
     uint64_t number = 0;  // counted from 1
     std::vector<std::string> fields;
-    std::string error;    // why the line cannot be read; empty when it can
+    std::string error;  // why the line cannot be read; empty when it can
 };
 
 class CsvReader {

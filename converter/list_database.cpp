@@ -26,9 +26,9 @@ void joinLists(const Pieces &country, const Pieces &local, Emit emit)
     auto l = local.begin();
     WideAddress next{};
     while (c != country.end() || l != local.end()) {
-        const WideAddress lowest = c == country.end()   ? l->first
-                                   : l == local.end()   ? c->first
-                                                        : std::min(c->first, l->first);
+        const WideAddress lowest = c == country.end() ? l->first
+                                   : l == local.end() ? c->first
+                                                      : std::min(c->first, l->first);
         next = std::max(next, lowest);
         // Every current piece ends at or above `next`; the stretch ends where
         // a current piece ends or the next one begins.
@@ -93,9 +93,8 @@ bool BuildListDatabase(const RangeList &country, const RangeList *local, std::st
                   const uint64_t gapKey = anyKey ? lastKey + 1 : 0;
                   if (firstKey > gapKey)
                       entries.emplace_back(gapKey, unknown);
-                  entries.emplace_back(firstKey,
-                                       record(countryText == kNoText ? "" : country.texts[countryText],
-                                              localText == kNoText ? "" : local->texts[localText]));
+                  entries.emplace_back(firstKey, record(countryText == kNoText ? "" : country.texts[countryText],
+                                                        localText == kNoText ? "" : local->texts[localText]));
                   anyKey = true;
                   lastKey = lastKeyOfPiece;
               });

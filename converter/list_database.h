@@ -18,11 +18,11 @@ namespace tarnwell {
 inline constexpr std::string_view kUnknownText = "\xE6\x9C\xAA\xE7\x9F\xA5\xE6\x95\xB0\xE6\x8D\xAE";  // 未知数据
 
 struct ListDatabaseSummary {
-    uint64_t pieces = 0;           // pieces of the joined lists
-    uint64_t countryOnly = 0;      // pieces the local list does not name
-    uint64_t localOnly = 0;        // pieces the country list does not name
-    uint64_t shadowed = 0;         // pieces left inside a /64 that an earlier piece answers for
-    uint64_t entries = 0;          // index entries written
+    uint64_t pieces = 0;       // pieces of the joined lists
+    uint64_t countryOnly = 0;  // pieces the local list does not name
+    uint64_t localOnly = 0;    // pieces the country list does not name
+    uint64_t shadowed = 0;     // pieces left inside a /64 that an earlier piece answers for
+    uint64_t entries = 0;      // index entries written
 };
 
 // `local` may be null. The edition is the version text and also the country

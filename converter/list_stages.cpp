@@ -109,10 +109,12 @@ bool convertListsToDb(FileSystem &fs, Console &console, const ListConversion &jo
                           (summary.shadowed == 1 ? "lies" : "lie") + " inside a /64 that an earlier piece answers for");
     if (hasLocal && summary.localOnly > 0)
         warn(console, count(summary.localOnly, "piece", "pieces") + " named by " + job.localList + " " +
-                          (summary.localOnly == 1 ? "lies" : "lie") + " outside every range of " + job.countryList + "; their country text is empty");
+                          (summary.localOnly == 1 ? "lies" : "lie") + " outside every range of " + job.countryList +
+                          "; their country text is empty");
     if (hasLocal && summary.countryOnly > 0)
         warn(console, count(summary.countryOnly, "piece", "pieces") + " named by " + job.countryList + " " +
-                          (summary.countryOnly == 1 ? "lies" : "lie") + " outside every range of " + job.localList + "; their local text is empty");
+                          (summary.countryOnly == 1 ? "lies" : "lie") + " outside every range of " + job.localList +
+                          "; their local text is empty");
     if (!writeOutput(fs, console, output, db))
         return false;
     console.out << output << ": " << count(summary.entries, "index entry", "index entries") << ", " << db.size()

@@ -32,8 +32,8 @@ int run(tarnwell::FileSystem &fs, tarnwell::Console &console, const tarnwell::Co
         console.out << tarnwell::kUsageText;
         return tarnwell::kExitDone;
     case ConverterTask::Lists:
-        done = tarnwell::convertListsToDb(
-            fs, console, {command.countryList, command.localList, command.output, command.edition});
+        done = tarnwell::convertListsToDb(fs, console,
+                                          {command.countryList, command.localList, command.output, command.edition});
         break;
     case ConverterTask::MyIp:
         done = tarnwell::convertCsvToMyIp(fs, console, {command.myIpCsv, command.output, today()});

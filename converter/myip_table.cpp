@@ -39,8 +39,8 @@ void putLe(std::vector<uint8_t> &bytes, uint64_t value, unsigned width)
 
 }  // namespace
 
-bool ReadMyIpCsv(std::string_view bytes, std::string_view fileName, std::vector<MyIpRow> &rows,
-                 MyIpSummary &summary, std::ostream &warnings, std::string &error)
+bool ReadMyIpCsv(std::string_view bytes, std::string_view fileName, std::vector<MyIpRow> &rows, MyIpSummary &summary,
+                 std::ostream &warnings, std::string &error)
 {
     summary.readAsGb18030 = !IsUtf8(bytes);
     auto badLine = [&](uint64_t line, const std::string &why) {

@@ -23,7 +23,7 @@ struct MyIpSummary {
     uint64_t badLines = 0;
     uint64_t widenedToPrefix = 0;  // IPv6 ranges that do not fill the /64s they touch
     uint64_t cutTexts = 0;
-    bool readAsGb18030 = false;    // the file was not UTF-8
+    bool readAsGb18030 = false;  // the file was not UTF-8
 };
 
 // Reads "start,end,country,local" lines (country and local may be left off;
@@ -32,8 +32,8 @@ struct MyIpSummary {
 // line; a first line without an address is a column header. A file that is
 // not UTF-8 is taken as GB18030, as spreadsheets on Chinese systems save it.
 // False, with `error`, when no range can be read.
-bool ReadMyIpCsv(std::string_view bytes, std::string_view fileName, std::vector<MyIpRow> &rows,
-                 MyIpSummary &summary, std::ostream &warnings, std::string &error);
+bool ReadMyIpCsv(std::string_view bytes, std::string_view fileName, std::vector<MyIpRow> &rows, MyIpSummary &summary,
+                 std::ostream &warnings, std::string &error);
 
 struct DbfDate {
     int year, month, day;

@@ -3,8 +3,8 @@
 #include "codepage.h"
 
 #define WIN32_LEAN_AND_MEAN
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 namespace tarnwell {
 

@@ -10,8 +10,14 @@
 
 namespace tarnwell {
 
-inline uint32_t Successor(uint32_t a) { return a + 1; }
-inline uint32_t Predecessor(uint32_t a) { return a - 1; }
+inline uint32_t Successor(uint32_t a)
+{
+    return a + 1;
+}
+inline uint32_t Predecessor(uint32_t a)
+{
+    return a - 1;
+}
 
 // Key is an address type ordered by <, with Successor and Predecessor.
 template <class Key, class Record = uint32_t>

@@ -132,8 +132,8 @@ const char *familyName(bool ipv6)
 
 }  // namespace
 
-bool ReadRangeList(std::string_view bytes, ListRole role, const bool *family, RangeList &list,
-                   std::ostream &warnings, std::string &error)
+bool ReadRangeList(std::string_view bytes, ListRole role, const bool *family, RangeList &list, std::ostream &warnings,
+                   std::string &error)
 {
     ListReader reader(list, warnings);
     CsvReader csv(bytes);
@@ -165,8 +165,8 @@ bool ReadRangeList(std::string_view bytes, ListRole role, const bool *family, Ra
             continue;
         }
         if (start.ipv6 != end.ipv6) {
-            reader.badLine(line.number, "the start is " + std::string(familyName(start.ipv6)) + ", the end " +
-                                            familyName(end.ipv6));
+            reader.badLine(line.number,
+                           "the start is " + std::string(familyName(start.ipv6)) + ", the end " + familyName(end.ipv6));
             continue;
         }
         if (!familyKnown) {

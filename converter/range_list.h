@@ -23,14 +23,14 @@ enum class ListRole { Country, Local };
 struct RangeList {
     std::string fileName;
     bool ipv6 = false;
-    std::vector<std::string> texts;              // distinct texts, by number
+    std::vector<std::string> texts;               // distinct texts, by number
     RangeCoverage<WideAddress, uint32_t> ranges;  // pieces with their text numbers
     uint64_t rangesRead = 0;
     uint64_t narrowerThanPrefix = 0;  // IPv6 ranges within one /64 that do not fill it
     uint64_t overlapping = 0;         // ranges that share addresses with narrower ones
     uint64_t badLines = 0;
-    uint64_t cutTexts = 0;            // texts cut to the 255 bytes a record holds
-    uint64_t cleanedTexts = 0;        // texts whose control characters became blanks
+    uint64_t cutTexts = 0;                             // texts cut to the 255 bytes a record holds
+    uint64_t cleanedTexts = 0;                         // texts whose control characters became blanks
     std::map<std::string, uint64_t> codesWithoutName;  // two-letter codes kept as they are, with their ranges
 };
 
@@ -41,7 +41,7 @@ struct RangeList {
 // `family` is the family of the lists read before, if any. False, with
 // `error` naming the file and line, when a line belongs to the other address
 // family or the list yields no range at all.
-bool ReadRangeList(std::string_view bytes, ListRole role, const bool *family, RangeList &list,
-                   std::ostream &warnings, std::string &error);
+bool ReadRangeList(std::string_view bytes, ListRole role, const bool *family, RangeList &list, std::ostream &warnings,
+                   std::string &error);
 
 }  // namespace tarnwell

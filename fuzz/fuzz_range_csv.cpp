@@ -59,7 +59,8 @@ void checkDatabase(std::string_view text)
     local.fileName = "l.csv";
     if (!tarnwell::ReadRangeList(text, tarnwell::ListRole::Country, nullptr, country, warnings, error))
         return;
-    const bool hasLocal = tarnwell::ReadRangeList(text, tarnwell::ListRole::Local, &country.ipv6, local, warnings, error);
+    const bool hasLocal =
+        tarnwell::ReadRangeList(text, tarnwell::ListRole::Local, &country.ipv6, local, warnings, error);
     std::vector<uint8_t> image;
     tarnwell::ListDatabaseSummary summary;
     if (!tarnwell::BuildListDatabase(country, hasLocal ? &local : nullptr, "fuzz", image, summary, error))

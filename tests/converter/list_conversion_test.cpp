@@ -24,19 +24,22 @@ const std::string kTail = ":ffff:ffff:ffff:ffff:ffff:ffff";  // the rest of a /3
 
 struct ListCase {
     const char *name;
-    std::string country;  // content of c.csv
-    std::string local;    // content of l.csv; none when empty
+    std::string country;                                       // content of c.csv
+    std::string local;                                         // content of l.csv; none when empty
     std::vector<std::pair<std::string, std::string>> answers;  // address, "country|local"
-    std::vector<std::string> warnings;                          // each must appear on err
+    std::vector<std::string> warnings;                         // each must appear on err
     std::string output = "Sixlode.db";
 };
 
 const std::vector<ListCase> kListCases = {
     {"ipv6 lists joined piece by piece, gaps unknown, edition at the top",
-     "2001:200::,2001:200" + kTail + ",JP\n"
-     "2001:4860::,2001:4860" + kTail + ",US\n",
+     "2001:200::,2001:200" + kTail +
+         ",JP\n"
+         "2001:4860::,2001:4860" +
+         kTail + ",US\n",
      "2001:200::,2001:200:0:ffff:ffff:ffff:ffff:ffff,2500,WIDE Project\n"
-     "2001:300::,2001:300" + kTail + ",9999,Example\n",
+     "2001:300::,2001:300" +
+         kTail + ",9999,Example\n",
      {{"2001:200::1", "日本|AS2500 WIDE Project"},
       {"2001:200:0:ffff::", "日本|AS2500 WIDE Project"},
       {"2001:200:1::", "日本|"},
@@ -91,7 +94,8 @@ const std::vector<ListCase> kListCases = {
      "1.0.4.0,1.0.4.255,\"unclosed\r\n"
      "1.0.5.0,1.0.5.255,\"Hong Kong, \"\"HK\"\"\"\r\n"
      "1.0.6.0,::1,CN\r\n"
-     "1.0.7.0,1.0.7.255,\"a\x02" "b\"\r\n",
+     "1.0.7.0,1.0.7.255,\"a\x02"
+     "b\"\r\n",
      "",
      {{"1.0.0.1", "中国|"}, {"1.0.5.1", "Hong Kong, \"HK\"|"}, {"1.0.7.1", "a b|"}, {"1.0.4.1", "未知数据|"}},
      {"c.csv line 3: \"not an address\" is not an address; line skipped",
@@ -147,13 +151,21 @@ TEST(ListConversion, FailuresNameTheirCauseAndLeaveTheOutputAlone)
     };
     const std::string v6 = "2001:200::,2001:200" + kTail + ",JP\n";
     const std::vector<FailureCase> cases = {
-        {"a list of the other family", {{"c.csv", v6}, {"l.csv", "1.0.0.0,1.0.0.255,1,A\n"}}, "l.csv",
+        {"a list of the other family",
+         {{"c.csv", v6}, {"l.csv", "1.0.0.0,1.0.0.255,1,A\n"}},
+         "l.csv",
          "l.csv line 1: an IPv4 range, but the lists before it hold IPv6 ranges"},
-        {"families mixed within a list", {{"c.csv", v6 + "\n1.0.0.0,1.0.0.255,CN\n"}}, "",
+        {"families mixed within a list",
+         {{"c.csv", v6 + "\n1.0.0.0,1.0.0.255,CN\n"}},
+         "",
          "c.csv line 3: an IPv4 range, but line 1 of this list is an IPv6 range"},
-        {"a list that cannot be opened", {{"c.csv", v6}}, "missing.csv",
+        {"a list that cannot be opened",
+         {{"c.csv", v6}},
+         "missing.csv",
          "cannot open missing.csv: No such file or directory"},
-        {"a list without a single range", {{"c.csv", "start,end,country\nx,y,z\n"}}, "",
+        {"a list without a single range",
+         {{"c.csv", "start,end,country\nx,y,z\n"}},
+         "",
          "c.csv holds no range that can be read"},
     };
     for (const FailureCase &c : cases) {

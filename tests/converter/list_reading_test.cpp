@@ -128,7 +128,9 @@ TEST(CsvReader, FieldsQuotesAndBadLines)
 
 TEST(CsvReader, LinesAreNumberedAcrossBlankLinesAndLineEnds)
 {
-    tarnwell::CsvReader reader("\xEF\xBB\xBF" "a,b\r\n\r\n  \n\"c\nd\n");
+    tarnwell::CsvReader reader(
+        "\xEF\xBB\xBF"
+        "a,b\r\n\r\n  \n\"c\nd\n");
     tarnwell::CsvLine line;
     ASSERT_TRUE(reader.next(line));
     EXPECT_EQ(line.number, 1u);
@@ -160,14 +162,19 @@ TEST(CommandLine, TasksAndUsageErrors)
         {{"-c", "c.csv", "-l", "l.csv", "-o", "x.db", "-e", "2024"}, true, ConverterTask::Lists, ""},
         {{"--country=c.csv", "--local=l.csv"}, true, ConverterTask::Lists, ""},
         {{"--myip", "mine.csv", "-o", "MyIP.dbf"}, true, ConverterTask::MyIp, ""},
-        {{"c.csv"}, false, ConverterTask::QQWryDat, "unexpected argument c.csv; name the lists with --country and --local"},
+        {{"c.csv"},
+         false,
+         ConverterTask::QQWryDat,
+         "unexpected argument c.csv; name the lists with --country and --local"},
         {{"--bogus"}, false, ConverterTask::QQWryDat, "unknown option --bogus"},
         {{"--country"}, false, ConverterTask::QQWryDat, "--country needs a value"},
         {{"--country="}, false, ConverterTask::QQWryDat, "--country needs a value"},
         {{"--local", "l.csv"}, false, ConverterTask::QQWryDat, "no --country list given"},
         {{"-c", "a", "--country", "b"}, false, ConverterTask::QQWryDat, "--country given twice"},
         {{"--help=yes"}, false, ConverterTask::QQWryDat, "--help takes no value"},
-        {{"--myip", "m.csv", "-c", "c.csv"}, false, ConverterTask::QQWryDat,
+        {{"--myip", "m.csv", "-c", "c.csv"},
+         false,
+         ConverterTask::QQWryDat,
          "--myip builds MyIP.dbf alone; --country, --local and --edition belong to another run"},
     };
     for (const Case &c : cases) {
@@ -182,7 +189,8 @@ TEST(CommandLine, TasksAndUsageErrors)
     }
     tarnwell::ConverterCommand command;
     std::string error;
-    ASSERT_TRUE(tarnwell::ParseCommandLine({"-c", "c.csv", "--local=l.csv", "-o", "x.db", "-e", "2024"}, command, error));
+    ASSERT_TRUE(
+        tarnwell::ParseCommandLine({"-c", "c.csv", "--local=l.csv", "-o", "x.db", "-e", "2024"}, command, error));
     EXPECT_EQ(command.countryList, "c.csv");
     EXPECT_EQ(command.localList, "l.csv");
     EXPECT_EQ(command.output, "x.db");

@@ -179,8 +179,8 @@ TEST(ListRoundTrip, EveryRangeOfASliceOfTheRealListsAnswersAsTheListsSay)
             const std::string got = converter_test::utf8(country16) + "|" + converter_test::utf8(local16);
             ++checked;
             if (got != expected && ++mismatches <= 5)
-                ADD_FAILURE() << "line " << r.line << ": " << std::hex << a.high << ":" << a.low << " answers "
-                              << got << ", the lists say " << expected;
+                ADD_FAILURE() << "line " << r.line << ": " << std::hex << a.high << ":" << a.low << " answers " << got
+                              << ", the lists say " << expected;
         }
     }
     EXPECT_EQ(mismatches, 0u) << "of " << checked;
