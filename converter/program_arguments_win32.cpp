@@ -3,8 +3,9 @@
 #include "codepage.h"
 
 #define WIN32_LEAN_AND_MEAN
-#include <shellapi.h>
 #include <windows.h>
+// shellapi.h needs what windows.h declares.
+#include <shellapi.h>
 
 namespace tarnwell {
 
