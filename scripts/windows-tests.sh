@@ -2,9 +2,9 @@
 # Cross-builds Tarnwell.dll, Quillet.exe, dbconvert.exe and the engine tests
 # for Windows x64 with MinGW-w64 into build-mingw/, and runs the Windows
 # checks under Wine: the engine suite, the export table, a C program that
-# loads Tarnwell.dll, and Quillet.exe and dbconvert.exe against the Linux
-# build in build/ (scripts/test.sh builds it). Installs nothing: see
-# scripts/install-deps.sh.
+# loads Tarnwell.dll, and Quillet.exe and dbconvert.exe (on QQWry.dat and on
+# the range lists) against the Linux build in build/ (scripts/test.sh builds
+# it). Installs nothing: see scripts/install-deps.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 test -x build/console/Quillet -a -x build/converter/dbconvert ||
