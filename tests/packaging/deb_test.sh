@@ -37,7 +37,7 @@ lib=./usr/lib/$multiarch
 for entry in \
     "$module/libTarnwell\.so\.1\.0\.0\$" \
     "$module/libTarnwell\.so\.1 -> libTarnwell\.so\.1\.0\.0\$" \
-    "$module/Quillet\$" "$module/Ostrel\$" "$module/qqwry\.dat\$" "$module/qqwry\.db\$" \
+    "$module/Quillet\$" "$module/Ostrel\$" "$module/qqwry\.dat\$" "$module/qqwry\.db\$" "$module/Sixlode\.db\$" \
     "\./usr/bin/Quillet -> \.\./lib/tarnwell/Quillet\$" \
     "\./usr/bin/Ostrel -> \.\./lib/tarnwell/Ostrel\$" \
     "\./usr/bin/dbconvert\$" \
@@ -83,9 +83,10 @@ dpkg -s tarnwell | grep -q "^Status: install ok installed$" || fail "not install
 
 cd "$work"
 echo "== Quillet"
-quillet=$(LC_ALL=C.UTF-8 Quillet 255.255.255.254 8.8.8.8)
+quillet=$(LC_ALL=C.UTF-8 Quillet 255.255.255.254 8.8.8.8 2001:200::1)
 has "$quillet" "^地址: 纯真网络 2024年01月17日IP数据$" "Quillet gives no edition record: $quillet"
 has "$quillet" "^ IP : 8\.8\.8\.8$" "Quillet does not answer 8.8.8.8"
+has "$quillet" "^ IP : 2001:200::1$" "Quillet does not answer 2001:200::1"
 if grep -q "未知数据" <<<"$quillet"; then fail "Quillet finds no database: $quillet"; fi
 
 echo "== dbconvert refreshes qqwry.db from the packaged qqwry.dat"
