@@ -19,6 +19,9 @@ HMODULE engineModule()
 
 }  // namespace
 
+// The resources are the table here.
+void UseStringTable(std::span<const StringTableEntry>) {}
+
 int LoadStringW(unsigned id, tw_wchar_t *buffer, int capacity)
 {
     if (capacity <= 0)

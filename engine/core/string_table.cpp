@@ -2,12 +2,21 @@
 
 namespace tarnwell {
 
+namespace {
+std::span<const StringTableEntry> moduleStrings;
+}  // namespace
+
+void UseStringTable(std::span<const StringTableEntry> strings)
+{
+    moduleStrings = strings;
+}
+
 int LoadStringW(unsigned id, tw_wchar_t *buffer, int capacity)
 {
     if (capacity <= 0)
         return 0;
     buffer[0] = 0;
-    for (const StringTableEntry &entry : moduleStringTable()) {
+    for (const StringTableEntry &entry : moduleStrings) {
         if (entry.id != id)
             continue;
         int n = 0;
