@@ -12,7 +12,6 @@ namespace {
 constexpr uint64_t kVersionBlockOffset = 40;
 constexpr unsigned kOffsetSize = 3;
 constexpr uint64_t kOffsetLimit = uint64_t{1} << (8 * kOffsetSize);
-constexpr uint8_t kRedirect = 2;
 // Texts this short cost no more inline than a redirect would, so they are
 // neither shared nor offered for sharing.
 constexpr std::size_t kLongestUnsharedText = 2;
@@ -47,6 +46,7 @@ IpdbWriter::IpdbWriter(std::string_view versionText, std::string_view fileName, 
 {
     // The version text is a C string in the file: it ends at its first zero byte.
     versionText = versionText.substr(0, versionText.find('\0'));
+    // The fields in their order, at kIpdbMagicAt to kIpdbReservedAt.
     putLe(file_, kIpdbMagic, 4);
     putLe(file_, 2, 2);  // version
     putLe(file_, kOffsetSize, 1);
@@ -54,6 +54,7 @@ IpdbWriter::IpdbWriter(std::string_view versionText, std::string_view fileName, 
     putLe(file_, 0, 8);   // recordCount, filled in by finish()
     putLe(file_, 0, 8);   // indexOffset, likewise
     putLe(file_, 0, 8);   // reserved
+    static_assert(kIpdbReservedAt + 8 == kIpdbHeaderSize);
     putLe(file_, kVersionBlockOffset, 8);
     file_.insert(file_.end(), versionText.begin(), versionText.end());
     file_.push_back(0);
@@ -84,7 +85,7 @@ void IpdbWriter::appendPart(std::string_view text)
         if (found != texts_.end()) {
             // The target was written before the record that holds this
             // redirect, and that record starts within reach: so does the target.
-            file_.push_back(kRedirect);
+            file_.push_back(kIpdbRedirect);
             putLe(file_, found->second, kOffsetSize);
             return;
         }
@@ -152,8 +153,8 @@ std::vector<uint8_t> IpdbWriter::finish()
         previous = record;
         ++entries;
     }
-    patchLe(file_, 8, entries);
-    patchLe(file_, 16, indexOffset);
+    patchLe(file_, kIpdbRecordCountAt, entries);
+    patchLe(file_, kIpdbIndexOffsetAt, indexOffset);
     return std::move(file_);
 }
 

@@ -40,23 +40,23 @@ bool loadFormat(EngineState &state, int slot, const tw_wchar_t *path, uint32_t t
     ImageBytes image;
     switch (type & 0xFFFF) {
     case DBTYPE_IPDB: {
-        if (!ReadWholeFile(path, kIpdbPadding, image) || !CheckIpdbImage(image))
+        if (!ReadWholeFile(path, kIpdbPadding, image) || CheckIpdbImage(image) != LoadCheck::kPassed)
             return false;
         uint64_t count = 0;
-        readLe(Image(image), 8, count);
+        readLe(Image(image), kIpdbRecordCountAt, count);
         LookupTables tables = (type & DBTYPE_IPV6) ? BuildLodeTablesV6(image) : BuildLodeTablesV4(image);
         return loadImageSlot(state, slot, std::move(image), std::move(tables), count);
     }
     case DBTYPE_QQWRY: {
         QQWryIndex index;
-        if (!ReadWholeFile(path, 0, image) || !ReadQQWryIndex(image, index))
+        if (!ReadWholeFile(path, 0, image) || ReadQQWryIndex(image, index) != LoadCheck::kPassed)
             return false;
         return loadImageSlot(state, slot, std::move(image), BuildQQWryTables(image), index.count);
     }
     case DBTYPE_DBF: {
         UserRangeTable table;
         if (!(type & (DBTYPE_IPV4 | DBTYPE_IPV6)) || !ReadWholeFile(path, 0, image) ||
-            !LoadUserRanges(image, table))
+            LoadUserRanges(image, table) != LoadCheck::kPassed)
             return false;
         const bool v4 = type & DBTYPE_IPV4;
         (v4 ? state.userRangesV4 : state.userRangesV6) = std::move(table);

@@ -7,8 +7,6 @@
 namespace tarnwell {
 namespace {
 
-constexpr uint8_t kRedirect = 2;
-
 struct IpdbLayout {
     uint64_t recordCount;
     uint64_t indexOffset;
@@ -17,20 +15,28 @@ struct IpdbLayout {
     unsigned ipSize;
 };
 
-bool readLayout(Image image, IpdbLayout &layout)
+LoadCheck checkLayout(Image image, IpdbLayout &layout)
 {
     uint8_t offsetSize, ipSize;
-    if (!readLe(image, 6, offsetSize) || !readLe(image, 7, ipSize) || !readLe(image, 8, layout.recordCount) ||
-        !readLe(image, 16, layout.indexOffset))
-        return false;
+    if (!readLe(image, kIpdbOffsetSizeAt, offsetSize) || !readLe(image, kIpdbIpSizeAt, ipSize) ||
+        !readLe(image, kIpdbRecordCountAt, layout.recordCount) ||
+        !readLe(image, kIpdbIndexOffsetAt, layout.indexOffset))
+        return LoadCheck::kHeaderCutShort;
     // The widths are signed bytes in the format; anything outside these
     // bounds would make entries overlap backwards or offsets wider than a word.
-    if (offsetSize < 1 || offsetSize > 8 || ipSize > 127)
-        return false;
+    if (offsetSize < 1 || offsetSize > 8)
+        return LoadCheck::kOffsetWidthOutOfRange;
+    if (ipSize > 127)
+        return LoadCheck::kKeyWidthOutOfRange;
     layout.offsetSize = offsetSize;
     layout.ipSize = ipSize;
     layout.entrySize = ipSize + offsetSize;
-    return true;
+    return LoadCheck::kPassed;
+}
+
+bool readLayout(Image image, IpdbLayout &layout)
+{
+    return checkLayout(image, layout) == LoadCheck::kPassed;
 }
 
 // The text at `at`, or behind a redirect there. `next` receives where the
@@ -40,7 +46,7 @@ bool readPart(Image image, uint64_t at, unsigned offsetSize, std::string_view &t
     uint8_t form;
     if (!readLe(image, at, form))
         return false;
-    if (form == kRedirect) {
+    if (form == kIpdbRedirect) {
         uint64_t target;
         next = at + 1 + offsetSize;
         return readLe(image, at + 1, offsetSize, target) && readText(image, target, text);
@@ -108,27 +114,33 @@ bool lookupLode(Key address, AddressRecordW *result, Image image, LookupTables &
 
 }  // namespace
 
-bool CheckIpdbImage(Image image)
+LoadCheck CheckIpdbImage(Image image)
 {
     uint32_t magic;
     uint16_t version;
     uint64_t recordCount;
-    if (image.size() < kIpdbHeaderSize + kIpdbPadding || !readLe(image, 0, magic) || magic != kIpdbMagic ||
-        !readLe(image, 4, version) || version > 255 || !readLe(image, 8, recordCount))
-        return false;
+    if (image.size() < kIpdbHeaderSize + kIpdbPadding || !readLe(image, kIpdbMagicAt, magic) ||
+        !readLe(image, kIpdbVersionAt, version) || !readLe(image, kIpdbRecordCountAt, recordCount))
+        return LoadCheck::kHeaderCutShort;
+    if (magic != kIpdbMagic)
+        return LoadCheck::kNotIpdb;
+    if (version > 255)
+        return LoadCheck::kVersionTooHigh;
     // An empty index is never read, whatever its widths say.
     if (recordCount == 0)
-        return true;
+        return LoadCheck::kPassed;
     IpdbLayout layout;
-    if (!readLayout(image, layout))
-        return false;
+    if (const LoadCheck check = checkLayout(image, layout); check != LoadCheck::kPassed)
+        return check;
     // Every entry, key and offset field whole, must lie inside the file (the
     // padding is not part of it). Divide rather than multiply: a corrupt
     // count times the entry size could wrap.
     const uint64_t fileSize = image.size() - kIpdbPadding;
     if (layout.indexOffset > fileSize)
-        return false;
-    return layout.recordCount <= (fileSize - layout.indexOffset) / layout.entrySize;
+        return LoadCheck::kIndexPastEnd;
+    if (layout.recordCount > (fileSize - layout.indexOffset) / layout.entrySize)
+        return LoadCheck::kIndexCutShort;
+    return LoadCheck::kPassed;
 }
 
 LookupTables BuildLodeTablesV4(Image image)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "image_reader.h"
+#include "load_check.h"
 #include "lookup_tables.h"
 #include "tarnwell.h"
 
@@ -11,8 +12,18 @@
 
 namespace tarnwell {
 
-constexpr uint32_t kIpdbMagic = 0x42445049;  // "IPDB"
-constexpr std::size_t kIpdbHeaderSize = 32;
+// The header's fields by offset, for the reader and the converter's writer.
+constexpr uint32_t kIpdbMagic = 0x42445049;  // "IPDB" read as a little-endian number
+constexpr std::size_t kIpdbMagicAt = 0;         // 4 bytes
+constexpr std::size_t kIpdbVersionAt = 4;       // 2 bytes, 0 to 255
+constexpr std::size_t kIpdbOffsetSizeAt = 6;    // 1 byte, 1 to 8
+constexpr std::size_t kIpdbIpSizeAt = 7;        // 1 byte: 4 for IPv4 keys, 8 for IPv6
+constexpr std::size_t kIpdbRecordCountAt = 8;   // 8 bytes: index entries, not records
+constexpr std::size_t kIpdbIndexOffsetAt = 16;  // 8 bytes
+constexpr std::size_t kIpdbReservedAt = 24;     // 8 bytes of zero
+constexpr std::size_t kIpdbHeaderSize = 32;     // 4 + 2 + 1 + 1 + 8 + 8 + 8
+// A record's part that begins with this byte is an offset to a text, not the text.
+constexpr uint8_t kIpdbRedirect = 2;
 // The image carries this many zero bytes behind the file: an offset field is
 // read as one 8-byte word and masked, so a field among the last bytes reads
 // into them.
@@ -20,7 +31,7 @@ constexpr std::size_t kIpdbPadding = 7;
 
 // The load check, on a padded image: header, widths, and an index that lies
 // inside the file, so that a search never leaves the image for an entry.
-bool CheckIpdbImage(Image image);
+LoadCheck CheckIpdbImage(Image image);
 
 // The tables of a checked image (no prefix table when its keys are not sorted).
 LookupTables BuildLodeTablesV4(Image image);

@@ -29,18 +29,22 @@ bool readOffset3(Image image, uint64_t at, uint64_t &offset)
 
 }  // namespace
 
-bool ReadQQWryIndex(Image image, QQWryIndex &index)
+LoadCheck ReadQQWryIndex(Image image, QQWryIndex &index)
 {
     uint32_t first, last;
-    if (!readLe(image, 0, first) || !readLe(image, 4, last) || last < first)
-        return false;
+    if (!readLe(image, 0, first) || !readLe(image, 4, last))
+        return LoadCheck::kHeaderCutShort;
+    if (last < first)
+        return LoadCheck::kLastEntryBeforeFirst;
     const uint64_t count = (last - first) / kEntrySize + 1;
     const uint64_t lastEntry = first + (count - 1) * kEntrySize;
-    if (image.size() < kEntrySize || lastEntry > image.size() - kEntrySize)
-        return false;
+    if (image.size() < kEntrySize || first > image.size() - kEntrySize)
+        return LoadCheck::kIndexPastEnd;
+    if (lastEntry > image.size() - kEntrySize)
+        return LoadCheck::kIndexCutShort;
     index.first = first;
     index.count = static_cast<uint32_t>(count);
-    return true;
+    return LoadCheck::kPassed;
 }
 
 QQWryEntry QQWryEntryAt(Image image, const QQWryIndex &index, uint32_t i)
@@ -118,7 +122,7 @@ LookupTables BuildQQWryTables(Image image)
 {
     LookupTables tables;
     QQWryIndex index;
-    if (!ReadQQWryIndex(image, index))
+    if (ReadQQWryIndex(image, index) != LoadCheck::kPassed)
         return tables;
     tables.prefixes = buildPrefixTable(
         index.count, 32, [&](uint64_t i) { return startAt(image, index, i); },
@@ -135,7 +139,7 @@ bool LookupQQWry(Image image, uint32_t ip, AddressRecordW *result, LookupTables 
         return true;
     QQWryIndex index;
     uint64_t i, part;
-    if (!ReadQQWryIndex(image, index) ||
+    if (ReadQQWryIndex(image, index) != LoadCheck::kPassed ||
         !searchRange(tables.prefixes, index.count, ip, [&](uint64_t k) { return startAt(image, index, k); }, i) ||
         !locationPart(image, QQWryEntryAt(image, index, static_cast<uint32_t>(i)).recordOffset, part))
         return false;

@@ -85,13 +85,18 @@ bool answer(const MyIPRecord *row, AddressRecordW *result)
 
 }  // namespace
 
-bool LoadUserRanges(Image image, UserRangeTable &table)
+LoadCheck LoadUserRanges(Image image, UserRangeTable &table)
 {
     int32_t recordCount;
     int16_t headerLength, recordLength;
-    if (!readLe(image, 4, recordCount) || !readLe(image, 8, headerLength) || !readLe(image, 10, recordLength) ||
-        recordCount < 0 || headerLength < 0 || recordLength < 1 || recordLength > kMaxRecordLength)
-        return false;
+    if (!readLe(image, 4, recordCount) || !readLe(image, 8, headerLength) || !readLe(image, 10, recordLength))
+        return LoadCheck::kHeaderCutShort;
+    if (recordCount < 0)
+        return LoadCheck::kNegativeRecordCount;
+    if (headerLength < 0)
+        return LoadCheck::kNegativeHeaderLength;
+    if (recordLength < 1 || recordLength > kMaxRecordLength)
+        return LoadCheck::kRecordLengthOutOfRange;
 
     FieldPlace places[kFieldCount];
     std::size_t position = 1;  // behind the deletion flag
@@ -100,12 +105,12 @@ bool LoadUserRanges(Image image, UserRangeTable &table)
         const std::size_t at = k * kDescriptorSize;
         uint8_t length;
         if (!readLe(image, at + 16, length))
-            return false;
+            return LoadCheck::kDescriptorsPastEnd;
         const auto *name = reinterpret_cast<const char *>(image.data() + at);
         for (int f = 0; f < kFieldCount; ++f) {
             if (std::strncmp(name, kFieldNames[f], kNameSize) == 0) {
                 if (position + length > static_cast<std::size_t>(recordLength))
-                    return false;
+                    return LoadCheck::kFieldBeyondRecord;
                 places[f] = {position, length};
                 break;
             }
@@ -131,7 +136,7 @@ bool LoadUserRanges(Image image, UserRangeTable &table)
         loaded.ipv6Count += row.STARTIPV6[0] != '\0';
     }
     table = std::move(loaded);
-    return true;
+    return LoadCheck::kPassed;
 }
 
 bool GetAddress(const UserRangeTable &table, uint32_t ip, AddressRecordW *result)

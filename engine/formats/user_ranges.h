@@ -4,6 +4,7 @@
 #pragma once
 
 #include "image_reader.h"
+#include "load_check.h"
 #include "tarnwell.h"
 
 #include <cstdint>
@@ -28,10 +29,11 @@ struct UserRangeTable {
     uint64_t ipv6Count = 0;
 };
 
-// Reads a whole MyIP.dbf image. False for a table whose layout cannot be read
-// safely: negative counts or lengths, records longer than 4,096 bytes, field
-// descriptors beyond the file, or a used field reaching past its record.
-bool LoadUserRanges(Image image, UserRangeTable &table);
+// Reads a whole MyIP.dbf image. Refuses, leaving `table` as it was, a table
+// whose layout cannot be read safely: negative counts or lengths, records
+// longer than 4,096 bytes, field descriptors beyond the file, or a used field
+// reaching past its record.
+LoadCheck LoadUserRanges(Image image, UserRangeTable &table);
 
 // The innermost range holding the address, its texts converted from GB18030;
 // false, with `result` untouched, when none does.
