@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# Reads Tarnwell.dll's export table with objdump -p and checks it: exactly the
-# 26 names, numbered 1 to 26 in byte order of the names, and lstrcntA at the
-# address of lstrcnt. Usage: export_table_test.sh OBJDUMP Tarnwell.dll
+# Reads Tarnwell.dll's export table with objdump -p and checks it against the
+# export list generated from engine/library/exports.txt: exactly the listed
+# names, numbered 1 to N in byte order of the names, each alias at the address
+# of its function and every other name at an address of its own.
+# Usage: export_table_test.sh OBJDUMP Tarnwell.dll export_list.txt
 set -euo pipefail
-objdump=$1 dll=$2
+objdump=$1 dll=$2 list=$3
 
-expected=(GetAddressA GetAddressIntV4A GetAddressIntV4W GetAddressIntV6A GetAddressIntV6W GetAddressW
-  GetRecordCount IsIpv4A IsIpv4W IsIpv6A IsIpv6W LookupAddressA LookupAddressIntV4A LookupAddressIntV4W
-  LookupAddressIntV6A LookupAddressIntV6W LookupAddressW ReloadDatabase ReloadDatabaseEx
-  ReloadDatabaseWithPathA ReloadDatabaseWithPathW lstrcnt lstrcntA lstrcntW lstrrchrposA lstrrchrposW)
+# "ordinal name [target]" lines.
+expected=() aliasOf=()
+while read -r ordinal name target; do
+  expected[ordinal - 1]=$name
+  aliasOf[ordinal - 1]=${target:-}
+done <"$list"
+count=${#expected[@]}
 
 table=$("$objdump" -p "$dll")
 base=$(awk '/^Ordinal Base/ {print $3}' <<<"$table")
@@ -23,13 +28,26 @@ while read -r index name; do names+=("$name"); ordinals+=($((index + base))); do
 
 fail=0
 check() { if ! eval "$1"; then echo "FAIL: $2" >&2; fail=1; fi; }
-check '[ "${#names[@]}" -eq 26 ]' "26 names, found ${#names[@]}: ${names[*]}"
-check '[ "${#address[@]}" -eq 26 ]' "26 addresses, found ${#address[@]}"
+check '[ "$count" -gt 0 ]' "the export list $list is empty"
+check '[ "${#names[@]}" -eq "$count" ]' "$count names, found ${#names[@]}: ${names[*]}"
+check '[ "${#address[@]}" -eq "$count" ]' "$count addresses, found ${#address[@]}"
 for i in "${!expected[@]}"; do
   check '[ "${names[$i]:-}" = "${expected[$i]}" ]' "name $((i + 1)) is ${names[$i]:-none}, not ${expected[$i]}"
   check '[ "${ordinals[$i]:-}" = "$((i + 1))" ]' "${expected[$i]} has ordinal ${ordinals[$i]:-none}, not $((i + 1))"
+  check '[ "$i" -eq 0 ] || [[ "${expected[$i - 1]}" < "${expected[$i]}" ]]' "${expected[$i]} is not in byte order"
 done
-check '[ "${address[22]:-}" = "${address[23]:-x}" ]' "lstrcntA (${address[23]:-}) is not lstrcnt (${address[22]:-})"
-check '[ "${address[22]:-}" != "${address[24]:-}" ]' "lstrcntW shares the address of lstrcnt"
-[ $fail -eq 0 ] && echo "export table: 26 names, ordinals 1-26 in byte order, lstrcntA = lstrcnt"
+# Ordinals of the functions (not aliases) by their addresses.
+declare -A owner
+for i in "${!expected[@]}"; do
+  [ -n "${aliasOf[$i]}" ] && continue
+  rva=${address[$((i + 1))]:-}
+  check '[ -z "${owner[$rva]:-}" ]' "${expected[$i]} shares its address $rva with ${owner[$rva]:-}"
+  owner[$rva]=${expected[$i]}
+done
+for i in "${!expected[@]}"; do
+  [ -z "${aliasOf[$i]}" ] && continue
+  rva=${address[$((i + 1))]:-}
+  check '[ "${owner[$rva]:-}" = "${aliasOf[$i]}" ]' "${expected[$i]} ($rva) is not ${aliasOf[$i]}"
+done
+[ $fail -eq 0 ] && echo "export table: $count names, ordinals 1-$count in byte order, aliases at their functions"
 exit $fail
