@@ -11,18 +11,22 @@
 
 namespace tarnwell {
 
-const uint32_t slotType[kSlotCount] = {
-    DBTYPE_IPV4 | DBTYPE_DBF, DBTYPE_IPV4 | DBTYPE_QQWRY, DBTYPE_IPV6 | DBTYPE_IPDB,
-    DBTYPE_IPV6 | DBTYPE_DBF, DBTYPE_IPV4 | DBTYPE_IPDB,  0, 0, 0,
+constexpr SlotTableEntry slotTable[kSlotCount] = {
+    {DB_MYIP_V4, DBTYPE_IPV4 | DBTYPE_DBF, TW_TEXT("MyIP.dbf")},
+    {DB_QQWRY_DAT, DBTYPE_IPV4 | DBTYPE_QQWRY, TW_TEXT("QQWry.dat")},
+    {DB_SIXLODE, DBTYPE_IPV6 | DBTYPE_IPDB, TW_TEXT("Sixlode.db")},
+    {DB_MYIP_V6, DBTYPE_IPV6 | DBTYPE_DBF, TW_TEXT("MyIP.dbf")},
+    {DB_QQWRY_DB, DBTYPE_IPV4 | DBTYPE_IPDB, TW_TEXT("QQWry.db")},
+    {0, 0, nullptr},
+    {0, 0, nullptr},
+    {0, 0, nullptr},
 };
-const uint32_t slotMask[kSlotCount] = {DB_MYIP_V4, DB_QQWRY_DAT, DB_SIXLODE, DB_MYIP_V6, DB_QQWRY_DB, 0, 0, 0};
+// The lookups name the slots they read.
+static_assert(slotTable[kSlotMyIpV4].slotMask == DB_MYIP_V4 && slotTable[kSlotQQWryDat].slotMask == DB_QQWRY_DAT &&
+              slotTable[kSlotSixlode].slotMask == DB_SIXLODE && slotTable[kSlotMyIpV6].slotMask == DB_MYIP_V6 &&
+              slotTable[kSlotQQWryDb].slotMask == DB_QQWRY_DB);
 
 namespace {
-
-const tw_wchar_t *const kSlotFileName[kSlotCount] = {
-    TW_TEXT("MyIP.dbf"), TW_TEXT("QQWry.dat"), TW_TEXT("Sixlode.db"), TW_TEXT("MyIP.dbf"), TW_TEXT("QQWry.db"),
-    nullptr, nullptr, nullptr,
-};
 
 bool loadImageSlot(EngineState &state, int slot, ImageBytes &&image, LookupTables &&tables,
                    uint64_t recordCount)
@@ -72,7 +76,7 @@ bool loadFormat(EngineState &state, int slot, const tw_wchar_t *path, uint32_t t
 uint32_t LoadFile(EngineState &state, int slot, const tw_wchar_t *path)
 {
     try {
-        return loadFormat(state, slot, path, slotType[slot]) ? 1 : 0;
+        return loadFormat(state, slot, path, slotTable[slot].slotType) ? 1 : 0;
     } catch (const std::bad_alloc &) {
         return 0;
     }
@@ -122,14 +126,14 @@ uint32_t ReloadDatabaseEx(int32_t mask)
     std::lock_guard lock(state.busyFlag);
     uint32_t loaded = 0;
     for (int slot = 0; slot < kSlotCount; ++slot) {
-        if (!(slotMask[slot] & static_cast<uint32_t>(mask)))
+        if (!(slotTable[slot].slotMask & static_cast<uint32_t>(mask)))
             continue;
         // A path that does not fit the limit is a file that cannot be opened.
         tw_wchar_t path[kMaxPath];
-        const bool havePath = haveDirectory && PathCombineW(path, directory, kSlotFileName[slot]);
+        const bool havePath = haveDirectory && PathCombineW(path, directory, slotTable[slot].fileName);
         state.slotLoaded[slot] = havePath ? LoadFile(state, slot, path) : 0;
         if (state.slotLoaded[slot])
-            loaded |= slotMask[slot];
+            loaded |= slotTable[slot].slotMask;
     }
     return loaded;
 }
@@ -142,11 +146,11 @@ uint32_t ReloadDatabaseWithPathW(uint32_t mask, const tw_wchar_t *path)
     std::lock_guard lock(state.busyFlag);
     uint32_t loaded = 0;
     for (int slot = 0; slot < kSlotCount; ++slot) {
-        if (!(slotMask[slot] & mask))
+        if (!(slotTable[slot].slotMask & mask))
             continue;
         state.slotLoaded[slot] = LoadFile(state, slot, path);
         if (state.slotLoaded[slot])
-            loaded |= slotMask[slot];
+            loaded |= slotTable[slot].slotMask;
     }
     return loaded;
 }

@@ -26,8 +26,14 @@ enum Slot : int {
     kSlotQQWryDb = 4,
 };
 
-extern const uint32_t slotType[kSlotCount];
-extern const uint32_t slotMask[kSlotCount];
+// One row per slot; slots 5 to 7 are never selected. The column names are
+// the system's own.
+struct SlotTableEntry {
+    uint32_t slotMask;           // the DB_* bit that selects the slot
+    uint32_t slotType;           // DBTYPE_* family and format of its file
+    const tw_wchar_t *fileName;  // its file in the module directory
+};
+extern const SlotTableEntry slotTable[kSlotCount];
 
 struct EngineState {
     BusyFlag busyFlag;
