@@ -3,6 +3,11 @@
 // Each slot is one file for one address family. A lookup holds the lock while
 // it reads the slots, and a reload while it replaces them, so a lookup never
 // sees a slot half replaced.
+//
+// Names here and across the engine (DllMain, its reason codes, slotImage,
+// LookupLodeV4, LookupQQWry, ...) are those of the system the engine was
+// designed as, and of the platform whose calls it stands in for; they stay so
+// that the engine can be read beside that design.
 #pragma once
 
 #include "busy_flag.h"

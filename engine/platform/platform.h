@@ -1,5 +1,7 @@
 // What the engine needs from the operating system: the directory of the module
 // that holds it, file paths in the system's 260-unit limit, and whole-file reads.
+// PathCombineW and the 260-unit limit follow the platform calls they stand in
+// for, as DllMain and LoadStringW do (slots.h, string_table.h).
 #pragma once
 
 #include "large_pages.h"
