@@ -10,4 +10,5 @@ else
   mapfile -t files < <(git ls-files '*.c' '*.cpp' '*.h' | grep -v '^engine/formats/gb18030_table\.cpp$')
 fi
 [ ${#files[@]} -gt 0 ] || exit 0
-clang-format --dry-run --Werror "${files[@]}"
+# One version for everyone: formatting rules shift between releases.
+clang-format-14 --dry-run --Werror "${files[@]}"
