@@ -126,7 +126,51 @@ struct Decoded {
     bool incomplete;
 };
 
-using Decoder = Decoded (*)(const unsigned char *, std::size_t);
-using Encoder = std::size_t (*)(char32_t, char *);
+// The loops over a whole text, written once. Each codec instantiates them with
+// its own one-character functions, in its own file, so that those inline into
+// the loop: the converter runs them over whole files.
+template <Decoded (*decode)(const unsigned char *, std::size_t)>
+void decodeAll(const unsigned char *src, std::size_t n, WideOutput &out)
+{
+    while (n > 0 && !out.full()) {
+        Decoded d = decode(src, n);
+        putUtf16(out, d.codePoint);
+        src += d.length;
+        n -= d.length;
+    }
+}
+
+// A character the code page lacks becomes kDefaultChar: `encode` returns 0 for it.
+template <std::size_t (*encode)(char32_t, char *)>
+void encodeAll(const tw_wchar_t *src, std::size_t n, NarrowOutput &out)
+{
+    while (n > 0 && !out.full()) {
+        WideChar c = readUtf16(src, n);
+        char bytes[4];
+        std::size_t length = encode(c.codePoint, bytes);
+        if (length == 0) {
+            bytes[0] = kDefaultChar;
+            length = 1;
+        }
+        out.put(bytes, length);
+        src += c.length;
+        n -= c.length;
+    }
+}
+
+// The longest prefix of src[0, maxLen) that ends on a character boundary.
+template <Decoded (*decode)(const unsigned char *, std::size_t)>
+std::size_t wholeCharPrefixOf(const unsigned char *src, std::size_t maxLen)
+{
+    std::size_t length = 0;
+    while (length < maxLen) {
+        Decoded d = decode(src + length, maxLen - length);
+        // A character that the cut would split ends the prefix.
+        if (d.incomplete)
+            break;
+        length += d.length;
+    }
+    return length;
+}
 
 }  // namespace tarnwell::codec

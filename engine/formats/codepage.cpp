@@ -13,32 +13,6 @@ namespace {
 
 using namespace codec;
 
-void decodeAll(Decoder decode, const unsigned char *src, std::size_t n, WideOutput &out)
-{
-    while (n > 0 && !out.full()) {
-        Decoded d = decode(src, n);
-        putUtf16(out, d.codePoint);
-        src += d.length;
-        n -= d.length;
-    }
-}
-
-void encodeAll(Encoder encode, const tw_wchar_t *src, std::size_t n, NarrowOutput &out)
-{
-    while (n > 0 && !out.full()) {
-        WideChar c = readUtf16(src, n);
-        char bytes[4];
-        std::size_t length = encode(c.codePoint, bytes);
-        if (length == 0) {
-            bytes[0] = kDefaultChar;
-            length = 1;
-        }
-        out.put(bytes, length);
-        src += c.length;
-        n -= c.length;
-    }
-}
-
 // ---------------------------------------------------------------------------
 // Which codec serves a code page.
 
@@ -98,10 +72,10 @@ int multiByteToWide(unsigned codePage, const char *src, int srcLen, tw_wchar_t *
     }
     switch (target.charset) {
     case Charset::Utf8:
-        decodeAll(decodeUtf8, bytes, n, out);
+        decodeUtf8Text(bytes, n, out);
         break;
     case Charset::Gb18030:
-        decodeAll(decodeGb18030, bytes, n, out);
+        decodeGb18030Text(bytes, n, out);
         break;
     default:
         if (!systemToWide(target.codeset, src, n, out))
@@ -130,10 +104,10 @@ int wideToMultiByte(unsigned codePage, const tw_wchar_t *src, int srcLen, char *
     }
     switch (target.charset) {
     case Charset::Utf8:
-        encodeAll(encodeUtf8, src, n, out);
+        encodeUtf8Text(src, n, out);
         break;
     case Charset::Gb18030:
-        encodeAll(encodeGb18030, src, n, out);
+        encodeGb18030Text(src, n, out);
         break;
     default:
         if (!systemFromWide(target.codeset, src, n, out))
@@ -149,29 +123,13 @@ int wideToMultiByte(unsigned codePage, const tw_wchar_t *src, int srcLen, char *
 
 std::size_t wholeCharPrefix(unsigned codePage, const char *src, std::size_t maxLen)
 {
-    Decoder decode;
-    switch (resolve(codePage).charset) {
-    case Charset::Utf8:
-        decode = decodeUtf8;
-        break;
-    case Charset::Gb18030:
-        decode = decodeGb18030;
-        break;
-    default:
+    const Charset charset = resolve(codePage).charset;
+    if (charset != Charset::Utf8 && charset != Charset::Gb18030)
         return maxLen;
-    }
     if (!src)
         return 0;
     auto bytes = reinterpret_cast<const unsigned char *>(src);
-    std::size_t length = 0;
-    while (length < maxLen) {
-        Decoded d = decode(bytes + length, maxLen - length);
-        // A character that the cut would split ends the prefix.
-        if (d.incomplete)
-            break;
-        length += d.length;
-    }
-    return length;
+    return charset == Charset::Utf8 ? utf8WholeCharPrefix(bytes, maxLen) : gb18030WholeCharPrefix(bytes, maxLen);
 }
 
 }  // namespace tarnwell

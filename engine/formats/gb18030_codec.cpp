@@ -39,8 +39,6 @@ char32_t gbFourByteCodePoint(std::uint32_t linear)
     return range.firstCodePoint + (linear - range.firstIndex);
 }
 
-}  // namespace
-
 Decoded decodeGb18030(const unsigned char *p, std::size_t n)
 {
     unsigned char b1 = p[0];
@@ -69,8 +67,6 @@ Decoded decodeGb18030(const unsigned char *p, std::size_t n)
     return {gbFourByteCodePoint(linear), 4, false};
 }
 
-namespace {
-
 std::size_t gbFourByteCode(std::uint32_t linear, char *out)
 {
     out[3] = static_cast<char>(0x30 + linear % 10);
@@ -90,8 +86,7 @@ std::size_t gbTwoByteCode(unsigned position, char *out)
     return 2;
 }
 
-}  // namespace
-
+// Bytes written to out, 1 to 4, or 0 when GB18030 has no code for cp.
 std::size_t encodeGb18030(char32_t cp, char *out)
 {
     if (cp < 0x80) {
@@ -116,6 +111,23 @@ std::size_t encodeGb18030(char32_t cp, char *out)
     if (cp - range.firstCodePoint >= range.count)
         return 0;
     return gbFourByteCode(range.firstIndex + (cp - range.firstCodePoint), out);
+}
+
+}  // namespace
+
+void decodeGb18030Text(const unsigned char *src, std::size_t n, WideOutput &out)
+{
+    decodeAll<decodeGb18030>(src, n, out);
+}
+
+void encodeGb18030Text(const tw_wchar_t *src, std::size_t n, NarrowOutput &out)
+{
+    encodeAll<encodeGb18030>(src, n, out);
+}
+
+std::size_t gb18030WholeCharPrefix(const unsigned char *src, std::size_t maxLen)
+{
+    return wholeCharPrefixOf<decodeGb18030>(src, maxLen);
 }
 
 }  // namespace tarnwell::codec

@@ -6,10 +6,11 @@
 
 namespace tarnwell::codec {
 
-Decoded decodeGb18030(const unsigned char *p, std::size_t n);
-
-// Bytes written to out, 1 to 4, or 0 when GB18030 has no code for cp.
-std::size_t encodeGb18030(char32_t cp, char *out);
+// Whole texts: decodeAll, encodeAll and wholeCharPrefixOf (codec_output.h)
+// over GB18030.
+void decodeGb18030Text(const unsigned char *src, std::size_t n, WideOutput &out);
+void encodeGb18030Text(const tw_wchar_t *src, std::size_t n, NarrowOutput &out);
+std::size_t gb18030WholeCharPrefix(const unsigned char *src, std::size_t maxLen);
 
 // The quick pass of the common text, as decodeUtf8Simple (utf8_codec.h).
 inline bool decodeGb18030Simple(const unsigned char *p, std::size_t n, tw_wchar_t *dst, std::size_t room,

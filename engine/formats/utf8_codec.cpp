@@ -1,6 +1,7 @@
 #include "utf8_codec.h"
 
 namespace tarnwell::codec {
+namespace {
 
 Decoded decodeUtf8(const unsigned char *p, std::size_t n)
 {
@@ -40,6 +41,7 @@ Decoded decodeUtf8(const unsigned char *p, std::size_t n)
     return {cp, trailCount + 1, false};
 }
 
+// Bytes written to out, 1 to 4.
 std::size_t encodeUtf8(char32_t cp, char *out)
 {
     auto byte = [](char32_t v) { return static_cast<char>(v); };
@@ -63,6 +65,23 @@ std::size_t encodeUtf8(char32_t cp, char *out)
     out[2] = byte(0x80 | (cp >> 6 & 0x3F));
     out[3] = byte(0x80 | (cp & 0x3F));
     return 4;
+}
+
+}  // namespace
+
+void decodeUtf8Text(const unsigned char *src, std::size_t n, WideOutput &out)
+{
+    decodeAll<decodeUtf8>(src, n, out);
+}
+
+void encodeUtf8Text(const tw_wchar_t *src, std::size_t n, NarrowOutput &out)
+{
+    encodeAll<encodeUtf8>(src, n, out);
+}
+
+std::size_t utf8WholeCharPrefix(const unsigned char *src, std::size_t maxLen)
+{
+    return wholeCharPrefixOf<decodeUtf8>(src, maxLen);
 }
 
 }  // namespace tarnwell::codec

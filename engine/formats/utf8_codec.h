@@ -8,10 +8,11 @@
 
 namespace tarnwell::codec {
 
-Decoded decodeUtf8(const unsigned char *p, std::size_t n);
-
-// Bytes written to out, 1 to 4.
-std::size_t encodeUtf8(char32_t cp, char *out);
+// Whole texts: decodeAll, encodeAll and wholeCharPrefixOf (codec_output.h)
+// over UTF-8.
+void decodeUtf8Text(const unsigned char *src, std::size_t n, WideOutput &out);
+void encodeUtf8Text(const tw_wchar_t *src, std::size_t n, NarrowOutput &out);
+std::size_t utf8WholeCharPrefix(const unsigned char *src, std::size_t maxLen);
 
 // The common case of a lookup, whole valid characters into a buffer with room
 // for them, in one tight pass without the general bookkeeping. Each returns
