@@ -6,7 +6,6 @@ namespace tarnwell {
 namespace {
 
 constexpr uint64_t kVersionBlockOffset = 40;
-constexpr uint8_t kRedirect = 2;
 // Texts this short cost no more inline than a redirect would, so they are
 // neither shared nor offered for sharing.
 constexpr std::size_t kLongestUnsharedText = 2;
@@ -28,7 +27,9 @@ void patchLe(std::vector<uint8_t> &bytes, std::size_t at, uint64_t value)
 IpdbFile::IpdbFile(unsigned ipSize, unsigned offsetSize, std::string_view versionText)
     : ipSize_(ipSize), offsetSize_(offsetSize), offsetLimit_(uint64_t{1} << (8 * offsetSize))
 {
+    // The version text is a C string in the file: it ends at its first zero byte.
     versionText = versionText.substr(0, versionText.find('\0'));
+    // The fields in their order, at kIpdbMagicAt to kIpdbReservedAt.
     putLe(file_, kIpdbMagic, 4);
     putLe(file_, 2, 2);  // version
     putLe(file_, offsetSize_, 1);
@@ -36,6 +37,7 @@ IpdbFile::IpdbFile(unsigned ipSize, unsigned offsetSize, std::string_view versio
     putLe(file_, 0, 8);  // recordCount, filled in by finish()
     putLe(file_, 0, 8);  // indexOffset, likewise
     putLe(file_, 0, 8);  // reserved
+    static_assert(kIpdbReservedAt + 8 == kIpdbHeaderSize);
     putLe(file_, kVersionBlockOffset, 8);
     file_.insert(file_.end(), versionText.begin(), versionText.end());
     file_.push_back(0);
@@ -48,7 +50,7 @@ void IpdbFile::appendPart(std::string_view text)
         if (found != texts_.end()) {
             // The target was written before the record that holds this
             // redirect, and that record starts within reach: so does the target.
-            file_.push_back(kRedirect);
+            file_.push_back(kIpdbRedirect);
             putLe(file_, found->second, offsetSize_);
             return;
         }
@@ -92,8 +94,8 @@ std::vector<uint8_t> IpdbFile::finish()
     const uint64_t indexOffset = file_.size();
     file_.insert(file_.end(), index_.begin(), index_.end());
     index_ = {};
-    patchLe(file_, 8, entries_);
-    patchLe(file_, 16, indexOffset);
+    patchLe(file_, kIpdbRecordCountAt, entries_);
+    patchLe(file_, kIpdbIndexOffsetAt, indexOffset);
     return std::move(file_);
 }
 

@@ -66,7 +66,7 @@ void checkDatabase(std::string_view text)
     if (!tarnwell::BuildListDatabase(country, hasLocal ? &local : nullptr, "fuzz", image, summary, error))
         std::abort();  // nothing this small outgrows 4 GiB
     image.resize(image.size() + tarnwell::kIpdbPadding);
-    if (!tarnwell::CheckIpdbImage(image))
+    if (tarnwell::CheckIpdbImage(image) != tarnwell::LoadCheck::kPassed)
         std::abort();  // the converter wrote a file the engine refuses
     fuzzing::Result result;
     for (uint64_t address : fuzzing::addresses(reinterpret_cast<const uint8_t *>(text.data()), text.size())) {
@@ -88,7 +88,7 @@ void checkMyIp(std::string_view text)
         return;
     const std::vector<uint8_t> dbf = tarnwell::WriteMyIpDbf(rows, {2026, 1, 1});
     tarnwell::UserRangeTable table;
-    if (!tarnwell::LoadUserRanges(dbf, table) || table.rows.size() != rows.size())
+    if (tarnwell::LoadUserRanges(dbf, table) != tarnwell::LoadCheck::kPassed || table.rows.size() != rows.size())
         std::abort();
 }
 

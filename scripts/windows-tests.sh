@@ -11,7 +11,7 @@ test -x build/console/Quillet -a -x build/converter/dbconvert ||
   { echo "windows-tests: build the Linux tree in build/ first (scripts/test.sh)" >&2; exit 1; }
 
 cmake -S . -B build-mingw --toolchain "$PWD/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
-  -DTARNWELL_BUILD_WINDOW=OFF -DTARNWELL_LINUX_BUILD="$PWD/build"
+  -DTARNWELL_WARNINGS_AS_ERRORS=ON -DTARNWELL_BUILD_WINDOW=OFF -DTARNWELL_LINUX_BUILD="$PWD/build"
 cmake --build build-mingw -j"$(nproc)" --target Tarnwell Quillet dbconvert engine_tests load_library
 
 # Headless Wine in a prefix of its own; console programs need no display.

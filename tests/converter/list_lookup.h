@@ -47,7 +47,7 @@ std::string answerOf(const std::string &addressText, Search search)
 struct IpdbAnswers {
     std::vector<uint8_t> image;
     explicit IpdbAnswers(const std::string &file) : image(paddedImage(file, tarnwell::kIpdbPadding)) {}
-    bool valid() const { return tarnwell::CheckIpdbImage(image); }
+    bool valid() const { return tarnwell::CheckIpdbImage(image) == tarnwell::LoadCheck::kPassed; }
     std::string operator()(const std::string &address) const
     {
         return answerOf(address, [this](auto a, AddressRecordW *r) {
@@ -65,7 +65,7 @@ struct MyIpAnswers {
     explicit MyIpAnswers(const std::string &file)
     {
         const std::vector<uint8_t> image(file.begin(), file.end());
-        loaded = tarnwell::LoadUserRanges(image, table);
+        loaded = tarnwell::LoadUserRanges(image, table) == tarnwell::LoadCheck::kPassed;
     }
     std::string operator()(const std::string &address) const
     {

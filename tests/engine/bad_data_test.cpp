@@ -1,15 +1,63 @@
-// Every broken database of the bad-data set, written into its own folder
+// Every database of the bad-data set, checked by its format's reader, which
+// must answer the reason the set states; then written into its own folder
 // under its defect's name, loaded into the slots of its format and searched
-// across the whole address range: it must load or be refused as expected, and
-// no lookup may crash, hang or fail to answer.
+// across the whole address range: the slots must take exactly the files whose
+// check passes, and no lookup may crash, hang or fail to answer.
 #include "../fixtures/bad_databases.h"
 #include "engine_fixture.h"
+#include "ipdb.h"
+#include "qqwry.h"
+#include "user_ranges.h"
 
 #include <set>
 
 using namespace testing_support;
 
 namespace {
+
+tarnwell::LoadCheck checkByItsReader(const fixtures::BadDatabase &bad)
+{
+    switch (bad.slots) {
+    case DB_QQWRY_DB | DB_SIXLODE: {
+        // The engine's images of IPDB files carry their padding behind the file.
+        std::vector<uint8_t> image = bad.bytes;
+        image.resize(image.size() + tarnwell::kIpdbPadding, 0);
+        return tarnwell::CheckIpdbImage(image);
+    }
+    case DB_QQWRY_DAT: {
+        tarnwell::QQWryIndex index;
+        return tarnwell::ReadQQWryIndex(bad.bytes, index);
+    }
+    default: {
+        tarnwell::UserRangeTable table;
+        return tarnwell::LoadUserRanges(bad.bytes, table);
+    }
+    }
+}
+
+TEST(LoadChecks, EachFileIsRefusedForItsOwnReason)
+{
+    for (const auto &bad : fixtures::badDatabases()) {
+        const tarnwell::LoadCheck check = checkByItsReader(bad);
+        EXPECT_EQ(check, bad.check) << bad.name << ": " << tarnwell::LoadCheckText(check);
+    }
+}
+
+// Every check is met by some file of the set, and every reason has a text of
+// its own, for the converter's message.
+TEST(LoadChecks, EveryReasonHasAFileAndItsOwnText)
+{
+    std::set<tarnwell::LoadCheck> met;
+    for (const auto &bad : fixtures::badDatabases())
+        met.insert(bad.check);
+    std::set<std::string> texts;
+    // kFieldBeyondRecord is the last reason.
+    for (int c = 0; c <= static_cast<int>(tarnwell::LoadCheck::kFieldBeyondRecord); ++c) {
+        const auto check = static_cast<tarnwell::LoadCheck>(c);
+        EXPECT_TRUE(met.count(check)) << tarnwell::LoadCheckText(check);
+        EXPECT_TRUE(texts.insert(tarnwell::LoadCheckText(check)).second) << c;
+    }
+}
 
 class BadData : public EngineTest {};
 
@@ -28,7 +76,7 @@ TEST_F(BadData, EveryDefectIsRefusedOrSearchedSafely)
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bad.bytes.data()), bad.bytes.size());
 
         const uint32_t loaded = ReloadDatabaseWithPathA(bad.slots, path.c_str());
-        EXPECT_EQ(loaded, bad.loads ? bad.slots : 0u);
+        EXPECT_EQ(loaded, bad.loads() ? bad.slots : 0u);
 
         WideResult r;
         for (uint64_t a = 0; a <= 0xFFFFFFFF; a += 0x00100001) {
