@@ -11,19 +11,6 @@
 namespace tarnwell {
 namespace {
 
-bool fail(Console &console, const std::string &message)
-{
-    console.out.flush();
-    console.err << "dbconvert: " << message << '\n';
-    return false;
-}
-
-void warn(Console &console, const std::string &message)
-{
-    console.out.flush();
-    console.err << "dbconvert: warning: " << message << '\n';
-}
-
 std::string count(uint64_t n, const char *one, const char *many)
 {
     return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -36,31 +23,31 @@ bool readList(FileSystem &fs, Console &console, const std::string &name, ListRol
     std::string bytes;
     FileError error;
     if (!ReadWholeFile(fs, name, bytes, error))
-        return fail(console, error.reason);
+        return console.fail(error.reason);
     list.fileName = name;
     std::string why;
     if (!ReadRangeList(bytes, role, family, list, console.err, why))
-        return fail(console, why);
+        return console.fail(why);
 
     if (!list.codesWithoutName.empty()) {
         std::string codes;
         for (const auto &[code, ranges] : list.codesWithoutName)
             codes += (codes.empty() ? "" : ", ") + code + " (" + count(ranges, "range", "ranges") + ")";
-        warn(console, name + ": " + count(list.codesWithoutName.size(), "code has", "codes have") +
+        console.warn(name + ": " + count(list.codesWithoutName.size(), "code has", "codes have") +
                           " no Chinese name and " + (list.codesWithoutName.size() == 1 ? "is" : "are") +
                           " kept as written: " + codes);
     }
     if (list.narrowerThanPrefix > 0)
-        warn(console, name + ": " + count(list.narrowerThanPrefix, "range is", "ranges are") +
+        console.warn(name + ": " + count(list.narrowerThanPrefix, "range is", "ranges are") +
                           " narrower than a /64; each /64 answers with the first range that reaches into it");
     if (list.overlapping > 0)
-        warn(console, name + ": " + count(list.overlapping, "range overlaps", "ranges overlap") +
+        console.warn(name + ": " + count(list.overlapping, "range overlaps", "ranges overlap") +
                           " narrower ranges of the list, which keep the addresses they share");
     if (list.cleanedTexts > 0)
-        warn(console, name + ": " + count(list.cleanedTexts, "text held", "texts held") +
+        console.warn(name + ": " + count(list.cleanedTexts, "text held", "texts held") +
                           " control characters, written as blanks");
     if (list.cutTexts > 0)
-        warn(console, name + ": " + count(list.cutTexts, "text was", "texts were") + " cut to 255 bytes");
+        console.warn(name + ": " + count(list.cutTexts, "text was", "texts were") + " cut to 255 bytes");
     return true;
 }
 
@@ -75,7 +62,7 @@ bool writeOutput(FileSystem &fs, Console &console, const std::string &name, cons
     FileError error;
     const std::string_view view(reinterpret_cast<const char *>(bytes.data()), bytes.size());
     if (!ReplaceFile(fs, name, view, error))
-        return fail(console, error.reason);
+        return console.fail(error.reason);
     return true;
 }
 
@@ -103,16 +90,16 @@ bool convertListsToDb(FileSystem &fs, Console &console, const ListConversion &jo
     ListDatabaseSummary summary;
     std::string error;
     if (!BuildListDatabase(country, hasLocal ? &local : nullptr, edition, db, summary, error))
-        return fail(console, "cannot build " + output + ": " + error);
+        return console.fail("cannot build " + output + ": " + error);
     if (summary.shadowed > 0)
-        warn(console, count(summary.shadowed, "piece", "pieces") + " of the joined lists " +
+        console.warn(count(summary.shadowed, "piece", "pieces") + " of the joined lists " +
                           (summary.shadowed == 1 ? "lies" : "lie") + " inside a /64 that an earlier piece answers for");
     if (hasLocal && summary.localOnly > 0)
-        warn(console, count(summary.localOnly, "piece", "pieces") + " named by " + job.localList + " " +
+        console.warn(count(summary.localOnly, "piece", "pieces") + " named by " + job.localList + " " +
                           (summary.localOnly == 1 ? "lies" : "lie") + " outside every range of " + job.countryList +
                           "; their country text is empty");
     if (hasLocal && summary.countryOnly > 0)
-        warn(console, count(summary.countryOnly, "piece", "pieces") + " named by " + job.countryList + " " +
+        console.warn(count(summary.countryOnly, "piece", "pieces") + " named by " + job.countryList + " " +
                           (summary.countryOnly == 1 ? "lies" : "lie") + " outside every range of " + job.localList +
                           "; their local text is empty");
     if (!writeOutput(fs, console, output, db))
@@ -128,20 +115,20 @@ bool convertCsvToMyIp(FileSystem &fs, Console &console, const MyIpConversion &jo
     std::string bytes;
     FileError fileError;
     if (!ReadWholeFile(fs, job.csv, bytes, fileError))
-        return fail(console, fileError.reason);
+        return console.fail(fileError.reason);
     std::vector<MyIpRow> rows;
     MyIpSummary summary;
     std::string error;
     if (!ReadMyIpCsv(bytes, job.csv, rows, summary, console.err, error))
-        return fail(console, error);
+        return console.fail(error);
     if (summary.readAsGb18030)
-        warn(console, job.csv + " is not UTF-8; its texts were taken as GB18030");
+        console.warn(job.csv + " is not UTF-8; its texts were taken as GB18030");
     if (summary.widenedToPrefix > 0)
-        warn(console, count(summary.widenedToPrefix, "IPv6 range does", "IPv6 ranges do") +
+        console.warn(count(summary.widenedToPrefix, "IPv6 range does", "IPv6 ranges do") +
                           " not fill whole /64s; the engine compares /64 prefixes, so such a row answers for "
                           "every /64 it touches");
     if (summary.cutTexts > 0)
-        warn(console, count(summary.cutTexts, "text was", "texts were") + " cut to the 254 bytes of a field");
+        console.warn(count(summary.cutTexts, "text was", "texts were") + " cut to the 254 bytes of a field");
 
     const std::string output = !job.output.empty() ? job.output : FindFileName(fs, "MyIP.dbf");
     const std::vector<uint8_t> dbf = WriteMyIpDbf(rows, job.date);

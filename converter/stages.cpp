@@ -18,19 +18,6 @@ constexpr const char *kVersionFile = "verqqwry.txt";
 constexpr const char *kDbFile = "qqwry.db";
 constexpr uint64_t kProgressEvery = 10000;
 
-bool fail(Console &console, const std::string &message)
-{
-    console.out.flush();
-    console.err << "dbconvert: " << message << '\n';
-    return false;
-}
-
-void warn(Console &console, const std::string &message)
-{
-    console.out.flush();
-    console.err << "dbconvert: warning: " << message << '\n';
-}
-
 // The next line of `rest` as a C library reads a text file on the system the
 // list was made for: its CR LF end becomes a single line feed.
 std::string_view nextTextLine(std::string_view &rest, std::string &line)
@@ -72,26 +59,26 @@ bool convertDatToTxt(FileSystem &fs, Console &console)
     std::string image;
     FileError error;
     if (!ReadWholeFile(fs, datName, image, error))
-        return fail(console, error.reason);
+        return console.fail(error.reason);
 
     std::string text;
     DumpSummary summary;
     const Image bytes(reinterpret_cast<const uint8_t *>(image.data()), image.size());
     if (const LoadCheck check = DumpQQWry(bytes, text, summary); check != LoadCheck::kPassed)
-        return fail(console, datName + " is not a QQWry.dat file: " + LoadCheckText(check));
+        return console.fail(datName + " is not a QQWry.dat file: " + LoadCheckText(check));
     image = {};
     if (summary.skipped > 0)
-        warn(console, datName + ": " + std::to_string(summary.skipped) + " of " +
+        console.warn(datName + ": " + std::to_string(summary.skipped) + " of " +
                           std::to_string(summary.entries) +
                           " ranges left out, their records lying outside the file or their redirects "
                           "looping (the first is range " +
                           std::to_string(summary.firstSkipped) + ", counted from 0)");
     if (summary.cleanedTexts > 0)
-        warn(console, datName + ": " + std::to_string(summary.cleanedTexts) +
+        console.warn(datName + ": " + std::to_string(summary.cleanedTexts) +
                           " texts held a TAB, CR or LF, written as a blank");
 
     if (!ReplaceFile(fs, FindFileName(fs, kTxtFile), text, error))
-        return fail(console, error.reason);
+        return console.fail(error.reason);
     return true;
 }
 
@@ -102,11 +89,11 @@ bool convertAnsiToUtf8(FileSystem &fs, Console &console)
     std::string bytes;
     FileError error;
     if (!ReadWholeFile(fs, txtName, bytes, error))
-        return fail(console, error.reason);
+        return console.fail(error.reason);
     const std::string utf8 = ReencodeGb18030ToUtf8(bytes);
     bytes = {};
     if (!ReplaceFile(fs, txtName, utf8, error))
-        return fail(console, error.reason);
+        return console.fail(error.reason);
     return true;
 }
 
@@ -117,17 +104,17 @@ bool convertTxtToDb(FileSystem &fs, Console &console)
     std::string version;
     if (!ReadWholeFile(fs, versionName, version, error)) {
         if (!error.missing)
-            return fail(console, error.reason);
+            return console.fail(error.reason);
         // The engine never reads the version text; a list without one still
         // makes a complete database.
-        warn(console, versionName + " not found; " + kDbFile + " gets an empty version text");
+        console.warn(versionName + " not found; " + kDbFile + " gets an empty version text");
     }
     version = textModeContent(version);
 
     const std::string txtName = FindFileName(fs, kTxtFile);
     std::string list;
     if (!ReadWholeFile(fs, txtName, list, error))
-        return fail(console, error.reason);
+        return console.fail(error.reason);
     console.out << "converting txt file " << kTxtFile << " to db...\n";
 
     IpdbWriter writer(version, txtName, console.err);
@@ -137,7 +124,7 @@ bool convertTxtToDb(FileSystem &fs, Console &console)
     for (uint64_t lineNumber = 2; !rest.empty(); ++lineNumber) {
         const uint64_t linesBefore = writer.lineCount();
         if (!writer.addLine(nextTextLine(rest, line), lineNumber))
-            return fail(console, "cannot convert " + txtName + " to " + kDbFile + ": " + writer.error());
+            return console.fail("cannot convert " + txtName + " to " + kDbFile + ": " + writer.error());
         if (writer.lineCount() != linesBefore && writer.lineCount() % kProgressEvery == 0)
             printProgress(console, writer.writePosition(), writer.lineCount());
     }
@@ -146,7 +133,7 @@ bool convertTxtToDb(FileSystem &fs, Console &console)
     const std::vector<uint8_t> db = writer.finish();
     const std::string_view dbBytes(reinterpret_cast<const char *>(db.data()), db.size());
     if (!ReplaceFile(fs, FindFileName(fs, kDbFile), dbBytes, error))
-        return fail(console, error.reason);
+        return console.fail(error.reason);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "file_system.h"
 
 #include <ostream>
+#include <string>
 
 namespace tarnwell {
 
@@ -13,6 +14,20 @@ namespace tarnwell {
 struct Console {
     std::ostream &out;
     std::ostream &err;
+
+    // Both flush the progress first, so that a message stands after the line
+    // it concerns when the two streams share a terminal.
+    bool fail(const std::string &message)
+    {
+        out.flush();
+        err << "dbconvert: " << message << '\n';
+        return false;
+    }
+    void warn(const std::string &message)
+    {
+        out.flush();
+        err << "dbconvert: warning: " << message << '\n';
+    }
 };
 
 // Each stage returns false, after saying why on `err`, when it could not do
