@@ -2,7 +2,10 @@
 
 #include "app_identity.h"
 #include "engine_lookup.h"
+#include "fixed_texts.h"
 #include "link_label.h"
+#include "public_address.h"
+#include "qt_text.h"
 #include "query_text.h"
 #include "site_settings.h"
 #include "web_request.h"
@@ -45,17 +48,20 @@ void fmIP::showOutput(const QString &text)
 
 void fmIP::VersionReport()
 {
-    showOutput(ReloadAndReport());
+    showOutput(toQString(ReloadAndReport()));
 }
 
 void fmIP::Query()
 {
-    const QString input = c.txIP->text();
-    if (input.isEmpty()) {
-        QMessageBox::warning(this, ApplicationTitle, QStringLiteral("请输入IP数据!"));
+    const std::u16string input = toU16(c.txIP->text());
+    if (input.empty()) {
+        QMessageBox::warning(this, toQString(ApplicationTitle), toQString(text::EmptyInput));
         return;
     }
-    showOutput(QueryText(input, GetIP(input)));
+    showOutput(toQString(IsAddressText(input) ? QueryText(input, GetIP(input)) : InvalidQueryText()));
+    // The next address typed replaces this one.
+    c.txIP->selectAll();
+    c.txIP->setFocus();
 }
 
 void fmIP::LocalIpQuery()
@@ -63,8 +69,8 @@ void fmIP::LocalIpQuery()
     if (!Http || httpReleasePending)
         return;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const QString ip = Http->PostInfo(PublicAddressUrl(host), QString());
-    showOutput(PublicAddressText(ip, GetIP(ip)));
+    Http->PostInfo(QUrl(toQString(PublicAddressUrl(toU16(host)))), QString());
+    showOutput(toQString(PublicAddressReport(Http->result(), toU16(host), Http->limit(), IsAddressText, GetIP)));
     QGuiApplication::restoreOverrideCursor();
     if (httpReleasePending && !Http->isWaiting()) {
         Http.reset();
@@ -74,8 +80,9 @@ void fmIP::LocalIpQuery()
 
 void fmIP::OpenSitePage()
 {
-    // A browser that cannot be started is not reported.
-    QDesktopServices::openUrl(SitePageUrl(host));
+    const QString url = toQString(SitePageUrl(toU16(host)));
+    if (!QDesktopServices::openUrl(QUrl(url)))
+        QMessageBox::information(this, toQString(ApplicationTitle), toQString(text::NoBrowser) + url);
 }
 
 void fmIP::Exit()

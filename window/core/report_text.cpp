@@ -1,6 +1,8 @@
 #include "report_text.h"
 
+#include "fixed_texts.h"
 #include "tarnwell.h"
+#include "text_util.h"
 
 #include <array>
 
@@ -25,23 +27,36 @@ constexpr std::array<ReportRow, 5> reportRows{{
     {DB_MYIP_V6, u"自定义IPv6数据库记录数: ", u"         myip.dbf 版本: ", u"FFFF:FFFF:FFFF:FFFF::"},
 }};
 
-const QString crlf = QStringLiteral("\r\n");
+constexpr std::u16string_view crlf = u"\r\n";
+
+std::u16string refusedLines(const std::vector<RefusedFile> &refused)
+{
+    std::u16string lines;
+    for (const RefusedFile &file : refused)
+        lines += std::u16string(text::DatabaseRefused) + u" " + file.name + u": " + file.reason + std::u16string(crlf);
+    return lines;
+}
 
 }  // namespace
 
-QString VersionReportText(std::uint32_t mask, const RecordCountFn &recordCount, const LocationFn &getIp)
+std::u16string VersionReportText(std::uint32_t mask, const RecordCountFn &recordCount, const LocationFn &getIp,
+                                 const std::vector<RefusedFile> &refused)
 {
-    if (mask == 0)
-        return QStringLiteral("打开IP数据库错误!") + crlf + QStringLiteral("请把本程序和IP数据库放置在同一个目录下。");
+    if (mask == 0) {
+        // The advice to put the files beside the program only helps when none is there.
+        if (refused.empty())
+            return std::u16string(text::NoDatabase) + std::u16string(crlf) + text::NoDatabaseAdvice;
+        return std::u16string(text::NoDatabase) + std::u16string(crlf) + refusedLines(refused);
+    }
 
-    QString report;
+    std::u16string report;
     for (const ReportRow &row : reportRows) {
         if ((mask & row.bit) == 0)
             continue;
-        report += QString::fromUtf16(row.countLabel) + QString::number(recordCount(row.bit)) + crlf;
-        report += QString::fromUtf16(row.versionLabel) + getIp(QString::fromUtf16(row.versionAddress)) + crlf;
+        report += row.countLabel + Decimal(recordCount(row.bit)) + std::u16string(crlf);
+        report += row.versionLabel + getIp(row.versionAddress) + std::u16string(crlf);
     }
-    return report;
+    return report + refusedLines(refused);
 }
 
 }  // namespace ostrel

@@ -1,7 +1,11 @@
 #include "fm_ip_layout.h"
 
+#include "fixed_texts.h"
+#include "form_layout.h"
 #include "hand_cursor.h"
 #include "link_label.h"
+#include "qt_text.h"
+#include "site_settings.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -9,37 +13,44 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 
+#include <type_traits>
+
 namespace ostrel {
 namespace {
 
-// The form was drawn in twips; 15 twips are one pixel at 96 dots per inch,
-// which Qt's device-independent pixels are.
-constexpr int twipsPerPixel = 15;
-
+// Places control `name` of the form's table; Qt's device-independent pixels
+// are those of 96 dots per inch, as the table's twips count them.
 template <typename Control>
-Control *place(QWidget *form, const char *name, int left, int top, int width, int height)
+Control *place(QWidget *form, const char *name)
 {
+    const ControlPlace &at = fmIpControls[controlIndex(name)];
     auto *control = new Control(form);
-    control->setObjectName(QString::fromLatin1(name));
-    control->setGeometry(left / twipsPerPixel, top / twipsPerPixel, width / twipsPerPixel, height / twipsPerPixel);
+    control->setObjectName(QString::fromLatin1(at.name));
+    control->setGeometry(at.left / twipsPerPixel, at.top / twipsPerPixel, at.width / twipsPerPixel,
+                         at.height / twipsPerPixel);
+    if constexpr (std::is_base_of_v<QAbstractButton, Control> || std::is_base_of_v<QLabel, Control>)
+        control->setText(toQString(at.text));
     return control;
 }
 
 QFont FormFont()
 {
-    // The form's face; where the system lacks it, Qt falls back to a face
-    // that has the Chinese glyphs.
+    // The form's face. Where the system lacks it, a face that has both the
+    // Chinese and the Latin glyphs, so that the Latin letters of a line do not
+    // come from some other face beside the Chinese ones.
     QFont font;
-    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun")});
-    font.setPointSizeF(10.8);
+    font.setFamilies({toQString(formFontName), QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Zen Hei"),
+                      QStringLiteral("Noto Sans CJK SC")});
+    font.setPointSizeF(formFontPoints);
     font.setWeight(QFont::Normal);
-    font.setStyleHint(QFont::Serif);
+    font.setStyleHint(QFont::SansSerif);
     return font;
 }
 
@@ -67,11 +78,11 @@ QIcon AppIcon()
 FmIpControls LayOutFmIp(QWidget *form, const QString &host)
 {
     form->setObjectName(QStringLiteral("fmIP"));
-    form->setWindowTitle(QStringLiteral("IP地址查询工具 (") + host + QLatin1Char(')'));
+    form->setWindowTitle(toQString(text::Caption) + QStringLiteral(" (") + host + QLatin1Char(')'));
     // A fixed single border: minimize and close only.
     form->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    form->setFixedSize(7800 / twipsPerPixel, 5880 / twipsPerPixel);
+    form->setFixedSize(formWidth / twipsPerPixel, formHeight / twipsPerPixel);
     form->setFont(FormFont());
     form->setWindowIcon(AppIcon());
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -79,29 +90,30 @@ FmIpControls LayOutFmIp(QWidget *form, const QString &host)
 
     // Created in tab order, so that the focus chain follows it.
     FmIpControls c{};
-    c.txIP = place<QLineEdit>(form, "txIP", 1440, 480, 4935, 315);
-    c.cmSearch = place<QPushButton>(form, "cmSearch", 6480, 480, 1215, 375);
-    c.txOut = place<QPlainTextEdit>(form, "txOut", 120, 840, 7575, 4215);
-    c.cmLocalIP = place<QPushButton>(form, "cmLocalIP", 600, 5040, 1455, 375);
-    c.cmVersion = place<QPushButton>(form, "cmVersion", 2280, 5040, 1455, 375);
-    c.cmExtract = place<QPushButton>(form, "cmExtract", 3960, 5040, 1455, 375);
-    c.cmExit = place<QPushButton>(form, "cmExit", 5640, 5040, 1455, 375);
-    c.Label1 = place<QLabel>(form, "Label1", 120, 480, 1215, 375);
-    c.lbCopyright = place<LinkLabel>(form, "lbCopyright", 120, 5520, 7575, 375);
-    c.Option1 = place<QRadioButton>(form, "Option1", 240, 120, 1575, 255);
+    c.txIP = place<QLineEdit>(form, "txIP");
+    c.cmSearch = place<QPushButton>(form, "cmSearch");
+    c.txOut = place<QPlainTextEdit>(form, "txOut");
+    c.cmLocalIP = place<QPushButton>(form, "cmLocalIP");
+    c.cmVersion = place<QPushButton>(form, "cmVersion");
+    c.cmExtract = place<QPushButton>(form, "cmExtract");
+    c.cmExit = place<QPushButton>(form, "cmExit");
+    c.Label1 = place<QLabel>(form, "Label1");
+    c.lbCopyright = place<LinkLabel>(form, "lbCopyright");
+    c.Option1 = place<QRadioButton>(form, "Option1");
 
-    c.Option1->setText(QStringLiteral("IP=>地址"));
     c.Option1->setChecked(true);
-    c.Label1->setText(QStringLiteral("查询字段:"));
     c.Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    c.cmSearch->setText(QStringLiteral("查询"));
-    c.cmLocalIP->setText(QStringLiteral("本机外网IP"));
-    c.cmVersion->setText(QStringLiteral("版本信息"));
-    c.cmExtract->setText(QStringLiteral("解压"));
     c.cmExtract->setEnabled(false);
-    c.cmExit->setText(QStringLiteral("退出"));
-    c.lbCopyright->setText(QStringLiteral("请告知我们错误的IP地址、新IP地址,以便及时更新,谢谢! ") + host);
+    c.lbCopyright->setText(toQString(text::Copyright) + QLatin1Char(' ') + host);
     c.lbCopyright->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // It looks like the link it is, and says where it leads.
+    QFont linkFont = c.lbCopyright->font();
+    linkFont.setUnderline(true);
+    c.lbCopyright->setFont(linkFont);
+    QPalette linkColours = c.lbCopyright->palette();
+    linkColours.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0xCC));
+    c.lbCopyright->setPalette(linkColours);
+    c.lbCopyright->setToolTip(toQString(SitePageUrl(toU16(host))));
     c.lbCopyright->setCursor(HandCursor());
 
     // Enter presses the focused button, or cmSearch when no button has the focus.

@@ -1,5 +1,5 @@
 #include "fm_ip.h"
-#include "site_settings.h"
+#include "site_settings_qt.h"
 
 #include <QApplication>
 
