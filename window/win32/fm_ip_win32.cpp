@@ -13,6 +13,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <string_view>
 #include <vector>
 
 namespace ostrel {
@@ -56,7 +57,10 @@ ControlClass controlClass(const ControlPlace &place)
     case ControlKind::TextBox:
         return {L"EDIT", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE};
     case ControlKind::Button:
-        return {L"BUTTON", (place.text == text::cmSearch ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP, 0};
+        return {L"BUTTON",
+                static_cast<DWORD>(std::string_view(place.name) == "cmSearch" ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON)
+                    | WS_TABSTOP,
+                0};
     case ControlKind::OutputBox:
         return {L"EDIT", ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE};
     }

@@ -36,9 +36,9 @@ const wchar_t *wide(const std::u16string &text)
     return reinterpret_cast<const wchar_t *>(text.c_str());
 }
 
-void post(const RequestContext &context, HttpEvent event)
+void post(const RequestContext &context, EventKind kind, int status = 0, std::string bytes = {})
 {
-    auto *copy = new HttpEvent(std::move(event));
+    auto *copy = new HttpEvent{context.request, kind, status, std::move(bytes)};
     // A window already gone takes no messages; the event dies here instead.
     if (!PostMessageW(context.eventWindow, WM_HTTP_EVENT, 0, reinterpret_cast<LPARAM>(copy)))
         delete copy;
@@ -52,7 +52,7 @@ void CALLBACK statusCallback(HINTERNET handle, DWORD_PTR contextValue, DWORD sta
     switch (status) {
     case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
         if (!WinHttpReceiveResponse(handle, nullptr))
-            post(*context, {context->request, EventKind::Failed});
+            post(*context, EventKind::Failed);
         break;
     case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE: {
         DWORD code = 0;
@@ -60,35 +60,35 @@ void CALLBACK statusCallback(HINTERNET handle, DWORD_PTR contextValue, DWORD sta
         WinHttpQueryHeaders(handle, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
                             &code, &size, WINHTTP_NO_HEADER_INDEX);
         context->started = true;
-        post(*context, {context->request, EventKind::Started, static_cast<int>(code)});
+        post(*context, EventKind::Started, static_cast<int>(code));
         if (!WinHttpQueryDataAvailable(handle, nullptr))
-            post(*context, {context->request, EventKind::Finished});
+            post(*context, EventKind::Finished);
         break;
     }
     case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE: {
         const DWORD available = *static_cast<DWORD *>(info);
         if (available == 0) {
-            post(*context, {context->request, EventKind::Finished});
+            post(*context, EventKind::Finished);
             break;
         }
         const DWORD wanted = available < sizeof context->buffer ? available : DWORD(sizeof context->buffer);
         if (!WinHttpReadData(handle, context->buffer, wanted, nullptr))
-            post(*context, {context->request, EventKind::Finished});
+            post(*context, EventKind::Finished);
         break;
     }
     case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
         if (infoLength == 0) {
-            post(*context, {context->request, EventKind::Finished});
+            post(*context, EventKind::Finished);
             break;
         }
-        post(*context, {context->request, EventKind::Data, 0, std::string(static_cast<const char *>(info), infoLength)});
+        post(*context, EventKind::Data, 0, std::string(static_cast<const char *>(info), infoLength));
         if (!WinHttpQueryDataAvailable(handle, nullptr))
-            post(*context, {context->request, EventKind::Finished});
+            post(*context, EventKind::Finished);
         break;
     case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
         // Before the answer began the site could not be reached; after, the
         // answer broke off and ends with what arrived.
-        post(*context, {context->request, context->started ? EventKind::Finished : EventKind::Failed});
+        post(*context, context->started ? EventKind::Finished : EventKind::Failed);
         break;
     case WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING:
         delete context;
@@ -125,12 +125,22 @@ WinHttpRequest::WinHttpRequest(std::function<void()> processEvents)
     const std::u16string agent = UserAgentText();
     session = WinHttpOpen(wide(agent), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
                           WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC);
-    if (session) {
-        // The wait's silence limit is the only one: WinHTTP's own would end an
-        // answer that trickles in slowly.
-        WinHttpSetTimeouts(session, 0, 0, 0, 0);
+    if (session)
         WinHttpSetStatusCallback(session, statusCallback, WINHTTP_CALLBACK_FLAG_ALL_NOTIFICATIONS, 0);
-    }
+    setWaitLimit(waitLimit);
+}
+
+void WinHttpRequest::setWaitLimit(std::chrono::milliseconds limit)
+{
+    waitLimit = limit;
+    if (!session)
+        return;
+    // The wait's silence limit ends a request first: WinHTTP's own limit for
+    // a silent answer lies beyond it, so that it never cuts short an answer
+    // the wait would still take, yet a receive that closing the handle does
+    // not interrupt (as under Wine) still ends some time.
+    const auto receive = std::chrono::duration_cast<std::chrono::milliseconds>(limit + std::chrono::seconds(5));
+    WinHttpSetTimeouts(session, 0, 60000, 30000, static_cast<int>(receive.count()));
 }
 
 WinHttpRequest::~WinHttpRequest()

@@ -32,7 +32,8 @@ public:
     void abort() { exchange.Abort(); }
     bool isWaiting() const { return exchange.IsWaiting(); }
 
-    void setWaitLimit(std::chrono::milliseconds limit) { waitLimit = limit; }
+    // The silence limit of PostInfo.
+    void setWaitLimit(std::chrono::milliseconds limit);
     std::chrono::milliseconds limit() const { return waitLimit; }
 
 private:
