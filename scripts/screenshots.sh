@@ -19,7 +19,7 @@ QT_QPA_PLATFORM=xcb "${display[@]}" "$work/linux/ostrel_screenshot" 8.8.8.8 "$ou
 
 cp build-mingw/tests/window/win32/ostrel_screenshot.exe data/qqwry.dat "$work/windows/"
 LC_ALL=C.UTF-8 wineboot --init > /dev/null 2>&1 || true
-# Unmanaged, Wine draws the frame and caption itself: there is no window manager.
+# Unmanaged: with no window manager, Wine would wait for one on every window.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f > /dev/null 2>&1
 # Wine's desktop started above has no display; the next program starts one that has.
 wineserver -k 2>/dev/null || true

@@ -83,6 +83,7 @@ private slots:
     void publicAddress();
     void publicAddressFailures_data();
     void publicAddressFailures();
+    void refusedConnectionSaysSo();
     void damagedDatabaseIsNamed();
     void linkSaysWhereItLeads();
     void closingWhileWaitingEndsTheWait();
@@ -259,6 +260,22 @@ void WindowTest::publicAddressFailures()
     window.controls().cmLocalIP->click();
     // No location line: a failure is not a located address.
     QCOMPARE(window.controls().txOut->toPlainText(), publicAddressTop + reason);
+}
+
+void WindowTest::refusedConnectionSaysSo()
+{
+    writeDatabases({"QQWry.db"});
+    quint16 closedPort;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(closedPort);
+    ostrel::fmIP window(host, 5s);
+    window.show();
+    window.controls().cmLocalIP->click();
+    QCOMPARE(window.controls().txOut->toPlainText(), publicAddressTop + QStringLiteral("无法连接到 ") + host);
 }
 
 void WindowTest::damagedDatabaseIsNamed()

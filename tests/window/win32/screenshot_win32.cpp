@@ -1,4 +1,5 @@
-// Takes a picture of the Win32 window, frame and all, after a lookup of its
+// Takes a picture of the Win32 window's client area, as the Qt picture
+// shows it, after a lookup of its
 // first argument, with the databases beside this program, into the BMP file
 // of its second argument. Run under Wine by scripts/screenshots.sh.
 #include "fm_ip_win32.h"
@@ -14,10 +15,12 @@ namespace {
 
 bool saveBitmap(HWND window, const char *path)
 {
-    RECT frame;
-    GetWindowRect(window, &frame);
-    const int width = frame.right - frame.left;
-    const int height = frame.bottom - frame.top;
+    RECT client;
+    GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    const int width = client.right;
+    const int height = client.bottom;
     const HDC screen = GetDC(nullptr);
     const HDC memory = CreateCompatibleDC(screen);
     BITMAPINFO info{};
@@ -30,7 +33,7 @@ bool saveBitmap(HWND window, const char *path)
     void *bits = nullptr;
     const HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     const HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, frame.left, frame.top, SRCCOPY);
+    BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
     SelectObject(memory, old);
 
     const DWORD imageSize = static_cast<DWORD>(width) * static_cast<DWORD>(height) * 4;
