@@ -17,16 +17,16 @@ struct IpdbLayout {
     unsigned ipSize;
 };
 
-bool readLayout(Image image, IpdbLayout &layout)
+bool readLayout(Image image, IpdbLayout &layout, LoadRefusal *why = nullptr)
 {
     uint8_t offsetSize, ipSize;
     if (!readLe(image, 6, offsetSize) || !readLe(image, 7, ipSize) || !readLe(image, 8, layout.recordCount) ||
         !readLe(image, 16, layout.indexOffset))
-        return false;
+        return Refuse(why, LoadRefusal::TooShort);
     // The widths are signed bytes in the format; anything outside these
     // bounds would make entries overlap backwards or offsets wider than a word.
     if (offsetSize < 1 || offsetSize > 8 || ipSize > 127)
-        return false;
+        return Refuse(why, LoadRefusal::BadWidths);
     layout.offsetSize = offsetSize;
     layout.ipSize = ipSize;
     layout.entrySize = ipSize + offsetSize;
@@ -108,27 +108,31 @@ bool lookupLode(Key address, AddressRecordW *result, Image image, LookupTables &
 
 }  // namespace
 
-bool CheckIpdbImage(Image image)
+bool CheckIpdbImage(Image image, LoadRefusal *why)
 {
     uint32_t magic;
     uint16_t version;
     uint64_t recordCount;
-    if (image.size() < kIpdbHeaderSize + kIpdbPadding || !readLe(image, 0, magic) || magic != kIpdbMagic ||
-        !readLe(image, 4, version) || version > 255 || !readLe(image, 8, recordCount))
-        return false;
+    if (image.size() < kIpdbHeaderSize + kIpdbPadding || !readLe(image, 0, magic) || !readLe(image, 4, version) ||
+        !readLe(image, 8, recordCount))
+        return Refuse(why, LoadRefusal::TooShort);
+    if (magic != kIpdbMagic)
+        return Refuse(why, LoadRefusal::BadMagic);
+    if (version > 255)
+        return Refuse(why, LoadRefusal::UnknownVersion);
     // An empty index is never read, whatever its widths say.
     if (recordCount == 0)
         return true;
     IpdbLayout layout;
-    if (!readLayout(image, layout))
+    if (!readLayout(image, layout, why))
         return false;
     // Every entry, key and offset field whole, must lie inside the file (the
     // padding is not part of it). Divide rather than multiply: a corrupt
     // count times the entry size could wrap.
     const uint64_t fileSize = image.size() - kIpdbPadding;
-    if (layout.indexOffset > fileSize)
-        return false;
-    return layout.recordCount <= (fileSize - layout.indexOffset) / layout.entrySize;
+    if (layout.indexOffset > fileSize || layout.recordCount > (fileSize - layout.indexOffset) / layout.entrySize)
+        return Refuse(why, LoadRefusal::IndexOutsideFile);
+    return true;
 }
 
 LookupTables BuildLodeTablesV4(Image image)

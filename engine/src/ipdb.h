@@ -4,6 +4,7 @@
 #pragma once
 
 #include "image_reader.h"
+#include "load_refusal.h"
 #include "lookup_tables.h"
 #include "tarnwell.h"
 
@@ -20,7 +21,7 @@ constexpr std::size_t kIpdbPadding = 7;
 
 // The load check, on a padded image: header, widths, and an index that lies
 // inside the file, so that a search never leaves the image for an entry.
-bool CheckIpdbImage(Image image);
+bool CheckIpdbImage(Image image, LoadRefusal *why = nullptr);
 
 // The tables of a checked image (no prefix table when its keys are not sorted).
 LookupTables BuildLodeTablesV4(Image image);

@@ -29,15 +29,17 @@ bool readOffset3(Image image, uint64_t at, uint64_t &offset)
 
 }  // namespace
 
-bool ReadQQWryIndex(Image image, QQWryIndex &index)
+bool ReadQQWryIndex(Image image, QQWryIndex &index, LoadRefusal *why)
 {
     uint32_t first, last;
-    if (!readLe(image, 0, first) || !readLe(image, 4, last) || last < first)
-        return false;
+    if (!readLe(image, 0, first) || !readLe(image, 4, last))
+        return Refuse(why, LoadRefusal::TooShort);
+    if (last < first)
+        return Refuse(why, LoadRefusal::IndexReversed);
     const uint64_t count = (last - first) / kEntrySize + 1;
     const uint64_t lastEntry = first + (count - 1) * kEntrySize;
     if (image.size() < kEntrySize || lastEntry > image.size() - kEntrySize)
-        return false;
+        return Refuse(why, LoadRefusal::IndexOutsideFile);
     index.first = first;
     index.count = static_cast<uint32_t>(count);
     return true;

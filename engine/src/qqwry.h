@@ -4,6 +4,7 @@
 #pragma once
 
 #include "image_reader.h"
+#include "load_refusal.h"
 #include "lookup_tables.h"
 #include "tarnwell.h"
 
@@ -19,7 +20,7 @@ struct QQWryIndex {
 
 // Reads and checks the header: a file shorter than 8 bytes, a last entry
 // before the first or an index that leaves the image cannot be searched.
-bool ReadQQWryIndex(Image image, QQWryIndex &index);
+bool ReadQQWryIndex(Image image, QQWryIndex &index, LoadRefusal *why = nullptr);
 
 struct QQWryEntry {
     uint32_t start = 0;

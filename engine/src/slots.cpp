@@ -35,12 +35,14 @@ bool loadImageSlot(EngineState &state, int slot, ImageBytes &&image, LookupTable
 
 // Reads and checks the whole file first: a file that is rejected, for any
 // reason, leaves the slot's earlier content and count where they were.
-bool loadFormat(EngineState &state, int slot, const tw_wchar_t *path, uint32_t type)
+bool loadFormat(EngineState &state, int slot, const tw_wchar_t *path, uint32_t type, LoadRefusal &why)
 {
     ImageBytes image;
     switch (type & 0xFFFF) {
     case DBTYPE_IPDB: {
-        if (!ReadWholeFile(path, kIpdbPadding, image) || !CheckIpdbImage(image))
+        if (!ReadWholeFile(path, kIpdbPadding, image))
+            return Refuse(&why, LoadRefusal::Unreadable);
+        if (!CheckIpdbImage(image, &why))
             return false;
         uint64_t count = 0;
         readLe(Image(image), 8, count);
@@ -49,14 +51,19 @@ bool loadFormat(EngineState &state, int slot, const tw_wchar_t *path, uint32_t t
     }
     case DBTYPE_QQWRY: {
         QQWryIndex index;
-        if (!ReadWholeFile(path, 0, image) || !ReadQQWryIndex(image, index))
+        if (!ReadWholeFile(path, 0, image))
+            return Refuse(&why, LoadRefusal::Unreadable);
+        if (!ReadQQWryIndex(image, index, &why))
             return false;
         return loadImageSlot(state, slot, std::move(image), BuildQQWryTables(image), index.count);
     }
     case DBTYPE_DBF: {
         UserRangeTable table;
-        if (!(type & (DBTYPE_IPV4 | DBTYPE_IPV6)) || !ReadWholeFile(path, 0, image) ||
-            !LoadUserRanges(image, table))
+        if (!(type & (DBTYPE_IPV4 | DBTYPE_IPV6)))
+            return false;
+        if (!ReadWholeFile(path, 0, image))
+            return Refuse(&why, LoadRefusal::Unreadable);
+        if (!LoadUserRanges(image, table, &why))
             return false;
         const bool v4 = type & DBTYPE_IPV4;
         (v4 ? state.userRangesV4 : state.userRangesV6) = std::move(table);
@@ -68,14 +75,18 @@ bool loadFormat(EngineState &state, int slot, const tw_wchar_t *path, uint32_t t
     }
 }
 
-// Returns 1 when the file became the slot's content, else 0.
+// Returns 1 when the file became the slot's content, else 0, and keeps why not.
 uint32_t LoadFile(EngineState &state, int slot, const tw_wchar_t *path)
 {
+    LoadRefusal why = LoadRefusal::None;
+    bool loaded = false;
     try {
-        return loadFormat(state, slot, path, slotType[slot]) ? 1 : 0;
+        loaded = loadFormat(state, slot, path, slotType[slot], why);
     } catch (const std::bad_alloc &) {
-        return 0;
+        why = LoadRefusal::OutOfMemory;
     }
+    state.slotRefusal[slot] = loaded ? LoadRefusal::None : why;
+    return loaded ? 1 : 0;
 }
 
 }  // namespace
@@ -128,6 +139,8 @@ uint32_t ReloadDatabaseEx(int32_t mask)
         tw_wchar_t path[kMaxPath];
         const bool havePath = haveDirectory && PathCombineW(path, directory, kSlotFileName[slot]);
         state.slotLoaded[slot] = havePath ? LoadFile(state, slot, path) : 0;
+        if (!havePath)
+            state.slotRefusal[slot] = LoadRefusal::Unreadable;
         if (state.slotLoaded[slot])
             loaded |= slotMask[slot];
     }

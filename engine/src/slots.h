@@ -7,6 +7,7 @@
 
 #include "busy_flag.h"
 #include "large_pages.h"
+#include "load_refusal.h"
 #include "lookup_tables.h"
 #include "tarnwell.h"
 #include "user_ranges.h"
@@ -32,6 +33,8 @@ extern const uint32_t slotMask[kSlotCount];
 struct EngineState {
     BusyFlag busyFlag;
     uint32_t slotLoaded[kSlotCount] = {};
+    // Why the latest load of each slot refused its file; None when it loaded.
+    LoadRefusal slotRefusal[kSlotCount] = {};
     ImageBytes slotImage[kSlotCount];
     // Built with each image, for faster lookups in it.
     LookupTables slotTables[kSlotCount];

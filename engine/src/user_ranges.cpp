@@ -85,13 +85,14 @@ bool answer(const MyIPRecord *row, AddressRecordW *result)
 
 }  // namespace
 
-bool LoadUserRanges(Image image, UserRangeTable &table)
+bool LoadUserRanges(Image image, UserRangeTable &table, LoadRefusal *why)
 {
     int32_t recordCount;
     int16_t headerLength, recordLength;
-    if (!readLe(image, 4, recordCount) || !readLe(image, 8, headerLength) || !readLe(image, 10, recordLength) ||
-        recordCount < 0 || headerLength < 0 || recordLength < 1 || recordLength > kMaxRecordLength)
-        return false;
+    if (!readLe(image, 4, recordCount) || !readLe(image, 8, headerLength) || !readLe(image, 10, recordLength))
+        return Refuse(why, LoadRefusal::TooShort);
+    if (recordCount < 0 || headerLength < 0 || recordLength < 1 || recordLength > kMaxRecordLength)
+        return Refuse(why, LoadRefusal::BadLengths);
 
     FieldPlace places[kFieldCount];
     std::size_t position = 1;  // behind the deletion flag
@@ -100,12 +101,12 @@ bool LoadUserRanges(Image image, UserRangeTable &table)
         const std::size_t at = k * kDescriptorSize;
         uint8_t length;
         if (!readLe(image, at + 16, length))
-            return false;
+            return Refuse(why, LoadRefusal::IndexOutsideFile);
         const auto *name = reinterpret_cast<const char *>(image.data() + at);
         for (int f = 0; f < kFieldCount; ++f) {
             if (std::strncmp(name, kFieldNames[f], kNameSize) == 0) {
                 if (position + length > static_cast<std::size_t>(recordLength))
-                    return false;
+                    return Refuse(why, LoadRefusal::BadLengths);
                 places[f] = {position, length};
                 break;
             }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "image_reader.h"
+#include "load_refusal.h"
 #include "tarnwell.h"
 
 #include <cstdint>
@@ -31,7 +32,7 @@ struct UserRangeTable {
 // Reads a whole MyIP.dbf image. False for a table whose layout cannot be read
 // safely: negative counts or lengths, records longer than 4,096 bytes, field
 // descriptors beyond the file, or a used field reaching past its record.
-bool LoadUserRanges(Image image, UserRangeTable &table);
+bool LoadUserRanges(Image image, UserRangeTable &table, LoadRefusal *why = nullptr);
 
 // The innermost range holding the address, its texts converted from GB18030;
 // false, with `result` untouched, when none does.

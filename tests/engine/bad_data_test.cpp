@@ -5,6 +5,7 @@
 #include "../fixtures/bad_databases.h"
 #include "engine_fixture.h"
 
+#include <map>
 #include <set>
 
 using namespace testing_support;
@@ -38,6 +39,64 @@ TEST_F(BadData, EveryDefectIsRefusedOrSearchedSafely)
         ASSERT_EQ(LookupAddressIntV4W(0xFFFFFFFF, &r.record), 2);
         ASSERT_EQ(LookupAddressIntV6W(ipv6(~uint64_t{0}), &r.record), 2);
     }
+}
+
+// A refused file is refused by the check its defect breaks, and says so.
+TEST_F(BadData, EveryRefusalNamesTheDefect)
+{
+    using tarnwell::LoadRefusal;
+    const std::map<std::string, LoadRefusal> expected{
+        {"ipdb-truncated-header", LoadRefusal::TooShort},
+        {"ipdb-magic-lower-case", LoadRefusal::BadMagic},
+        {"ipdb-version-256", LoadRefusal::UnknownVersion},
+        {"ipdb-offset-width-0", LoadRefusal::BadWidths},
+        {"ipdb-offset-width-9", LoadRefusal::BadWidths},
+        {"ipdb-key-width-255", LoadRefusal::BadWidths},
+        {"ipdb-record-count-past-end", LoadRefusal::IndexOutsideFile},
+        {"ipdb-record-count-wraps", LoadRefusal::IndexOutsideFile},
+        {"ipdb-index-past-end", LoadRefusal::IndexOutsideFile},
+        {"ipdb-index-offset-huge", LoadRefusal::IndexOutsideFile},
+        {"ipdb-index-cut-short", LoadRefusal::IndexOutsideFile},
+        {"qqwry-shorter-than-header", LoadRefusal::TooShort},
+        {"qqwry-last-entry-before-first", LoadRefusal::IndexReversed},
+        {"qqwry-last-entry-past-end", LoadRefusal::IndexOutsideFile},
+        {"qqwry-first-entry-huge", LoadRefusal::IndexOutsideFile},
+        {"qqwry-index-cut-short", LoadRefusal::IndexOutsideFile},
+        {"dbf-shorter-than-header", LoadRefusal::TooShort},
+        {"dbf-negative-record-count", LoadRefusal::BadLengths},
+        {"dbf-header-length-0x8000", LoadRefusal::BadLengths},
+        {"dbf-descriptors-past-end", LoadRefusal::IndexOutsideFile},
+        {"dbf-record-length-0", LoadRefusal::BadLengths},
+        {"dbf-record-length-4097", LoadRefusal::BadLengths},
+        {"dbf-field-beyond-record", LoadRefusal::BadLengths},
+    };
+    std::size_t refused = 0;
+    for (const auto &bad : fixtures::badDatabases()) {
+        SCOPED_TRACE(bad.name);
+        const auto folder = dir.path() / bad.name;
+        std::filesystem::create_directories(folder);
+        const std::string path = (folder / "database").string();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bad.bytes.data()), bad.bytes.size());
+        ReloadDatabaseWithPathA(bad.slots, path.c_str());
+        const auto reason = expected.find(bad.name);
+        refused += !bad.loads;
+        for (int slot = 0; slot < tarnwell::kSlotCount; ++slot) {
+            if (!(bad.slots & tarnwell::slotMask[slot]))
+                continue;
+            const LoadRefusal got = tarnwell::engine().slotRefusal[slot];
+            if (bad.loads)
+                EXPECT_EQ(got, LoadRefusal::None);
+            else if (reason == expected.end())
+                ADD_FAILURE() << "no expected reason";
+            else
+                EXPECT_EQ(static_cast<int>(got), static_cast<int>(reason->second));
+        }
+    }
+    EXPECT_EQ(refused, expected.size());
+
+    const std::string missing = (dir.path() / "no-such-file").string();
+    ReloadDatabaseWithPathA(DB_QQWRY_DB, missing.c_str());
+    EXPECT_EQ(tarnwell::engine().slotRefusal[tarnwell::kSlotQQWryDb], LoadRefusal::Unreadable);
 }
 
 }  // namespace

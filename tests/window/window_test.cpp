@@ -282,11 +282,11 @@ void WindowTest::damagedDatabaseIsNamed()
 {
     QFile file(besideProgram("QQWry.db"));
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("not a database at all");
+    file.write(QByteArray(200, 'x'));
     file.close();
     ostrel::fmIP window(QStringLiteral("127.0.0.1"));
     QCOMPARE(window.controls().txOut->toPlainText(),
-             QStringLiteral("打开IP数据库错误!\n无法读取 QQWry.db: 文件已损坏或不是该格式\n"));
+             QStringLiteral("打开IP数据库错误!\n无法读取 QQWry.db: 不是IPDB格式的文件\n"));
 }
 
 void WindowTest::linkSaysWhereItLeads()

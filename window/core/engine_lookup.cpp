@@ -1,9 +1,9 @@
 #include "engine_lookup.h"
 
-#include "platform.h"
+#include "fixed_texts.h"
 #include "query_text.h"
 #include "report_text.h"
-#include "fixed_texts.h"
+#include "slots.h"
 #include "tarnwell.h"
 
 #include <array>
@@ -26,39 +26,53 @@ std::u16string copied(const tw_wchar_t *text)
 }
 
 struct DatabaseFile {
-    std::uint32_t bits;
+    int slot;
     const char16_t *name;
 };
 
-// MyIP.dbf fills two slots: it loaded when either did.
+// Report order. MyIP.dbf fills two slots; its IPv4 slot speaks for both.
 constexpr std::array<DatabaseFile, 4> databaseFiles{{
-    {DB_QQWRY_DAT, u"QQWry.dat"},
-    {DB_QQWRY_DB, u"QQWry.db"},
-    {DB_SIXLODE, u"Sixlode.db"},
-    {DB_MYIP_V4 | DB_MYIP_V6, u"MyIP.dbf"},
+    {tarnwell::kSlotQQWryDat, u"QQWry.dat"},
+    {tarnwell::kSlotQQWryDb, u"QQWry.db"},
+    {tarnwell::kSlotSixlode, u"Sixlode.db"},
+    {tarnwell::kSlotMyIpV4, u"MyIP.dbf"},
 }};
 
-// Files beside the program that the reload did not take. The engine says only
-// that it refused a file; what the window can tell apart is an empty file and
-// one whose content the load check turned down. A file that cannot be read
-// at all is taken for absent.
-std::vector<RefusedFile> refusedFiles(std::uint32_t mask)
+const char16_t *describe(tarnwell::LoadRefusal reason)
+{
+    using tarnwell::LoadRefusal;
+    switch (reason) {
+    case LoadRefusal::TooShort:
+        return text::RefusedTooShort;
+    case LoadRefusal::BadMagic:
+        return text::RefusedBadMagic;
+    case LoadRefusal::UnknownVersion:
+        return text::RefusedUnknownVersion;
+    case LoadRefusal::BadWidths:
+        return text::RefusedBadWidths;
+    case LoadRefusal::BadLengths:
+        return text::RefusedBadLengths;
+    case LoadRefusal::IndexReversed:
+        return text::RefusedIndexReversed;
+    case LoadRefusal::IndexOutsideFile:
+        return text::RefusedIndexOutsideFile;
+    case LoadRefusal::OutOfMemory:
+        return text::RefusedOutOfMemory;
+    case LoadRefusal::None:
+    case LoadRefusal::Unreadable:
+        break;
+    }
+    return nullptr;
+}
+
+// Files the reload refused, with the engine's reason. A file it could not
+// read at all is taken for absent: the engine cannot tell the two apart.
+std::vector<RefusedFile> refusedFiles()
 {
     std::vector<RefusedFile> refused;
-    tw_wchar_t directory[tarnwell::kMaxPath];
-    if (!tarnwell::GetModuleDirectory(nullptr, directory))
-        return refused;
-    for (const DatabaseFile &file : databaseFiles) {
-        if (mask & file.bits)
-            continue;
-        tw_wchar_t path[tarnwell::kMaxPath];
-        if (!tarnwell::PathCombineW(path, directory, wide(file.name)))
-            continue;
-        tarnwell::ImageBytes content;
-        if (!tarnwell::ReadWholeFile(path, 0, content))
-            continue;
-        refused.push_back({file.name, content.size() == 0 ? text::ReasonEmpty : text::ReasonDamaged});
-    }
+    for (const DatabaseFile &file : databaseFiles)
+        if (const char16_t *reason = describe(tarnwell::engine().slotRefusal[file.slot]))
+            refused.push_back({file.name, reason});
     return refused;
 }
 
@@ -86,7 +100,7 @@ std::u16string ReloadAndReport()
     loadedMask = ReloadDatabase();
     return VersionReportText(
         loadedMask, [](std::uint32_t bit) { return GetRecordCount(static_cast<std::int32_t>(bit)); }, GetIP,
-        refusedFiles(loadedMask));
+        refusedFiles());
 }
 
 }  // namespace ostrel

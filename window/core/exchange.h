@@ -78,8 +78,6 @@ public:
     // on must not be destroyed before it returns.
     bool IsWaiting() const { return waitDepth > 0; }
 
-    std::uint64_t current() const { return requestNumber; }
-
     static void sleepOneMillisecond();
 
 private:

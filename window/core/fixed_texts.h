@@ -21,8 +21,15 @@ inline constexpr const char16_t *UnknownData = u"未知数据";
 inline constexpr const char16_t *NoDatabase = u"打开IP数据库错误!";
 inline constexpr const char16_t *NoDatabaseAdvice = u"请把本程序和IP数据库放置在同一个目录下。";
 inline constexpr const char16_t *DatabaseRefused = u"无法读取";
-inline constexpr const char16_t *ReasonEmpty = u"文件是空的";
-inline constexpr const char16_t *ReasonDamaged = u"文件已损坏或不是该格式";
+// Why a database file was refused, as the engine's load check found.
+inline constexpr const char16_t *RefusedTooShort = u"文件太短, 不完整";
+inline constexpr const char16_t *RefusedBadMagic = u"不是IPDB格式的文件";
+inline constexpr const char16_t *RefusedUnknownVersion = u"不支持的IPDB版本";
+inline constexpr const char16_t *RefusedBadWidths = u"索引的字段宽度不对";
+inline constexpr const char16_t *RefusedBadLengths = u"记录数或长度超出范围";
+inline constexpr const char16_t *RefusedIndexReversed = u"索引首尾颠倒";
+inline constexpr const char16_t *RefusedIndexOutsideFile = u"索引超出文件 (文件不完整或已损坏)";
+inline constexpr const char16_t *RefusedOutOfMemory = u"内存不足";
 
 inline constexpr const char16_t *PublicAddressHeading = u"        本机当前IP";
 inline constexpr const char16_t *CouldNotConnect = u"无法连接到 ";

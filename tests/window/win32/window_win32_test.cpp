@@ -199,10 +199,13 @@ TEST_F(WindowWin32Test, ReportReloadsOnEveryPressAndNamesARefusedFile)
     open(u"127.0.0.1");
     EXPECT_NE(txOut().find("qqwry.db 版本"), std::string::npos);
 
-    writeFile("QQWry.db", {'n', 'o', 't', ' ', 'a', ' ', 'd', 'b'});
+    // Cut within its index.
+    std::vector<uint8_t> cut = databaseImage("QQWry.db");
+    cut.resize(cut.size() - 1);
+    writeFile("QQWry.db", cut);
     click(ostrel::ID_cmVersion);
     EXPECT_EQ(txOut(), "  纯真IPv4数据库记录数: 2\r\n        qqwry.dat 版本: QQWry dat edition\r\n"
-                       "无法读取 QQWry.db: 文件已损坏或不是该格式\r\n");
+                       "无法读取 QQWry.db: 索引超出文件 (文件不完整或已损坏)\r\n");
 
     std::filesystem::remove(besideProgram("QQWry.db"));
     click(ostrel::ID_cmVersion);
