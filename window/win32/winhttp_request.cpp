@@ -98,12 +98,12 @@ void CALLBACK statusCallback(HINTERNET handle, DWORD_PTR contextValue, DWORD sta
     }
 }
 
-void registerEventWindowClass()
+void registerEventWindowClass(WNDPROC procedure)
 {
-    static const bool registered = [] {
+    static const bool registered = [procedure] {
         WNDCLASSEXW windowClass{};
         windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.lpfnWndProc = procedure;
         windowClass.hInstance = GetModuleHandleW(nullptr);
         windowClass.lpszClassName = eventWindowClass;
         return RegisterClassExW(&windowClass) != 0;
@@ -116,11 +116,11 @@ void registerEventWindowClass()
 WinHttpRequest::WinHttpRequest(std::function<void()> processEvents)
     : exchange({std::move(processEvents), [this] { closeRequest(); }})
 {
-    registerEventWindowClass();
+    registerEventWindowClass(eventWindowProc);
     eventWindow = CreateWindowExW(0, eventWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                   GetModuleHandleW(nullptr), nullptr);
+    // Events arrive only once a request is sent, long after this.
     SetWindowLongPtrW(eventWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    SetWindowLongPtrW(eventWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&eventWindowProc));
 
     const std::u16string agent = UserAgentText();
     session = WinHttpOpen(wide(agent), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
