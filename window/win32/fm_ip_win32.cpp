@@ -67,6 +67,17 @@ ControlClass controlClass(const ControlPlace &place)
     return {L"STATIC", 0, 0};
 }
 
+// A multi-line edit box keeps Tab and Enter for itself; this one is read-only,
+// so they go to the dialog manager: Tab moves on, Enter presses cmSearch, as
+// in the Qt window.
+LRESULT CALLBACK readOnlyBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+{
+    const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+    if (message == WM_GETDLGCODE)
+        return result & ~(DLGC_WANTTAB | DLGC_WANTALLKEYS);
+    return result;
+}
+
 int screenDpi()
 {
     const HDC screen = GetDC(nullptr);
@@ -174,6 +185,7 @@ void FmIp::createControls()
         SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(place.kind == ControlKind::LinkLabel ? linkFont : font),
                      FALSE);
     }
+    SetWindowSubclass(control(ID_txOut), readOnlyBoxProc, 0, 0);
     SendMessageW(control(ID_Option1), BM_SETCHECK, BST_CHECKED, 0);
     EnableWindow(control(ID_cmExtract), FALSE);
 

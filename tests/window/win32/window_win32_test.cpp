@@ -5,6 +5,7 @@
 // looks for them; the lookup site is a server thread on 127.0.0.1.
 #include "dbf_writer.h"
 #include "fm_ip_win32.h"
+#include "form_layout.h"
 #include "ipdb_writer.h"
 #include "local_http_server_win32.h"
 #include "qqwry_writer.h"
@@ -157,6 +158,96 @@ protected:
     std::unique_ptr<FmIp> window;
 };
 
+// The controls at the places of the form's table, with their texts, font,
+// states and tab order, as the dialog manager moves the focus.
+TEST_F(WindowWin32Test, ControlsSitWhereTheFormPutsThem)
+{
+    open(u"lookup.example.org");
+    const HWND form = window->window();
+    EXPECT_EQ(textOf(form), "IP地址查询工具 (lookup.example.org)");
+    RECT client;
+    GetClientRect(form, &client);
+    EXPECT_EQ(client.right, 520);
+    EXPECT_EQ(client.bottom, 392);
+    const LONG style = GetWindowLongW(form, GWL_STYLE);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+    EXPECT_FALSE(style & WS_THICKFRAME);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+
+    for (std::size_t i = 0; i < ostrel::fmIpControls.size(); ++i) {
+        const ostrel::ControlPlace &place = ostrel::fmIpControls[i];
+        SCOPED_TRACE(place.name);
+        const HWND child = control(ostrel::ID_txIP + static_cast<int>(i));
+        ASSERT_NE(child, nullptr);
+        RECT at;
+        GetWindowRect(child, &at);
+        MapWindowPoints(nullptr, form, reinterpret_cast<POINT *>(&at), 2);
+        EXPECT_EQ(at.left, place.left / 15);
+        EXPECT_EQ(at.top, place.top / 15);
+        EXPECT_EQ(at.right - at.left, place.width / 15);
+        EXPECT_EQ(at.bottom - at.top, place.height / 15);
+        std::u16string text = place.text;
+        if (std::string(place.name) == "lbCopyright")
+            text += u" lookup.example.org";
+        if (place.kind != ostrel::ControlKind::OutputBox) {
+            EXPECT_EQ(textOf(child), utf8(text));
+        }
+        LOGFONTW font{};
+        GetObjectW(reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)), sizeof font, &font);
+        EXPECT_EQ(utf8(std::u16string(font.lfFaceName, font.lfFaceName + wcslen(font.lfFaceName))), "宋体");
+        EXPECT_EQ(font.lfCharSet, 134);
+        EXPECT_EQ(font.lfWeight, FW_NORMAL);
+        EXPECT_EQ(font.lfHeight, -14);
+        // Only the link line is underlined, to look like the link it is.
+        EXPECT_EQ(font.lfUnderline != 0, std::string(place.name) == "lbCopyright");
+    }
+
+    EXPECT_EQ(SendMessageW(control(ostrel::ID_Option1), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_FALSE(IsWindowEnabled(control(ostrel::ID_cmExtract)));
+    EXPECT_EQ(GetWindowLongW(control(ostrel::ID_cmSearch), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
+    const LONG outStyle = GetWindowLongW(control(ostrel::ID_txOut), GWL_STYLE);
+    EXPECT_TRUE(outStyle & ES_READONLY);
+    EXPECT_TRUE(outStyle & ES_MULTILINE);
+    EXPECT_TRUE(outStyle & WS_VSCROLL);
+    EXPECT_FALSE(outStyle & WS_HSCROLL);
+
+    // Tab visits these in turn and comes back round; the disabled button and the labels are passed over.
+    const std::vector<int> order{ostrel::ID_txIP,      ostrel::ID_cmSearch, ostrel::ID_txOut, ostrel::ID_cmLocalIP,
+                                 ostrel::ID_cmVersion, ostrel::ID_cmExit,   ostrel::ID_Option1, ostrel::ID_txIP};
+    EXPECT_EQ(GetFocus(), control(order[0]));
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        const HWND focused = GetFocus();
+        PostMessageW(focused, WM_KEYDOWN, VK_TAB, 0x000F0001);
+        PostMessageW(focused, WM_KEYUP, VK_TAB, 0xC00F0001);
+        FmIp::ProcessPendingMessages();
+        EXPECT_EQ(GetDlgCtrlID(GetFocus()), order[i]) << "after Tab number " << i;
+    }
+}
+
+TEST_F(WindowWin32Test, LinkLineHasTheHandPointer)
+{
+    open(u"lookup.example.org");
+    const HWND link = control(ostrel::ID_lbCopyright);
+    SendMessageW(window->window(), WM_SETCURSOR, reinterpret_cast<WPARAM>(link), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    const HCURSOR hand = GetCursor();
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(hand, &info));
+    EXPECT_FALSE(info.fIcon);
+    EXPECT_EQ(info.xHotspot, 5u);
+    EXPECT_EQ(info.yHotspot, 0u);
+    BITMAP mask{};
+    GetObjectW(info.hbmMask, sizeof mask, &mask);
+    EXPECT_EQ(mask.bmWidth, 32);
+    DeleteObject(info.hbmMask);
+    if (info.hbmColor)
+        DeleteObject(info.hbmColor);
+
+    // Only the link line has it.
+    SendMessageW(window->window(), WM_SETCURSOR, reinterpret_cast<WPARAM>(control(ostrel::ID_txOut)),
+                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_NE(GetCursor(), hand);
+}
+
 struct ReportCase {
     const char *name;
     std::vector<std::string> files;
@@ -261,6 +352,16 @@ INSTANTIATE_TEST_SUITE_P(
         QueryCase{"TwoDoubleColons", someDatabases, "1::2::3", true, " IP : 非法IP地址"},
         QueryCase{"BareNumber", someDatabases, "3232235777", true, " IP : 非法IP地址"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The read-only box leaves Enter to the dialog manager, as the Qt window does.
+TEST_F(WindowWin32Test, EnterInTheOutputBoxRunsTheQuery)
+{
+    writeDatabases(someDatabases);
+    open(u"127.0.0.1");
+    setText(control(ostrel::ID_txIP), "1.2.3.4");
+    pressEnterIn(ostrel::ID_txOut);
+    EXPECT_EQ(txOut(), " IP : 1.2.3.4\r\n地址: IANA 保留地址");
+}
 
 TEST_F(WindowWin32Test, EmptyInputAsksForAnAddress)
 {
