@@ -369,8 +369,11 @@ TEST_F(WindowWin32Test, EmptyInputAsksForAnAddress)
     open(u"127.0.0.1");
     const std::string report = txOut();
 
-    std::string text, caption;
-    std::pair<std::string *, std::string *> texts{&text, &caption};
+    struct Seen {
+        std::string text, caption;
+        HICON icon = nullptr;
+        std::vector<int> buttons;
+    } seen;
     afterDelay(50, [&] {
         // The message box is the thread's other top-level dialog.
         EnumThreadWindows(
@@ -380,18 +383,28 @@ TEST_F(WindowWin32Test, EmptyInputAsksForAnAddress)
                 GetClassNameW(box, className, 16);
                 if (std::wstring(className) != L"#32770")
                     return TRUE;
-                auto *texts = reinterpret_cast<std::pair<std::string *, std::string *> *>(found);
-                *texts->first = textOf(GetDlgItem(box, 0xFFFF));
-                *texts->second = textOf(box);
+                auto &seen = *reinterpret_cast<Seen *>(found);
+                seen.text = textOf(GetDlgItem(box, 0xFFFF));
+                seen.caption = textOf(box);
+                for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+                    wchar_t kind[16] = {};
+                    GetClassNameW(child, kind, 16);
+                    if (_wcsicmp(kind, L"Button") == 0 && IsWindowVisible(child))
+                        seen.buttons.push_back(GetDlgCtrlID(child));
+                    if (_wcsicmp(kind, L"Static") == 0 && (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+                        seen.icon = reinterpret_cast<HICON>(SendMessageW(child, STM_GETICON, 0, 0));
+                }
                 PostMessageW(box, WM_COMMAND, IDOK, 0);
                 return FALSE;
             },
-            reinterpret_cast<LPARAM>(&texts));
+            reinterpret_cast<LPARAM>(&seen));
     });
     click(ostrel::ID_cmSearch);
 
-    EXPECT_EQ(text, "请输入IP数据!");
-    EXPECT_EQ(caption, "Vellamo");
+    EXPECT_EQ(seen.text, "请输入IP数据!");
+    EXPECT_EQ(seen.caption, "Vellamo");
+    EXPECT_EQ(seen.icon, LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_EXCLAMATION)));
+    EXPECT_EQ(seen.buttons, std::vector<int>{IDOK});
     EXPECT_EQ(txOut(), report);
 }
 
