@@ -494,9 +494,22 @@ TEST_F(WindowWin32Test, SecondQueryWhileWaitingTakesOver)
     constexpr auto limit = 20s;
     open(server.hostAndPort(), limit);
 
-    afterDelay(200, [&] { click(ostrel::ID_cmLocalIP); });
+    const HCURSOR busy = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT));
+    const auto pointerOverLink = [&] {
+        SendMessageW(window->window(), WM_SETCURSOR, reinterpret_cast<WPARAM>(control(ostrel::ID_lbCopyright)),
+                     MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        return GetCursor();
+    };
+    bool busyWhileWaiting = false;
+    afterDelay(200, [&] {
+        // The hourglass shows while a query waits, even over the link line.
+        busyWhileWaiting = pointerOverLink() == busy;
+        click(ostrel::ID_cmLocalIP);
+    });
     const auto start = std::chrono::steady_clock::now();
     click(ostrel::ID_cmLocalIP);
+    EXPECT_TRUE(busyWhileWaiting);
+    EXPECT_NE(pointerOverLink(), busy);
 
     EXPECT_LT(std::chrono::steady_clock::now() - start, limit);
     EXPECT_EQ(txOut(), publicAddressShown("5.6.7.8", "IANA 保留地址"));
