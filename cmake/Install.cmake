@@ -4,6 +4,7 @@
 # building against the library needs.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
+include(${CMAKE_CURRENT_LIST_DIR}/ModuleFolder.cmake)
 
 # The installed package's name for the library, also for projects that build
 # Tarnwell as a subproject.
@@ -18,18 +19,23 @@ set_target_properties(Tarnwell PROPERTIES
 # The engine is linked into the library whole and privately, so the export
 # set carries the library alone: consumers never see tarnwell_engine.
 install(TARGETS Tarnwell EXPORT TarnwellTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${tarnwell_library_destination}
     COMPONENT Runtime
-    NAMELINK_COMPONENT Development)
+    ${tarnwell_library_namelink})
 install(FILES ${PROJECT_SOURCE_DIR}/engine/include/tarnwell.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   COMPONENT Development)
 
-# Each program can be left out of a build (Ostrel needs Qt, the Windows build
-# has none); install whichever this build has.
+# Each program can be left out of a build (Ostrel with TARNWELL_BUILD_WINDOW);
+# install whichever this build has.
 foreach(program Quillet dbconvert Ostrel)
   if(TARGET ${program})
-    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+    if(program IN_LIST tarnwell_reader_programs)
+      set(destination ${tarnwell_reader_destination})
+    else()
+      set(destination ${CMAKE_INSTALL_BINDIR})
+    endif()
+    install(TARGETS ${program} RUNTIME DESTINATION ${destination} COMPONENT Runtime)
   endif()
 endforeach()
 

@@ -20,4 +20,3 @@ set(CPACK_PACKAGE_FILE_NAME Tarnwell-${PROJECT_VERSION}-win64)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 # One archive with everything, not one per component.
 set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
-include(CPack)

@@ -1,8 +1,9 @@
 // Quillet: looks up every address on its command line.
 #include "arguments.h"
 #include "console_output.h"
-#include "slots.h"
+#include "quillet_strings.h"
 #include "tarnwell.h"
+#include "tarnwell_embedded.h"
 #include "wide_text.h"
 
 #include <clocale>
@@ -19,7 +20,7 @@ void lookUp(const WideString &argument, AddressRecordW &record)
 {
     if (!IsIpv6W(argument.c_str()) && !IsIpv4W(argument.c_str())) {
         print(TW_TEXT(" IP : "));
-        print(tarnwell::engine().invalidIp);
+        print(tarnwell::FixedText(tarnwell::IDS_INVALID_IP));
         print(TW_TEXT("\n\n"));
         return;
     }
@@ -51,13 +52,13 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    tarnwell::DllMain(nullptr, tarnwell::DLL_PROCESS_ATTACH, nullptr);
+    tarnwell::AttachEngine(tarnwell::QuilletStrings());
     tw_wchar_t country[TARNWELL_TEXT_CAPACITY] = {};
     tw_wchar_t local[TARNWELL_TEXT_CAPACITY] = {};
     AddressRecordW record = {country, local};
     for (std::size_t i = 1; i < arguments.size(); ++i)
         lookUp(arguments[i], record);
-    tarnwell::DllMain(nullptr, tarnwell::DLL_PROCESS_DETACH, nullptr);
+    tarnwell::DetachEngine();
     std::fflush(stdout);
     return 0;
 }

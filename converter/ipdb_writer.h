@@ -3,13 +3,13 @@
 // texts shared through redirects), and the index in address order.
 #pragma once
 
+#include "ipdb_file.h"
 #include "range_coverage.h"
 
 #include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace tarnwell {
@@ -35,26 +35,12 @@ public:
     const std::string &error() const { return error_; }
 
 private:
-    struct StringHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
-    using TextOffsets = std::unordered_map<std::string, uint32_t, StringHash, std::equal_to<>>;
-
     std::string_view fitText(std::string_view text, const char *which, uint64_t lineNumber);
-    void appendPart(std::string_view text);
-    bool beyondReach(uint64_t offset, uint64_t lineNumber);
 
     std::string fileName_;
     std::ostream &warnings_;
-    std::vector<uint8_t> file_;
-    // Pair texts (COUNTRY, TAB, LOCAL) to the offset of their record, and
-    // single texts to where they were written inline. Two maps, because a
-    // record's offset is not the offset of a text equal to its pair text.
-    TextOffsets records_;
-    TextOffsets texts_;
-    RangeCoverage coverage_;
-    std::string pair_;
+    IpdbFile file_;
+    RangeCoverage<uint32_t> coverage_;
     std::string addressText_;
     uint64_t lineCount_ = 0;
     uint64_t emptyRanges_ = 0;  // lines whose end lies below their start

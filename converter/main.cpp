@@ -1,12 +1,58 @@
-// dbconvert: turns the QQWry.dat of the current directory into qqwry.db, by
-// way of the range list out-qqwry.txt. It takes no arguments.
+// dbconvert: without arguments, turns the QQWry.dat of the current directory
+// into qqwry.db by way of the range list out-qqwry.txt; with them, builds a
+// database from published range lists, or MyIP.dbf from the user's ranges.
+#include "command_line.h"
+#include "list_stages.h"
+#include "program_arguments.h"
 #include "stages.h"
 
+#include <ctime>
 #include <iostream>
 #include <new>
 
-int main()
+namespace {
+
+tarnwell::DbfDate today()
 {
+    const std::time_t now = std::time(nullptr);
+    const std::tm *local = std::localtime(&now);
+    if (!local)
+        return {1970, 1, 1};
+    return {local->tm_year + 1900, local->tm_mon + 1, local->tm_mday};
+}
+
+int run(tarnwell::FileSystem &fs, tarnwell::Console &console, const tarnwell::ConverterCommand &command)
+{
+    using tarnwell::ConverterTask;
+    bool done = false;
+    switch (command.task) {
+    case ConverterTask::QQWryDat:
+        return tarnwell::RunConverter(fs, console);
+    case ConverterTask::Help:
+        console.out << tarnwell::kUsageText;
+        return tarnwell::kExitDone;
+    case ConverterTask::Lists:
+        done = tarnwell::convertListsToDb(fs, console,
+                                          {command.countryList, command.localList, command.output, command.edition});
+        break;
+    case ConverterTask::MyIp:
+        done = tarnwell::convertCsvToMyIp(fs, console, {command.myIpCsv, command.output, today()});
+        break;
+    }
+    console.out.flush();
+    return done ? tarnwell::kExitDone : tarnwell::kExitFailed;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    tarnwell::ConverterCommand command;
+    std::string error;
+    if (!tarnwell::ParseCommandLine(tarnwell::ProgramArguments(argc, argv), command, error)) {
+        std::cerr << "dbconvert: " << error << "\nTry 'dbconvert --help' for more information.\n";
+        return tarnwell::kExitUsage;
+    }
 #ifdef _WIN32
     const auto fs = tarnwell::MakeWindowsFileSystem();
 #else
@@ -14,12 +60,12 @@ int main()
 #endif
     tarnwell::Console console{std::cout, std::cerr};
     try {
-        return tarnwell::RunConverter(*fs, console);
+        return run(*fs, console, command);
     } catch (const std::bad_alloc &) {
         // Every output goes to a temporary file first, so nothing half-written
         // has taken the place of a good file.
         std::cout.flush();
         std::cerr << "dbconvert: out of memory; no output file was replaced\n";
-        return 1;
+        return tarnwell::kExitFailed;
     }
 }

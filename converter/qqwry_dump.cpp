@@ -34,11 +34,11 @@ bool appendField(std::string &text, std::string_view field)
 
 }  // namespace
 
-bool DumpQQWry(Image image, std::string &text, DumpSummary &summary)
+LoadCheck DumpQQWry(Image image, std::string &text, DumpSummary &summary)
 {
     QQWryIndex index;
-    if (!ReadQQWryIndex(image, index))
-        return false;
+    if (const LoadCheck check = ReadQQWryIndex(image, index); check != LoadCheck::kPassed)
+        return check;
     summary = {};
     summary.entries = index.count;
     // About 60 bytes a line; reserving spares the copies of a growing buffer.
@@ -63,7 +63,7 @@ bool DumpQQWry(Image image, std::string &text, DumpSummary &summary)
         text.append("\r\n");
         summary.cleanedTexts += countryCleaned + localCleaned;
     }
-    return true;
+    return LoadCheck::kPassed;
 }
 
 }  // namespace tarnwell

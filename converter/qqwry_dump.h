@@ -3,6 +3,7 @@
 #pragma once
 
 #include "image_reader.h"
+#include "load_check.h"
 
 #include <cstdint>
 #include <string>
@@ -18,9 +19,9 @@ struct DumpSummary {
 
 // Appends the column header and one CR LF line per index entry. Each range
 // ends where the next entry starts and the last one at 255.255.255.255; the
-// end addresses stored in the records are not used. False, with nothing
-// appended, when the header places the index outside the image or its last
-// entry before its first.
-bool DumpQQWry(Image image, std::string &text, DumpSummary &summary);
+// end addresses stored in the records are not used. Refused, with nothing
+// appended, when the header is cut short, places the index outside the image
+// or its last entry before its first.
+LoadCheck DumpQQWry(Image image, std::string &text, DumpSummary &summary);
 
 }  // namespace tarnwell

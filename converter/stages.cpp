@@ -77,9 +77,8 @@ bool convertDatToTxt(FileSystem &fs, Console &console)
     std::string text;
     DumpSummary summary;
     const Image bytes(reinterpret_cast<const uint8_t *>(image.data()), image.size());
-    if (!DumpQQWry(bytes, text, summary))
-        return fail(console, datName + " is not a QQWry.dat file: its header is cut short, or places the index "
-                                       "outside the file or its last entry before its first");
+    if (const LoadCheck check = DumpQQWry(bytes, text, summary); check != LoadCheck::kPassed)
+        return fail(console, datName + " is not a QQWry.dat file: " + LoadCheckText(check));
     image = {};
     if (summary.skipped > 0)
         warn(console, datName + ": " + std::to_string(summary.skipped) + " of " +

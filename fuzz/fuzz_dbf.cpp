@@ -6,7 +6,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     tarnwell::UserRangeTable table;
-    if (!tarnwell::LoadUserRanges(tarnwell::Image(data, size), table))
+    if (tarnwell::LoadUserRanges(tarnwell::Image(data, size), table) != tarnwell::LoadCheck::kPassed)
         return 0;
     fuzzing::Result result;
     for (uint64_t address : fuzzing::addresses(data, size)) {

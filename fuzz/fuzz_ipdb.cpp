@@ -8,7 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     std::vector<uint8_t> image(data, data + size);
     image.resize(size + tarnwell::kIpdbPadding);
-    if (!tarnwell::CheckIpdbImage(image))
+    if (tarnwell::CheckIpdbImage(image) != tarnwell::LoadCheck::kPassed)
         return 0;
     auto tables4 = tarnwell::BuildLodeTablesV4(image);
     auto tables6 = tarnwell::BuildLodeTablesV6(image);

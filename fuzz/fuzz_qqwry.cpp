@@ -8,7 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const tarnwell::Image image(data, size);
     tarnwell::QQWryIndex index;
-    if (!tarnwell::ReadQQWryIndex(image, index))
+    if (tarnwell::ReadQQWryIndex(image, index) != tarnwell::LoadCheck::kPassed)
         return 0;
     auto tables = tarnwell::BuildQQWryTables(image);
     // Twice over: the second round answers from what the first one kept.

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string &db = files.files.at("qqwry.db");
     std::vector<uint8_t> image(db.begin(), db.end());
     image.resize(image.size() + tarnwell::kIpdbPadding);
-    if (!tarnwell::CheckIpdbImage(image))
+    if (tarnwell::CheckIpdbImage(image) != tarnwell::LoadCheck::kPassed)
         std::abort();  // the converter wrote a file the engine refuses
     auto tables = tarnwell::BuildLodeTablesV4(image);
     fuzzing::Result result;

@@ -73,5 +73,13 @@ int main(int argc, char **argv)
           "001.000.000.000\t001.000.000.255\t澳大利亚\t\r\n"
           "001.000.001.000\t001.000.003.255\t中国\t福建省\r\n"
           "001.000.002.000\t001.000.009.255\t中国\t福建省\r\n");
+
+    const fs::path csv = root / "range_csv";
+    write(csv, "country-v6", "2001:200::,2001:200:ffff:ffff:ffff:ffff:ffff:ffff,JP\n"
+                             "2001:200:4000::,2001:200:4fff:ffff:ffff:ffff:ffff:ffff,NL\n"
+                             "2001:db8::,2001:db8::ffff,XK\n");
+    write(csv, "asn-v4", "start,end,asn,name\r\n1.0.0.0,1.0.0.255,13335,\"Cloudflare, Inc.\"\r\n"
+                         "8.8.8.0,8.8.8.255,15169,Google LLC\r\n1.0.0.9,1.0.0.3,1,bad\r\n\"open,x\r\n");
+    write(csv, "myip", "10.0.0.0/8,,内网\n2001:db8::/48,,文档,\"a \"\"b\"\"\"\n008.008.008.000,8.8.8.255,美国\n");
     return 0;
 }

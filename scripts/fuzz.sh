@@ -13,9 +13,9 @@ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DTARNWELL_LIBFUZZER=ON -DTARNWELL_BUILD_TESTS=OFF -DTARNWELL_BUILD_WINDOW=OFF
 cmake --build build-fuzz -j"$(nproc)" --target fuzz_make_seeds \
-  fuzz_ipdb fuzz_qqwry fuzz_dbf fuzz_address_text fuzz_txt_to_db
+  fuzz_ipdb fuzz_qqwry fuzz_dbf fuzz_address_text fuzz_txt_to_db fuzz_range_csv
 rm -rf build-fuzz/seeds build-fuzz/corpus && build-fuzz/fuzz/fuzz_make_seeds build-fuzz/seeds
-for target in ipdb qqwry dbf address_text txt_to_db; do
+for target in ipdb qqwry dbf address_text txt_to_db range_csv; do
   mkdir -p "build-fuzz/corpus/$target" "build-fuzz/findings/$target"
   seeds=("build-fuzz/seeds/$target")
   [ -d "fuzz/regressions/$target" ] && seeds+=("fuzz/regressions/$target")

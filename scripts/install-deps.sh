@@ -5,13 +5,19 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends \
   build-essential cmake pkg-config binutils python3 \
-  libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev \
+  libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev clang-format-14 \
   qt6-base-dev xvfb xauth fonts-wqy-zenhei \
-  locales
+  locales python3-pytest python3-setuptools python3-pip python3-venv
+# The Debian package: cpack's dependency scan needs file and dpkg-shlibdeps.
+apt-get install -y -qq --no-install-recommends file dpkg-dev
 # The Windows x64 cross build, GoogleTest's sources to build for it, and Wine
 # to run what it builds, with Wine's own fonts for the window's pictures.
 apt-get install -y -qq --no-install-recommends \
   g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine
+# The shipped range lists are xz-compressed; iso-codes is the source of the
+# Chinese country names in converter/country_names_table.cpp, which
+# converter/tools/gen_country_names.py regenerates.
+apt-get install -y -qq --no-install-recommends xz-utils iso-codes
 # The narrow-text tests also run under a GB18030 locale and a single-byte one.
 locale -a | grep -qi '^zh_CN\.gb18030$' || localedef -i zh_CN -f GB18030 zh_CN.GB18030
 locale -a | grep -qi '^en_US\.iso88591$' || localedef -i en_US -f ISO-8859-1 en_US.ISO-8859-1

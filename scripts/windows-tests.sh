@@ -2,16 +2,17 @@
 # Cross-builds Tarnwell.dll, Quillet.exe, dbconvert.exe, Ostrel.exe and the
 # tests for Windows x64 with MinGW-w64 into build-mingw/, and runs the Windows
 # checks under Wine: the engine suite, the export table, a C program that
-# loads Tarnwell.dll, Quillet.exe and dbconvert.exe against the Linux build in
-# build/ (scripts/test.sh builds it), and the Win32 window driven through its
-# messages on a virtual display. Installs nothing: see scripts/install-deps.sh.
+# loads Tarnwell.dll, Quillet.exe and dbconvert.exe (on QQWry.dat and on the
+# range lists) against the Linux build in build/ (scripts/test.sh builds it),
+# and the Win32 window driven through its messages on a virtual display.
+# Installs nothing: see scripts/install-deps.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 test -x build/console/Quillet -a -x build/converter/dbconvert ||
   { echo "windows-tests: build the Linux tree in build/ first (scripts/test.sh)" >&2; exit 1; }
 
 cmake -S . -B build-mingw --toolchain "$PWD/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
-  -DTARNWELL_LINUX_BUILD="$PWD/build"
+  -DTARNWELL_WARNINGS_AS_ERRORS=ON -DTARNWELL_LINUX_BUILD="$PWD/build"
 cmake --build build-mingw -j"$(nproc)"
 
 # Wine in a prefix of its own; the window tests get a virtual display below.

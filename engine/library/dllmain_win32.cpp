@@ -11,6 +11,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved)
     // of them perhaps holding the engine's lock; the system frees the memory.
     if (reason == DLL_PROCESS_DETACH && reserved)
         return TRUE;
-    // The system's reason codes are the engine's: 1 attach, 0 detach.
+    // The system's reason codes are the engine's: 1 attach, 0 detach. The
+    // fixed texts are the library's STRINGTABLE resource.
     return tarnwell::DllMain(module, reason, reserved);
 }

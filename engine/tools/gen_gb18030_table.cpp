@@ -1,9 +1,9 @@
-// Writes engine/src/gb18030_table.cpp from the system's iconv, and checks the
+// Writes engine/formats/gb18030_table.cpp from the system's iconv, and checks the
 // written tables against iconv in both directions before writing anything.
 // Run by hand when the table is to be regenerated, never by the build:
 //
 //   g++ -std=c++20 -O2 -Wall -Wextra engine/tools/gen_gb18030_table.cpp -o /tmp/gen_gb18030_table
-//   /tmp/gen_gb18030_table engine/src/gb18030_table.cpp
+//   /tmp/gen_gb18030_table engine/formats/gb18030_table.cpp
 //
 // The tables follow whatever mapping the host's iconv implements; the file
 // records the C library it came from.

@@ -21,7 +21,7 @@ const std::string kBeijing = "\xB1\xB1\xBE\xA9";  // 北京
 std::string dump(const std::vector<uint8_t> &image, DumpSummary &summary)
 {
     std::string text;
-    EXPECT_TRUE(DumpQQWry(image, text, summary));
+    EXPECT_EQ(DumpQQWry(image, text, summary), tarnwell::LoadCheck::kPassed);
     return text;
 }
 
@@ -123,14 +123,19 @@ TEST(QQWryDumpBroken, HeaderThatCannotBeSearchedIsRefused)
             image[4 + i] = static_cast<uint8_t>(last >> (8 * i));
         return image;
     };
-    const auto lastBeforeFirst = withLast(first - 7);
-    const auto indexPastEnd = withLast(first + 14);
-    const std::vector<uint8_t> tooShort(good.begin(), good.begin() + 6);
-
-    for (const auto *image : {&lastBeforeFirst, &indexPastEnd, &tooShort}) {
+    using enum tarnwell::LoadCheck;
+    const struct {
+        std::vector<uint8_t> image;
+        tarnwell::LoadCheck check;
+    } cases[] = {
+        {withLast(first - 7), kLastEntryBeforeFirst},
+        {withLast(first + 14), kIndexCutShort},
+        {std::vector<uint8_t>(good.begin(), good.begin() + 6), kHeaderCutShort},
+    };
+    for (const auto &c : cases) {
         std::string text = "kept";
         DumpSummary summary;
-        EXPECT_FALSE(DumpQQWry(*image, text, summary));
+        EXPECT_EQ(DumpQQWry(c.image, text, summary), c.check) << tarnwell::LoadCheckText(c.check);
         EXPECT_EQ(text, "kept");
     }
 }

@@ -69,7 +69,7 @@ TEST_F(ConverterRoundTrip, EveryRangeAnswersAlikeThroughBothDatabases)
     std::ifstream in(work_ / "qqwry.dat", std::ios::binary);
     const std::vector<uint8_t> image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     tarnwell::QQWryIndex index;
-    ASSERT_TRUE(tarnwell::ReadQQWryIndex(image, index));
+    ASSERT_EQ(tarnwell::ReadQQWryIndex(image, index), tarnwell::LoadCheck::kPassed);
     std::vector<uint32_t> probes;  // first and last address of every range
     for (uint32_t i = 0; i < index.count; ++i) {
         probes.push_back(tarnwell::QQWryEntryAt(image, index, i).start);

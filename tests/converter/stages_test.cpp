@@ -183,7 +183,7 @@ const FailureCase kFailures[] = {
     {"DatShortRead", [](FakeFileSystem &fs) { fs.shortFiles["qqwry.dat"] = 20; },
      "cannot read qqwry.dat: the file ended after 20 of"},
     {"DatNotQQWry", [](FakeFileSystem &fs) { fs.files["qqwry.dat"] = "short"; },
-     "qqwry.dat is not a QQWry.dat file"},
+     "qqwry.dat is not a QQWry.dat file: its header is cut short\n"},
     {"TxtDiskFull", [](FakeFileSystem &fs) { fs.diskSpace = 50; },
      "cannot write out-qqwry.txt: No space left on device"},
     {"TxtCannotBeCreated", [](FakeFileSystem &fs) { fs.cannotCreateBeside.insert("out-qqwry.txt"); },

@@ -1,16 +1,63 @@
-// Every broken database of the bad-data set, written into its own folder
+// Every database of the bad-data set, checked by its format's reader, which
+// must answer the reason the set states; then written into its own folder
 // under its defect's name, loaded into the slots of its format and searched
-// across the whole address range: it must load or be refused as expected, and
-// no lookup may crash, hang or fail to answer.
+// across the whole address range: the slots must take exactly the files whose
+// check passes, and no lookup may crash, hang or fail to answer.
 #include "../fixtures/bad_databases.h"
 #include "engine_fixture.h"
+#include "ipdb.h"
+#include "qqwry.h"
+#include "user_ranges.h"
 
-#include <map>
 #include <set>
 
 using namespace testing_support;
 
 namespace {
+
+tarnwell::LoadCheck checkByItsReader(const fixtures::BadDatabase &bad)
+{
+    switch (bad.slots) {
+    case DB_QQWRY_DB | DB_SIXLODE: {
+        // The engine's images of IPDB files carry their padding behind the file.
+        std::vector<uint8_t> image = bad.bytes;
+        image.resize(image.size() + tarnwell::kIpdbPadding, 0);
+        return tarnwell::CheckIpdbImage(image);
+    }
+    case DB_QQWRY_DAT: {
+        tarnwell::QQWryIndex index;
+        return tarnwell::ReadQQWryIndex(bad.bytes, index);
+    }
+    default: {
+        tarnwell::UserRangeTable table;
+        return tarnwell::LoadUserRanges(bad.bytes, table);
+    }
+    }
+}
+
+TEST(LoadChecks, EachFileIsRefusedForItsOwnReason)
+{
+    for (const auto &bad : fixtures::badDatabases()) {
+        const tarnwell::LoadCheck check = checkByItsReader(bad);
+        EXPECT_EQ(check, bad.check) << bad.name << ": " << tarnwell::LoadCheckText(check);
+    }
+}
+
+// Every check is met by some file of the set, and every reason has a text of
+// its own, for the converter's message.
+TEST(LoadChecks, EveryReasonHasAFileAndItsOwnText)
+{
+    std::set<tarnwell::LoadCheck> met;
+    for (const auto &bad : fixtures::badDatabases())
+        met.insert(bad.check);
+    std::set<std::string> texts;
+    // kFieldBeyondRecord is the last reason.
+    for (int c = 0; c <= static_cast<int>(tarnwell::LoadCheck::kFieldBeyondRecord); ++c) {
+        const auto check = static_cast<tarnwell::LoadCheck>(c);
+        EXPECT_TRUE(met.count(check)) << tarnwell::LoadCheckText(check);
+        EXPECT_TRUE(texts.insert(tarnwell::LoadCheckText(check)).second) << c;
+    }
+}
 
 class BadData : public EngineTest {};
 
@@ -29,7 +76,7 @@ TEST_F(BadData, EveryDefectIsRefusedOrSearchedSafely)
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bad.bytes.data()), bad.bytes.size());
 
         const uint32_t loaded = ReloadDatabaseWithPathA(bad.slots, path.c_str());
-        EXPECT_EQ(loaded, bad.loads ? bad.slots : 0u);
+        EXPECT_EQ(loaded, bad.loads() ? bad.slots : 0u);
 
         WideResult r;
         for (uint64_t a = 0; a <= 0xFFFFFFFF; a += 0x00100001) {
@@ -41,36 +88,11 @@ TEST_F(BadData, EveryDefectIsRefusedOrSearchedSafely)
     }
 }
 
-// A refused file is refused by the check its defect breaks, and says so.
-TEST_F(BadData, EveryRefusalNamesTheDefect)
+// The slots keep what the check said of their latest file, and the embedding
+// seam tells it, so that a program can name the refused file and why; a file
+// that is not there was refused by no check.
+TEST_F(BadData, EachSlotKeepsWhyItsFileWasRefused)
 {
-    using tarnwell::LoadRefusal;
-    const std::map<std::string, LoadRefusal> expected{
-        {"ipdb-truncated-header", LoadRefusal::TooShort},
-        {"ipdb-magic-lower-case", LoadRefusal::BadMagic},
-        {"ipdb-version-256", LoadRefusal::UnknownVersion},
-        {"ipdb-offset-width-0", LoadRefusal::BadWidths},
-        {"ipdb-offset-width-9", LoadRefusal::BadWidths},
-        {"ipdb-key-width-255", LoadRefusal::BadWidths},
-        {"ipdb-record-count-past-end", LoadRefusal::IndexOutsideFile},
-        {"ipdb-record-count-wraps", LoadRefusal::IndexOutsideFile},
-        {"ipdb-index-past-end", LoadRefusal::IndexOutsideFile},
-        {"ipdb-index-offset-huge", LoadRefusal::IndexOutsideFile},
-        {"ipdb-index-cut-short", LoadRefusal::IndexOutsideFile},
-        {"qqwry-shorter-than-header", LoadRefusal::TooShort},
-        {"qqwry-last-entry-before-first", LoadRefusal::IndexReversed},
-        {"qqwry-last-entry-past-end", LoadRefusal::IndexOutsideFile},
-        {"qqwry-first-entry-huge", LoadRefusal::IndexOutsideFile},
-        {"qqwry-index-cut-short", LoadRefusal::IndexOutsideFile},
-        {"dbf-shorter-than-header", LoadRefusal::TooShort},
-        {"dbf-negative-record-count", LoadRefusal::BadLengths},
-        {"dbf-header-length-0x8000", LoadRefusal::BadLengths},
-        {"dbf-descriptors-past-end", LoadRefusal::IndexOutsideFile},
-        {"dbf-record-length-0", LoadRefusal::BadLengths},
-        {"dbf-record-length-4097", LoadRefusal::BadLengths},
-        {"dbf-field-beyond-record", LoadRefusal::BadLengths},
-    };
-    std::size_t refused = 0;
     for (const auto &bad : fixtures::badDatabases()) {
         SCOPED_TRACE(bad.name);
         const auto folder = dir.path() / bad.name;
@@ -78,25 +100,21 @@ TEST_F(BadData, EveryRefusalNamesTheDefect)
         const std::string path = (folder / "database").string();
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bad.bytes.data()), bad.bytes.size());
         ReloadDatabaseWithPathA(bad.slots, path.c_str());
-        const auto reason = expected.find(bad.name);
-        refused += !bad.loads;
-        for (int slot = 0; slot < tarnwell::kSlotCount; ++slot) {
-            if (!(bad.slots & tarnwell::slotMask[slot]))
+        for (uint32_t database = 1; database <= DB_ALL; database <<= 1) {
+            if (!(bad.slots & database))
                 continue;
-            const LoadRefusal got = tarnwell::engine().slotRefusal[slot];
-            if (bad.loads)
-                EXPECT_EQ(got, LoadRefusal::None);
-            else if (reason == expected.end())
-                ADD_FAILURE() << "no expected reason";
-            else
-                EXPECT_EQ(static_cast<int>(got), static_cast<int>(reason->second));
+            const tarnwell::LoadCheck check = tarnwell::DatabaseLoadCheck(database);
+            EXPECT_EQ(check, bad.check) << database << ": " << tarnwell::LoadCheckText(check);
         }
     }
-    EXPECT_EQ(refused, expected.size());
 
+    // Refused first, so that a kept reason would show.
+    const std::string refused = (dir.path() / "ipdb-key-width-128" / "database").string();
+    ReloadDatabaseWithPathA(DB_QQWRY_DB, refused.c_str());
+    ASSERT_EQ(tarnwell::DatabaseLoadCheck(DB_QQWRY_DB), tarnwell::LoadCheck::kKeyWidthOutOfRange);
     const std::string missing = (dir.path() / "no-such-file").string();
-    ReloadDatabaseWithPathA(DB_QQWRY_DB, missing.c_str());
-    EXPECT_EQ(tarnwell::engine().slotRefusal[tarnwell::kSlotQQWryDb], LoadRefusal::Unreadable);
+    EXPECT_EQ(ReloadDatabaseWithPathA(DB_QQWRY_DB, missing.c_str()), 0u);
+    EXPECT_EQ(tarnwell::DatabaseLoadCheck(DB_QQWRY_DB), tarnwell::LoadCheck::kPassed);
 }
 
 }  // namespace

@@ -16,8 +16,8 @@
 namespace {
 
 using tarnwell::multiByteToWide;
-using tarnwell::wideToMultiByte;
 using tarnwell::WideString;
+using tarnwell::wideToMultiByte;
 
 class CodepageSystem : public ::testing::Test {
 protected:

@@ -13,14 +13,16 @@ namespace {
 
 // Both directions through the size query first, so every conversion below
 // also checks that the query and the conversion agree.
-tarnwell::WideString toWide(unsigned codePage, std::string_view narrow) {
+tarnwell::WideString toWide(unsigned codePage, std::string_view narrow)
+{
     int size = multiByteToWide(codePage, narrow.data(), static_cast<int>(narrow.size()), nullptr, 0);
     tarnwell::WideString wide(static_cast<std::size_t>(size), TW_TEXT('\0'));
     EXPECT_EQ(multiByteToWide(codePage, narrow.data(), static_cast<int>(narrow.size()), wide.data(), size), size);
     return wide;
 }
 
-std::string toNarrow(unsigned codePage, tarnwell::WideStringView wide) {
+std::string toNarrow(unsigned codePage, tarnwell::WideStringView wide)
+{
     int size = wideToMultiByte(codePage, wide.data(), static_cast<int>(wide.size()), nullptr, 0);
     std::string narrow(static_cast<std::size_t>(size), '\0');
     EXPECT_EQ(wideToMultiByte(codePage, wide.data(), static_cast<int>(wide.size()), narrow.data(), size), size);
@@ -43,13 +45,15 @@ const Pair kPairs[] = {
     {CP_GB18030, "\xB4\xBF\xD5\xE6\xCD\xF8\xC2\xE7", TW_TEXT("纯真网络")},
     {CP_GB18030, "\xCE\xB4\xD6\xAA\xCA\xFD\xBE\xDD", TW_TEXT("未知数据")},
     {CP_GB18030, "a\xA8\xA6\xA2\xE3\xA6\xD9", TW_TEXT("a\u00E9\u20AC\uFE10")},
-    {CP_GB18030, "\x81\x30\x81\x30\x81\x30\x84\x36\x81\x35\xF4\x37\x84\x31\xA4\x39", TW_TEXT("\u0080\u00A5\uE7C7\uFFFF")},
+    {CP_GB18030, "\x81\x30\x81\x30\x81\x30\x84\x36\x81\x35\xF4\x37\x84\x31\xA4\x39",
+     TW_TEXT("\u0080\u00A5\uE7C7\uFFFF")},
     {CP_GB18030, "\x90\x30\x81\x30\x95\x32\x82\x36\xE3\x32\x9A\x35", TW_TEXT("\U00010000\U00020000\U0010FFFF")},
     // A two-byte code that stands for a character beyond the BMP.
     {CP_GB18030, "\xFE\x51", TW_TEXT("\U00020087")},
 };
 
-TEST(CodepageRoundTrip, KnownTextsBothWays) {
+TEST(CodepageRoundTrip, KnownTextsBothWays)
+{
     for (const Pair &pair : kPairs) {
         SCOPED_TRACE(::testing::Message() << pair.codePage << " " << std::string(pair.narrow));
         EXPECT_EQ(toWide(pair.codePage, pair.narrow), pair.wide);
@@ -57,7 +61,8 @@ TEST(CodepageRoundTrip, KnownTextsBothWays) {
     }
 }
 
-TEST(CodepageRoundTrip, TerminatedSourceConvertsAndCountsTheTerminator) {
+TEST(CodepageRoundTrip, TerminatedSourceConvertsAndCountsTheTerminator)
+{
     for (const Pair &pair : kPairs) {
         std::string narrow(pair.narrow);
         tarnwell::WideString wide(pair.wide);
@@ -74,7 +79,8 @@ TEST(CodepageRoundTrip, TerminatedSourceConvertsAndCountsTheTerminator) {
     }
 }
 
-TEST(CodepageRoundTrip, ExplicitLengthKeepsZerosAndAddsNoTerminator) {
+TEST(CodepageRoundTrip, ExplicitLengthKeepsZerosAndAddsNoTerminator)
+{
     for (unsigned codePage : {CP_UTF8, CP_GB18030}) {
         using namespace std::string_view_literals;
         tw_wchar_t wide[4] = {TW_TEXT('x'), TW_TEXT('x'), TW_TEXT('x'), TW_TEXT('x')};
@@ -88,22 +94,29 @@ TEST(CodepageRoundTrip, ExplicitLengthKeepsZerosAndAddsNoTerminator) {
 
 // One U+FFFD for each longest prefix that could have begun a character;
 // the byte that breaks a sequence is read again on its own.
-TEST(CodepageInvalid, SequencesBecomeReplacementCharacters) {
+TEST(CodepageInvalid, SequencesBecomeReplacementCharacters)
+{
     const Pair cases[] = {
-        {CP_UTF8, "\x80" "a", TW_TEXT("\uFFFDa")},
-        {CP_UTF8, "\xC0\xAF", TW_TEXT("\uFFFD\uFFFD")},                  // overlong
-        {CP_UTF8, "\xED\xA0\x80", TW_TEXT("\uFFFD\uFFFD\uFFFD")},        // encoded surrogate
+        {CP_UTF8,
+         "\x80"
+         "a",
+         TW_TEXT("\uFFFDa")},
+        {CP_UTF8, "\xC0\xAF", TW_TEXT("\uFFFD\uFFFD")},                      // overlong
+        {CP_UTF8, "\xED\xA0\x80", TW_TEXT("\uFFFD\uFFFD\uFFFD")},            // encoded surrogate
         {CP_UTF8, "\xF4\x90\x80\x80", TW_TEXT("\uFFFD\uFFFD\uFFFD\uFFFD")},  // past U+10FFFF
-        {CP_UTF8, "\xE7\xBA" "a", TW_TEXT("\uFFFDa")},
-        {CP_UTF8, "a\xF0\xA0\x80", TW_TEXT("a\uFFFD")},                  // cut short by the end
+        {CP_UTF8,
+         "\xE7\xBA"
+         "a",
+         TW_TEXT("\uFFFDa")},
+        {CP_UTF8, "a\xF0\xA0\x80", TW_TEXT("a\uFFFD")},  // cut short by the end
         {CP_UTF8, "\xFF\xFE", TW_TEXT("\uFFFD\uFFFD")},
         {CP_GB18030, "\x80\xFF", TW_TEXT("\uFFFD\uFFFD")},
         {CP_GB18030, "\x81 ", TW_TEXT("\uFFFD ")},
         {CP_GB18030, "\x81\x30 ", TW_TEXT("\uFFFD ")},
         {CP_GB18030, "\x81\x30\x81 ", TW_TEXT("\uFFFD ")},
-        {CP_GB18030, "a\x81\x30\x81", TW_TEXT("a\uFFFD")},               // cut short by the end
+        {CP_GB18030, "a\x81\x30\x81", TW_TEXT("a\uFFFD")},  // cut short by the end
         {CP_GB18030, "\xB4", TW_TEXT("\uFFFD")},
-        {CP_GB18030, "\x84\x31\x82\x36", TW_TEXT("\uFFFD")},             // unassigned below U+10000
+        {CP_GB18030, "\x84\x31\x82\x36", TW_TEXT("\uFFFD")},                        // unassigned below U+10000
         {CP_GB18030, "\xE3\x32\x9A\x36\xFE\x39\xFE\x39", TW_TEXT("\uFFFD\uFFFD")},  // past U+10FFFF
     };
     for (const Pair &c : cases) {
@@ -112,11 +125,18 @@ TEST(CodepageInvalid, SequencesBecomeReplacementCharacters) {
     }
 }
 
-TEST(CodepageInvalid, UnpairedSurrogatesAndMissingCharacters) {
+TEST(CodepageInvalid, UnpairedSurrogatesAndMissingCharacters)
+{
     const Pair cases[] = {
-        {CP_UTF8, "\xEF\xBF\xBD" "a\xEF\xBF\xBD", TW_TEXT("\xD800") "a\xDC00"},
+        {CP_UTF8,
+         "\xEF\xBF\xBD"
+         "a\xEF\xBF\xBD",
+         TW_TEXT("\xD800") "a\xDC00"},
         {CP_UTF8, "\xEF\xBF\xBD", TW_TEXT("\xDBFF")},  // high surrogate at the end
-        {CP_GB18030, "\x84\x31\xA4\x37" "a\x84\x31\xA4\x37", TW_TEXT("\xD800") "a\xDC00"},
+        {CP_GB18030,
+         "\x84\x31\xA4\x37"
+         "a\x84\x31\xA4\x37",
+         TW_TEXT("\xD800") "a\xDC00"},
         // Private-use code points that GB18030-2022 gave up to standard characters.
         {CP_GB18030, "a?b", TW_TEXT("a\uE78Db")},
     };
@@ -131,7 +151,8 @@ template <typename Unit>
 struct Guarded {
     static constexpr Unit kCanary = static_cast<Unit>(0x7F);
     explicit Guarded(int capacity) : capacity(capacity), units(static_cast<std::size_t>(capacity) + 8, kCanary) {}
-    bool guardIntact() const {
+    bool guardIntact() const
+    {
         for (std::size_t i = static_cast<std::size_t>(capacity); i < units.size(); ++i)
             if (units[i] != kCanary)
                 return false;
@@ -141,7 +162,8 @@ struct Guarded {
     std::vector<Unit> units;
 };
 
-TEST(CodepageTruncation, WideKeepsLongestWholePrefixAndTerminates) {
+TEST(CodepageTruncation, WideKeepsLongestWholePrefixAndTerminates)
+{
     struct Case {
         unsigned codePage;
         std::string_view narrow;
@@ -166,7 +188,8 @@ TEST(CodepageTruncation, WideKeepsLongestWholePrefixAndTerminates) {
     }
 }
 
-TEST(CodepageTruncation, NarrowKeepsLongestWholePrefixAndTerminates) {
+TEST(CodepageTruncation, NarrowKeepsLongestWholePrefixAndTerminates)
+{
     struct Case {
         unsigned codePage;
         tarnwell::WideStringView wide;
@@ -192,7 +215,8 @@ TEST(CodepageTruncation, NarrowKeepsLongestWholePrefixAndTerminates) {
     }
 }
 
-TEST(CodepageTruncation, ExactFitWithExplicitLengthSucceedsWithoutTerminator) {
+TEST(CodepageTruncation, ExactFitWithExplicitLengthSucceedsWithoutTerminator)
+{
     Guarded<tw_wchar_t> wide(2);
     EXPECT_EQ(multiByteToWide(CP_GB18030, "\xB4\xBF\xD5\xE6", 4, wide.units.data(), 2), 2);
     EXPECT_EQ(tarnwell::WideStringView(wide.units.data(), 2), TW_TEXT("纯真"));
@@ -203,7 +227,8 @@ TEST(CodepageTruncation, ExactFitWithExplicitLengthSucceedsWithoutTerminator) {
     EXPECT_TRUE(narrow.guardIntact());
 }
 
-TEST(CodepageFailure, RejectedCallsReturnZeroAndLeaveAnEmptyText) {
+TEST(CodepageFailure, RejectedCallsReturnZeroAndLeaveAnEmptyText)
+{
     tw_wchar_t wide[4] = {TW_TEXT('x'), TW_TEXT('x'), TW_TEXT('x'), TW_TEXT('x')};
     char narrow[4] = {'x', 'x', 'x', 'x'};
     auto expectEmpty = [&](int wideResult, int narrowResult) {
@@ -222,16 +247,22 @@ TEST(CodepageFailure, RejectedCallsReturnZeroAndLeaveAnEmptyText) {
     EXPECT_EQ(multiByteToWide(1252, "abc", -1, nullptr, 0), 0);
 }
 
-TEST(CodepageTruncation, SizeQueryIgnoresTheDestinationWhenCapacityIsZero) {
+TEST(CodepageTruncation, SizeQueryIgnoresTheDestinationWhenCapacityIsZero)
+{
     tw_wchar_t wide[1] = {TW_TEXT('x')};
     char narrow[1] = {'x'};
-    EXPECT_EQ(multiByteToWide(CP_UTF8, "\xE7\xBA\xAF" "a", -1, wide, 0), 3);
+    EXPECT_EQ(multiByteToWide(CP_UTF8,
+                              "\xE7\xBA\xAF"
+                              "a",
+                              -1, wide, 0),
+              3);
     EXPECT_EQ(wideToMultiByte(CP_GB18030, TW_TEXT("a\u00A5"), -1, narrow, 0), 6);
     EXPECT_EQ(wide[0], TW_TEXT('x'));
     EXPECT_EQ(narrow[0], 'x');
 }
 
-TEST(CodepageWholeCharPrefix, CutsBeforeASplitCharacter) {
+TEST(CodepageWholeCharPrefix, CutsBeforeASplitCharacter)
+{
     struct Case {
         unsigned codePage;
         std::string_view text;
@@ -239,14 +270,28 @@ TEST(CodepageWholeCharPrefix, CutsBeforeASplitCharacter) {
         std::size_t expected;
     };
     const std::string_view utf8 = "a\xE7\xBA\xAF\xF0\xA0\x80\x80";
-    const std::string_view gb = "\xB4\xBF" "a\x81\x30\x84\x36\xD5\xE6";
+    const std::string_view gb =
+        "\xB4\xBF"
+        "a\x81\x30\x84\x36\xD5\xE6";
     const Case cases[] = {
-        {CP_UTF8, utf8, 0, 0},  {CP_UTF8, utf8, 1, 1},  {CP_UTF8, utf8, 3, 1},
-        {CP_UTF8, utf8, 4, 4},  {CP_UTF8, utf8, 7, 4},  {CP_UTF8, utf8, 8, 8},
-        {CP_UTF8, "\xE7\xBA" "a", 3, 3},  // an invalid sequence counts as its own character
-        {CP_GB18030, gb, 1, 0}, {CP_GB18030, gb, 2, 2}, {CP_GB18030, gb, 3, 3},
-        {CP_GB18030, gb, 4, 3}, {CP_GB18030, gb, 6, 3}, {CP_GB18030, gb, 7, 7},
-        {CP_GB18030, gb, 8, 7}, {CP_GB18030, gb, 9, 9},
+        {CP_UTF8, utf8, 0, 0},
+        {CP_UTF8, utf8, 1, 1},
+        {CP_UTF8, utf8, 3, 1},
+        {CP_UTF8, utf8, 4, 4},
+        {CP_UTF8, utf8, 7, 4},
+        {CP_UTF8, utf8, 8, 8},
+        {CP_UTF8,
+         "\xE7\xBA"
+         "a",
+         3, 3},  // an invalid sequence counts as its own character
+        {CP_GB18030, gb, 1, 0},
+        {CP_GB18030, gb, 2, 2},
+        {CP_GB18030, gb, 3, 3},
+        {CP_GB18030, gb, 4, 3},
+        {CP_GB18030, gb, 6, 3},
+        {CP_GB18030, gb, 7, 7},
+        {CP_GB18030, gb, 8, 7},
+        {CP_GB18030, gb, 9, 9},
         // Scanning from the start tells a trail byte from a lead byte.
         {CP_GB18030, "\xB4\xB4\xB4", 3, 2},
         {CP_GB18030, "\x81 ", 2, 2},
@@ -266,7 +311,8 @@ protected:
     void SetUp() override { saved_ = std::setlocale(LC_CTYPE, nullptr); }
     void TearDown() override { std::setlocale(LC_CTYPE, saved_.c_str()); }
 
-    void useLocale(const char *name) {
+    void useLocale(const char *name)
+    {
         if (!std::setlocale(LC_CTYPE, name))
             GTEST_SKIP() << "locale " << name << " is not installed";
     }
@@ -275,14 +321,16 @@ private:
     std::string saved_;
 };
 
-TEST_F(CodepageLocale, CLocaleReadsAndWritesUtf8) {
+TEST_F(CodepageLocale, CLocaleReadsAndWritesUtf8)
+{
     useLocale("C");
     EXPECT_EQ(toWide(CP_ACP, "\xE7\xBA\xAF\xE7\x9C\x9F\x80"), TW_TEXT("纯真\uFFFD"));
     EXPECT_EQ(toNarrow(CP_ACP, TW_TEXT("纯真")), "\xE7\xBA\xAF\xE7\x9C\x9F");
     EXPECT_EQ(wholeCharPrefix(CP_ACP, "\xE7\xBA\xAF\xE7\x9C\x9F", 5), 3u);
 }
 
-TEST_F(CodepageLocale, Gb18030LocaleUsesTheGb18030Codec) {
+TEST_F(CodepageLocale, Gb18030LocaleUsesTheGb18030Codec)
+{
     useLocale("zh_CN.GB18030");
     if (IsSkipped())
         return;
@@ -291,7 +339,8 @@ TEST_F(CodepageLocale, Gb18030LocaleUsesTheGb18030Codec) {
     EXPECT_EQ(wholeCharPrefix(CP_ACP, "\xCE\xB4\xD6\xAA", 3), 2u);
 }
 
-TEST_F(CodepageLocale, OtherCodesetsGoThroughIconv) {
+TEST_F(CodepageLocale, OtherCodesetsGoThroughIconv)
+{
     useLocale("en_US.ISO-8859-1");
     if (IsSkipped())
         return;

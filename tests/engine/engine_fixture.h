@@ -3,14 +3,15 @@
 // scratch directory.
 #pragma once
 
-#include "slots.h"
+#include "library_strings.h"
+#include "tarnwell_embedded.h"
 #include "test_support.h"
 
 namespace testing_support {
 
 class EngineTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { tarnwell::DllMain(nullptr, tarnwell::DLL_PROCESS_ATTACH, nullptr); }
+    static void SetUpTestSuite() { tarnwell::AttachEngine(tarnwell::LibraryStrings()); }
 
     void SetUp() override { unloadAll(); }
 

@@ -1,6 +1,7 @@
 // The shared library as users meet it: its export table, and its attach step
 // loading the databases of its own directory.
 #include "../fixtures/ipdb_writer.h"
+#include "export_names.h"
 #include "test_support.h"
 
 #include <dlfcn.h>
@@ -13,7 +14,7 @@ using namespace testing_support;
 
 namespace {
 
-TEST(Library, ExportsExactlyTheTwentySixNames)
+TEST(Library, ExportsExactlyTheListedNames)
 {
     const std::string command = "nm -D --defined-only " TARNWELL_LIBRARY_PATH;
     FILE *pipe = popen(command.c_str(), "r");
@@ -24,15 +25,8 @@ TEST(Library, ExportsExactlyTheTwentySixNames)
     while (std::fscanf(pipe, "%llx %c %255s", &address, &type, name) == 3)
         names.insert(name);
     ASSERT_EQ(pclose(pipe), 0);
-    const std::set<std::string> expected = {
-        "GetAddressA",     "GetAddressIntV4A",        "GetAddressIntV4W",        "GetAddressIntV6A",
-        "GetAddressIntV6W", "GetAddressW",            "GetRecordCount",          "IsIpv4A",
-        "IsIpv4W",         "IsIpv6A",                 "IsIpv6W",                 "LookupAddressA",
-        "LookupAddressIntV4A", "LookupAddressIntV4W", "LookupAddressIntV6A",     "LookupAddressIntV6W",
-        "LookupAddressW",  "ReloadDatabase",          "ReloadDatabaseEx",        "ReloadDatabaseWithPathA",
-        "ReloadDatabaseWithPathW", "lstrcnt",         "lstrcntA",                "lstrcntW",
-        "lstrrchrposA",    "lstrrchrposW",
-    };
+    const std::set<std::string> expected = {TARNWELL_EXPORT_NAMES};
+    EXPECT_EQ(expected.size(), 26u) << "the public header's 26 functions";
     EXPECT_EQ(names, expected);
 }
 

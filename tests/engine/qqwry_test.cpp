@@ -120,33 +120,12 @@ TEST(QQWryRecord, BrokenRecordsFailInsteadOfReadingOutside)
     }
 }
 
-TEST(QQWryIndexCheck, HeadersThatCannotBeSearched)
+// The header's refusals are in the bad-data set.
+TEST(QQWryIndexCheck, CountsTheEntriesBetweenTheTwoOffsets)
 {
     const auto good = makeQQWry({{1, "a", "b"}, {2, "c", "d"}});
-    auto lastBeforeFirst = good;
-    lastBeforeFirst[4] = static_cast<uint8_t>(good[0] - 7);
-    auto lastPastEnd = good;
-    lastPastEnd[4] = static_cast<uint8_t>(good[4] + 7);
-    auto firstHuge = good;
-    firstHuge[3] = 0xFF;
-    firstHuge[7] = 0xFF;
-    struct {
-        const char *defect;
-        std::vector<uint8_t> file;
-        bool accepted;
-    } cases[] = {
-        {"well formed", good, true},
-        {"7 bytes", std::vector<uint8_t>(7, 0), false},
-        {"last entry before the first", lastBeforeFirst, false},
-        {"last entry past the end", lastPastEnd, false},
-        {"index beyond the file", firstHuge, false},
-    };
-    for (const auto &c : cases) {
-        tarnwell::QQWryIndex index;
-        EXPECT_EQ(tarnwell::ReadQQWryIndex(c.file, index), c.accepted) << c.defect;
-    }
     tarnwell::QQWryIndex index;
-    ASSERT_TRUE(tarnwell::ReadQQWryIndex(good, index));
+    ASSERT_EQ(tarnwell::ReadQQWryIndex(good, index), tarnwell::LoadCheck::kPassed);
     EXPECT_EQ(index.count, 2u);
 }
 

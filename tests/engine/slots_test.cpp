@@ -3,6 +3,7 @@
 #include "../fixtures/ipdb_writer.h"
 #include "../fixtures/qqwry_writer.h"
 #include "engine_fixture.h"
+#include "slots.h"
 
 #include <filesystem>
 
@@ -73,7 +74,7 @@ TEST_F(Slots, DetachFreesEverything)
     ASSERT_EQ(load(DB_QQWRY_DAT, "QQWry.dat", fixtures::makeQQWry({{1, "a", ""}})), DB_QQWRY_DAT);
     ASSERT_EQ(load(DB_SIXLODE, "Sixlode.db", fixtures::makeIpdb({{1, "c", "d"}}, 8)), DB_SIXLODE);
 
-    tarnwell::DllMain(nullptr, tarnwell::DLL_PROCESS_DETACH, nullptr);
+    tarnwell::DetachEngine();
     const tarnwell::EngineState &state = tarnwell::engine();
     for (int slot = 0; slot < tarnwell::kSlotCount; ++slot) {
         SCOPED_TRACE(slot);
@@ -83,7 +84,7 @@ TEST_F(Slots, DetachFreesEverything)
     EXPECT_EQ(state.userRangesV4.rows.capacity(), 0u);
     EXPECT_EQ(state.userRangesV6.rows.capacity(), 0u);
 
-    tarnwell::DllMain(nullptr, tarnwell::DLL_PROCESS_ATTACH, nullptr);
+    tarnwell::AttachEngine(tarnwell::LibraryStrings());
     EXPECT_EQ(load(DB_QQWRY_DB, "QQWry.db", fixtures::makeIpdb({{1, "again", ""}})), DB_QQWRY_DB);
     WideResult r;
     LookupAddressIntV4W(1, &r.record);

@@ -24,7 +24,7 @@ DbfRow v4(const char *start, const char *end, const std::string &country, const 
 UserRangeTable load(const std::vector<DbfRow> &rows, const std::vector<DbfField> &fields = kMyIpFields)
 {
     UserRangeTable table;
-    EXPECT_TRUE(LoadUserRanges(makeDbf(fields, rows), table));
+    EXPECT_EQ(LoadUserRanges(makeDbf(fields, rows), table), tarnwell::LoadCheck::kPassed);
     return table;
 }
 
@@ -103,32 +103,35 @@ TEST(UserRanges, OtherFieldsAndWideAddressFieldsAreTolerated)
     EXPECT_EQ(r.localText(), "l");
 }
 
-TEST(UserRangesLoad, LayoutsThatCannotBeReadSafely)
+// Refused layouts are in the bad-data set; a table cut short or claiming more
+// rows than it holds keeps the whole rows it has.
+TEST(UserRangesLoad, RowsTheFileDoesNotHoldWholeAreLeftOut)
 {
     const auto good = makeDbf(kMyIpFields, {v4("001.000.000.000", "001.000.000.255", "c")});
-    const unsigned recordLength = good[10] | good[11] << 8;
     struct {
         const char *defect;
         std::vector<uint8_t> file;
-        bool accepted;
         std::size_t rows;
     } cases[] = {
-        {"well formed", good, true, 1},
-        {"negative record count", withField(good, 4, 0x80000000, 4), false, 0},
-        {"header length of 0x8000", withField(good, 8, 0x8000, 2), false, 0},
-        {"record length above 4096", withField(good, 10, 4097, 2), false, 0},
-        {"record length of 0", withField(good, 10, 0, 2), false, 0},
-        {"used field beyond the record", withField(good, 10, recordLength - 1, 2), false, 0},
-        {"descriptors beyond the file", withField(good, 8, 0x7FFF, 2), false, 0},
-        {"ends before its last record", std::vector<uint8_t>(good.begin(), good.end() - 2), true, 0},
-        {"claims more records than it has", withField(good, 4, 1000000, 4), true, 1},
-        {"shorter than a header", std::vector<uint8_t>(good.begin(), good.begin() + 9), false, 0},
+        {"well formed", good, 1},
+        {"ends before its last record", std::vector<uint8_t>(good.begin(), good.end() - 2), 0},
+        {"claims more records than it has", withField(good, 4, 1000000, 4), 1},
     };
     for (const auto &c : cases) {
         UserRangeTable table;
-        EXPECT_EQ(LoadUserRanges(c.file, table), c.accepted) << c.defect;
+        EXPECT_EQ(LoadUserRanges(c.file, table), tarnwell::LoadCheck::kPassed) << c.defect;
         EXPECT_EQ(table.rows.size(), c.rows) << c.defect;
     }
+}
+
+// A refused table leaves the one loaded before it in place.
+TEST(UserRangesLoad, ARefusalKeepsTheTableItWasGiven)
+{
+    UserRangeTable table;
+    ASSERT_EQ(LoadUserRanges(makeDbf(kMyIpFields, {v4("001.000.000.000", "001.000.000.255", "c")}), table),
+              tarnwell::LoadCheck::kPassed);
+    EXPECT_EQ(LoadUserRanges(std::vector<uint8_t>(9, 0), table), tarnwell::LoadCheck::kHeaderCutShort);
+    EXPECT_EQ(table.rows.size(), 1u);
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include "fixed_texts.h"
 #include "query_text.h"
 #include "report_text.h"
-#include "slots.h"
 #include "tarnwell.h"
+#include "tarnwell_embedded.h"
 
 #include <array>
 #include <vector>
@@ -26,52 +26,62 @@ std::u16string copied(const tw_wchar_t *text)
 }
 
 struct DatabaseFile {
-    int slot;
+    std::uint32_t database;
     const char16_t *name;
 };
 
 // Report order. MyIP.dbf fills two slots; its IPv4 slot speaks for both.
 constexpr std::array<DatabaseFile, 4> databaseFiles{{
-    {tarnwell::kSlotQQWryDat, u"QQWry.dat"},
-    {tarnwell::kSlotQQWryDb, u"QQWry.db"},
-    {tarnwell::kSlotSixlode, u"Sixlode.db"},
-    {tarnwell::kSlotMyIpV4, u"MyIP.dbf"},
+    {DB_QQWRY_DAT, u"QQWry.dat"},
+    {DB_QQWRY_DB, u"QQWry.db"},
+    {DB_SIXLODE, u"Sixlode.db"},
+    {DB_MYIP_V4, u"MyIP.dbf"},
 }};
 
-const char16_t *describe(tarnwell::LoadRefusal reason)
+// The window's own wording for each reason; null for a file no check refused.
+const char16_t *describe(tarnwell::LoadCheck check)
 {
-    using tarnwell::LoadRefusal;
-    switch (reason) {
-    case LoadRefusal::TooShort:
-        return text::RefusedTooShort;
-    case LoadRefusal::BadMagic:
-        return text::RefusedBadMagic;
-    case LoadRefusal::UnknownVersion:
-        return text::RefusedUnknownVersion;
-    case LoadRefusal::BadWidths:
-        return text::RefusedBadWidths;
-    case LoadRefusal::BadLengths:
-        return text::RefusedBadLengths;
-    case LoadRefusal::IndexReversed:
-        return text::RefusedIndexReversed;
-    case LoadRefusal::IndexOutsideFile:
-        return text::RefusedIndexOutsideFile;
-    case LoadRefusal::OutOfMemory:
-        return text::RefusedOutOfMemory;
-    case LoadRefusal::None:
-    case LoadRefusal::Unreadable:
-        break;
+    using tarnwell::LoadCheck;
+    switch (check) {
+    case LoadCheck::kPassed:
+        return nullptr;
+    case LoadCheck::kHeaderCutShort:
+        return text::RefusedHeaderCutShort;
+    case LoadCheck::kNotIpdb:
+        return text::RefusedNotIpdb;
+    case LoadCheck::kVersionTooHigh:
+        return text::RefusedVersionTooHigh;
+    case LoadCheck::kOffsetWidthOutOfRange:
+        return text::RefusedOffsetWidth;
+    case LoadCheck::kKeyWidthOutOfRange:
+        return text::RefusedKeyWidth;
+    case LoadCheck::kIndexPastEnd:
+        return text::RefusedIndexPastEnd;
+    case LoadCheck::kIndexCutShort:
+        return text::RefusedIndexCutShort;
+    case LoadCheck::kLastEntryBeforeFirst:
+        return text::RefusedLastEntryBeforeFirst;
+    case LoadCheck::kNegativeRecordCount:
+        return text::RefusedNegativeRecordCount;
+    case LoadCheck::kNegativeHeaderLength:
+        return text::RefusedNegativeHeaderLength;
+    case LoadCheck::kRecordLengthOutOfRange:
+        return text::RefusedRecordLength;
+    case LoadCheck::kDescriptorsPastEnd:
+        return text::RefusedDescriptorsPastEnd;
+    case LoadCheck::kFieldBeyondRecord:
+        return text::RefusedFieldBeyondRecord;
     }
     return nullptr;
 }
 
-// Files the reload refused, with the engine's reason. A file it could not
+// Files the reload's load checks refused, with the reason. A file it could not
 // read at all is taken for absent: the engine cannot tell the two apart.
 std::vector<RefusedFile> refusedFiles()
 {
     std::vector<RefusedFile> refused;
     for (const DatabaseFile &file : databaseFiles)
-        if (const char16_t *reason = describe(tarnwell::engine().slotRefusal[file.slot]))
+        if (const char16_t *reason = describe(tarnwell::DatabaseLoadCheck(file.database)))
             refused.push_back({file.name, reason});
     return refused;
 }

@@ -21,15 +21,20 @@ inline constexpr const char16_t *UnknownData = u"未知数据";
 inline constexpr const char16_t *NoDatabase = u"打开IP数据库错误!";
 inline constexpr const char16_t *NoDatabaseAdvice = u"请把本程序和IP数据库放置在同一个目录下。";
 inline constexpr const char16_t *DatabaseRefused = u"无法读取";
-// Why a database file was refused, as the engine's load check found.
-inline constexpr const char16_t *RefusedTooShort = u"文件太短, 不完整";
-inline constexpr const char16_t *RefusedBadMagic = u"不是IPDB格式的文件";
-inline constexpr const char16_t *RefusedUnknownVersion = u"不支持的IPDB版本";
-inline constexpr const char16_t *RefusedBadWidths = u"索引的字段宽度不对";
-inline constexpr const char16_t *RefusedBadLengths = u"记录数或长度超出范围";
-inline constexpr const char16_t *RefusedIndexReversed = u"索引首尾颠倒";
-inline constexpr const char16_t *RefusedIndexOutsideFile = u"索引超出文件 (文件不完整或已损坏)";
-inline constexpr const char16_t *RefusedOutOfMemory = u"内存不足";
+// Why a database file was refused, one text for each reason of the engine's load check.
+inline constexpr const char16_t *RefusedHeaderCutShort = u"文件头不完整";
+inline constexpr const char16_t *RefusedNotIpdb = u"不是IPDB格式的文件";
+inline constexpr const char16_t *RefusedVersionTooHigh = u"不支持的IPDB版本";
+inline constexpr const char16_t *RefusedOffsetWidth = u"偏移宽度不在1到8字节之间";
+inline constexpr const char16_t *RefusedKeyWidth = u"IP字段宽度超过127字节";
+inline constexpr const char16_t *RefusedIndexPastEnd = u"索引起点在文件之外 (文件不完整或已损坏)";
+inline constexpr const char16_t *RefusedIndexCutShort = u"索引超出文件 (文件不完整或已损坏)";
+inline constexpr const char16_t *RefusedLastEntryBeforeFirst = u"索引首尾颠倒";
+inline constexpr const char16_t *RefusedNegativeRecordCount = u"记录数为负数";
+inline constexpr const char16_t *RefusedNegativeHeaderLength = u"文件头长度为负数";
+inline constexpr const char16_t *RefusedRecordLength = u"记录长度不在1到4096字节之间";
+inline constexpr const char16_t *RefusedDescriptorsPastEnd = u"字段说明超出文件末尾";
+inline constexpr const char16_t *RefusedFieldBeyondRecord = u"所用字段超出记录末尾";
 
 inline constexpr const char16_t *PublicAddressHeading = u"        本机当前IP";
 inline constexpr const char16_t *CouldNotConnect = u"无法连接到 ";

@@ -1,0 +1,36 @@
+# `cpack -G DEB`: one package, tarnwell, with everything an install gives
+# (library, header, pkg-config and CMake files, the three programs, the
+# databases, the Python package). Its layout comes from the configuration;
+# scripts/build-deb.sh configures a build for it.
+set(CPACK_DEBIAN_PACKAGE_NAME tarnwell)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tarnwell maintainers <maintainers@tarnwell.example>")
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "offline IP-location lookups for IPv4 and IPv6 addresses
+Tarnwell answers where an IP address is from range databases on the local
+disk: a country or broad area and a finer place or network. The package holds
+the shared library with its header, pkg-config and CMake files, the console
+tool Quillet, the converter dbconvert, the window Ostrel, the Python package
+tarnwell, and the public QQWry.dat with its conversion qqwry.db.")
+# Dependencies from the programs' and the library's own links; the library's
+# shlibs entry lets packages built against it depend on this version or later.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+# Only the Python package needs python3, and Ostrel shows Chinese only with a
+# CJK font.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3, fonts-wqy-zenhei")
+set(CPACK_STRIP_FILES ON)
+
+if(TARNWELL_INSTALL_PYTHONDIR)
+  set(TARNWELL_DEB_PYTHON_PACKAGE_DIR ${CMAKE_INSTALL_PREFIX}/${TARNWELL_INSTALL_PYTHONDIR}/tarnwell)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/prerm.in ${PROJECT_BINARY_DIR}/debian/prerm @ONLY
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/prerm)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+endif()
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/check-layout.cmake.in
+  ${PROJECT_BINARY_DIR}/debian/check-layout.cmake @ONLY)
+list(APPEND CPACK_PRE_BUILD_SCRIPTS ${PROJECT_BINARY_DIR}/debian/check-layout.cmake)

@@ -1,0 +1,29 @@
+// dbconvert's command line. Without arguments it converts qqwry.dat as it
+// always has; with them it builds a database from range lists, or MyIP.dbf
+// from the user's ranges.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tarnwell {
+
+enum class ConverterTask { QQWryDat, Lists, MyIp, Help };
+
+struct ConverterCommand {
+    ConverterTask task = ConverterTask::QQWryDat;
+    std::string countryList, localList, myIpCsv, output, edition;
+};
+
+// Exit statuses: a usage error is told apart from a conversion that failed.
+constexpr int kExitDone = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+// `arguments` without the program's name. False, with `error` for the user,
+// when the command line asks for nothing that can be done.
+bool ParseCommandLine(const std::vector<std::string> &arguments, ConverterCommand &command, std::string &error);
+
+extern const char kUsageText[];
+
+}  // namespace tarnwell

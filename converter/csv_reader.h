@@ -1,0 +1,39 @@
+// Lines of a comma-separated file, as spreadsheets and the published range
+// lists write them: fields may be quoted, a quote inside a quoted field is
+// doubled, and CR LF or LF ends a line. A quoted field never runs on to the
+// next line: range lists have no such fields, and a stray quote would
+// otherwise swallow the rest of the file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnwell {
+
+struct CsvLine {
+    uint64_t number = 0;  // counted from 1
+    std::vector<std::string> fields;
+    std::string error;  // why the line cannot be read; empty when it can
+};
+
+class CsvReader {
+public:
+    // A UTF-8 byte-order mark at the start is not part of the first field.
+    explicit CsvReader(std::string_view text);
+
+    // The next line that is not blank; false at the end of the text. A line
+    // that cannot be read comes back with its error and no fields.
+    bool next(CsvLine &line);
+
+private:
+    std::string_view rest_;
+    uint64_t lineNumber_ = 0;
+};
+
+// Unquoted fields lose the blanks around them; quoted fields keep everything
+// between their quotes.
+bool SplitCsvLine(std::string_view line, std::vector<std::string> &fields, std::string &error);
+
+}  // namespace tarnwell

@@ -1,0 +1,154 @@
+#include "list_stages.h"
+
+#include "codepage.h"
+#include "converter_files.h"
+#include "list_database.h"
+#include "list_text.h"
+#include "record_text.h"
+
+#include <string_view>
+
+namespace tarnwell {
+namespace {
+
+bool fail(Console &console, const std::string &message)
+{
+    console.out.flush();
+    console.err << "dbconvert: " << message << '\n';
+    return false;
+}
+
+void warn(Console &console, const std::string &message)
+{
+    console.out.flush();
+    console.err << "dbconvert: warning: " << message << '\n';
+}
+
+std::string count(uint64_t n, const char *one, const char *many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+bool readList(FileSystem &fs, Console &console, const std::string &name, ListRole role, const bool *family,
+              RangeList &list)
+{
+    console.out << "reading " << (role == ListRole::Country ? "country" : "local") << " list " << name << "...\n";
+    std::string bytes;
+    FileError error;
+    if (!ReadWholeFile(fs, name, bytes, error))
+        return fail(console, error.reason);
+    list.fileName = name;
+    std::string why;
+    if (!ReadRangeList(bytes, role, family, list, console.err, why))
+        return fail(console, why);
+
+    if (!list.codesWithoutName.empty()) {
+        std::string codes;
+        for (const auto &[code, ranges] : list.codesWithoutName)
+            codes += (codes.empty() ? "" : ", ") + code + " (" + count(ranges, "range", "ranges") + ")";
+        warn(console, name + ": " + count(list.codesWithoutName.size(), "code has", "codes have") +
+                          " no Chinese name and " + (list.codesWithoutName.size() == 1 ? "is" : "are") +
+                          " kept as written: " + codes);
+    }
+    if (list.narrowerThanPrefix > 0)
+        warn(console, name + ": " + count(list.narrowerThanPrefix, "range is", "ranges are") +
+                          " narrower than a /64; each /64 answers with the first range that reaches into it");
+    if (list.overlapping > 0)
+        warn(console, name + ": " + count(list.overlapping, "range overlaps", "ranges overlap") +
+                          " narrower ranges of the list, which keep the addresses they share");
+    if (list.cleanedTexts > 0)
+        warn(console, name + ": " + count(list.cleanedTexts, "text held", "texts held") +
+                          " control characters, written as blanks");
+    if (list.cutTexts > 0)
+        warn(console, name + ": " + count(list.cutTexts, "text was", "texts were") + " cut to 255 bytes");
+    return true;
+}
+
+std::string baseName(const std::string &path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool writeOutput(FileSystem &fs, Console &console, const std::string &name, const std::vector<uint8_t> &bytes)
+{
+    FileError error;
+    const std::string_view view(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+    if (!ReplaceFile(fs, name, view, error))
+        return fail(console, error.reason);
+    return true;
+}
+
+}  // namespace
+
+bool convertListsToDb(FileSystem &fs, Console &console, const ListConversion &job)
+{
+    RangeList country, local;
+    if (!readList(fs, console, job.countryList, ListRole::Country, nullptr, country))
+        return false;
+    const bool hasLocal = !job.localList.empty();
+    if (hasLocal && !readList(fs, console, job.localList, ListRole::Local, &country.ipv6, local))
+        return false;
+
+    std::string edition = job.edition;
+    if (edition.empty())
+        edition = baseName(job.countryList) + (hasLocal ? " + " + baseName(job.localList) : "");
+    BlankControlCharacters(edition);
+    edition.resize(CutText(CP_UTF8, edition).size());
+
+    const std::string output =
+        !job.output.empty() ? job.output : FindFileName(fs, country.ipv6 ? "Sixlode.db" : "QQWry.db");
+    console.out << "writing " << output << "...\n";
+    std::vector<uint8_t> db;
+    ListDatabaseSummary summary;
+    std::string error;
+    if (!BuildListDatabase(country, hasLocal ? &local : nullptr, edition, db, summary, error))
+        return fail(console, "cannot build " + output + ": " + error);
+    if (summary.shadowed > 0)
+        warn(console, count(summary.shadowed, "piece", "pieces") + " of the joined lists " +
+                          (summary.shadowed == 1 ? "lies" : "lie") + " inside a /64 that an earlier piece answers for");
+    if (hasLocal && summary.localOnly > 0)
+        warn(console, count(summary.localOnly, "piece", "pieces") + " named by " + job.localList + " " +
+                          (summary.localOnly == 1 ? "lies" : "lie") + " outside every range of " + job.countryList +
+                          "; their country text is empty");
+    if (hasLocal && summary.countryOnly > 0)
+        warn(console, count(summary.countryOnly, "piece", "pieces") + " named by " + job.countryList + " " +
+                          (summary.countryOnly == 1 ? "lies" : "lie") + " outside every range of " + job.localList +
+                          "; their local text is empty");
+    if (!writeOutput(fs, console, output, db))
+        return false;
+    console.out << output << ": " << count(summary.entries, "index entry", "index entries") << ", " << db.size()
+                << " bytes\n";
+    return true;
+}
+
+bool convertCsvToMyIp(FileSystem &fs, Console &console, const MyIpConversion &job)
+{
+    console.out << "reading ranges " << job.csv << "...\n";
+    std::string bytes;
+    FileError fileError;
+    if (!ReadWholeFile(fs, job.csv, bytes, fileError))
+        return fail(console, fileError.reason);
+    std::vector<MyIpRow> rows;
+    MyIpSummary summary;
+    std::string error;
+    if (!ReadMyIpCsv(bytes, job.csv, rows, summary, console.err, error))
+        return fail(console, error);
+    if (summary.readAsGb18030)
+        warn(console, job.csv + " is not UTF-8; its texts were taken as GB18030");
+    if (summary.widenedToPrefix > 0)
+        warn(console, count(summary.widenedToPrefix, "IPv6 range does", "IPv6 ranges do") +
+                          " not fill whole /64s; the engine compares /64 prefixes, so such a row answers for "
+                          "every /64 it touches");
+    if (summary.cutTexts > 0)
+        warn(console, count(summary.cutTexts, "text was", "texts were") + " cut to the 254 bytes of a field");
+
+    const std::string output = !job.output.empty() ? job.output : FindFileName(fs, "MyIP.dbf");
+    const std::vector<uint8_t> dbf = WriteMyIpDbf(rows, job.date);
+    if (!writeOutput(fs, console, output, dbf))
+        return false;
+    console.out << output << ": " << count(rows.size(), "row", "rows") << "\n";
+    return true;
+}
+
+}  // namespace tarnwell

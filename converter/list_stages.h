@@ -1,0 +1,31 @@
+// The converter's work on range lists, run from the command line: an IPDB
+// file from published lists, and MyIP.dbf from the user's own ranges.
+#pragma once
+
+#include "file_system.h"
+#include "myip_table.h"
+#include "stages.h"
+
+#include <string>
+
+namespace tarnwell {
+
+struct ListConversion {
+    std::string countryList;
+    std::string localList;  // empty when there is none
+    std::string output;     // empty: Sixlode.db or QQWry.db, by the lists' family
+    std::string edition;    // empty: the names of the lists
+};
+
+struct MyIpConversion {
+    std::string csv;
+    std::string output;  // empty: MyIP.dbf
+    DbfDate date;
+};
+
+// Each returns false, after saying why on `err`, when it could not do its
+// work; the output then keeps its earlier content.
+bool convertListsToDb(FileSystem &fs, Console &console, const ListConversion &job);
+bool convertCsvToMyIp(FileSystem &fs, Console &console, const MyIpConversion &job);
+
+}  // namespace tarnwell

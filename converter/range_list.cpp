@@ -1,0 +1,206 @@
+#include "range_list.h"
+
+#include "codepage.h"
+#include "country_names.h"
+#include "csv_reader.h"
+#include "list_text.h"
+#include "record_text.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace tarnwell {
+namespace {
+
+// Lines reported one by one; past these, bad lines are only counted.
+constexpr uint64_t kBadLinesShown = 10;
+
+bool allDigits(std::string_view text)
+{
+    return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool isTwoLetters(std::string_view text)
+{
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    return text.size() == 2 && letter(text[0]) && letter(text[1]);
+}
+
+// The text a line gives, from its fields behind start and end.
+std::string lineText(ListRole role, const std::vector<std::string> &fields, bool &noName)
+{
+    noName = false;
+    if (role == ListRole::Country) {
+        const std::string_view name = ChineseCountryName(fields[2]);
+        if (!name.empty())
+            return std::string(name);
+        noName = isTwoLetters(fields[2]);
+        return fields[2];
+    }
+    std::string text;
+    std::size_t first = 2;
+    if (fields.size() > 3 && allDigits(fields[2])) {
+        text = "AS" + fields[2];
+        first = 3;
+    }
+    for (std::size_t i = first; i < fields.size(); ++i) {
+        if (fields[i].empty())
+            continue;
+        if (!text.empty())
+            text.push_back(' ');
+        text += fields[i];
+    }
+    return text;
+}
+
+class ListReader {
+public:
+    ListReader(RangeList &list, std::ostream &warnings) : list_(list), warnings_(warnings) {}
+
+    void badLine(uint64_t line, const std::string &why)
+    {
+        if (++list_.badLines <= kBadLinesShown)
+            warnings_ << "dbconvert: warning: " << list_.fileName << " line " << line << ": " << why
+                      << "; line skipped\n";
+    }
+
+    uint32_t textNumber(std::string text)
+    {
+        if (BlankControlCharacters(text))
+            ++list_.cleanedTexts;
+        const std::string_view cut = CutText(CP_UTF8, text);
+        if (cut.size() < text.size()) {
+            ++list_.cutTexts;
+            text.resize(cut.size());
+        }
+        const auto [it, added] = numbers_.try_emplace(text, static_cast<uint32_t>(list_.texts.size()));
+        if (added)
+            list_.texts.push_back(text);
+        return it->second;
+    }
+
+    void add(WideAddress start, WideAddress end, uint32_t text)
+    {
+        ++list_.rangesRead;
+        if (list_.ipv6 && start.high == end.high && (start.low != 0 || end.low != ~uint64_t{0}))
+            ++list_.narrowerThanPrefix;
+        pending_.push_back({start, end, text});
+    }
+
+    // Published lists nest ranges: a network's block, then a part of it that
+    // lies elsewhere. The narrower range is the better answer for the addresses
+    // it shares, so the ranges are settled narrowest first (of two as wide, the
+    // earlier line first).
+    void settle()
+    {
+        std::ranges::stable_sort(pending_, {}, [](const Pending &p) { return width(p); });
+        const auto &pieces = list_.ranges.pieces();
+        for (const Pending &p : pending_) {
+            const std::size_t before = pieces.size();
+            list_.ranges.give(p.start, p.end, p.text);
+            // Whole when it became exactly one piece of its own bounds.
+            const auto own = pieces.find(p.start);
+            const bool whole = pieces.size() == before + 1 && own != pieces.end() && own->second.last == p.end &&
+                               own->second.record == p.text;
+            if (!whole)
+                ++list_.overlapping;
+        }
+        pending_ = {};
+    }
+
+private:
+    RangeList &list_;
+    std::ostream &warnings_;
+    struct Pending {
+        WideAddress start, end;
+        uint32_t text;
+    };
+    static WideAddress width(const Pending &p)
+    {
+        const uint64_t borrow = p.end.low < p.start.low ? 1 : 0;
+        return {p.end.high - p.start.high - borrow, p.end.low - p.start.low};
+    }
+
+    std::unordered_map<std::string, uint32_t> numbers_;
+    std::vector<Pending> pending_;
+};
+
+const char *familyName(bool ipv6)
+{
+    return ipv6 ? "IPv6" : "IPv4";
+}
+
+}  // namespace
+
+bool ReadRangeList(std::string_view bytes, ListRole role, const bool *family, RangeList &list, std::ostream &warnings,
+                   std::string &error)
+{
+    ListReader reader(list, warnings);
+    CsvReader csv(bytes);
+    CsvLine line;
+    bool familyKnown = family != nullptr;
+    if (familyKnown)
+        list.ipv6 = *family;
+    uint64_t familyLine = 0;
+    bool first = true;
+    while (csv.next(line)) {
+        const bool firstLine = first;
+        first = false;
+        if (!line.error.empty()) {
+            reader.badLine(line.number, line.error);
+            continue;
+        }
+        ListAddress start, end;
+        if (!ReadListAddress(line.fields[0], false, start)) {
+            if (!firstLine)
+                reader.badLine(line.number, "\"" + line.fields[0] + "\" is not an address");
+            continue;
+        }
+        if (line.fields.size() < 3) {
+            reader.badLine(line.number, "fewer than three fields (start, end, text)");
+            continue;
+        }
+        if (!ReadListAddress(line.fields[1], true, end)) {
+            reader.badLine(line.number, "\"" + line.fields[1] + "\" is not an address");
+            continue;
+        }
+        if (start.ipv6 != end.ipv6) {
+            reader.badLine(line.number,
+                           "the start is " + std::string(familyName(start.ipv6)) + ", the end " + familyName(end.ipv6));
+            continue;
+        }
+        if (!familyKnown) {
+            list.ipv6 = start.ipv6;
+            familyKnown = true;
+            familyLine = line.number;
+        } else if (start.ipv6 != list.ipv6) {
+            // A list of the other family is the wrong list, not a bad line.
+            error = list.fileName + " line " + std::to_string(line.number) + ": an " + familyName(start.ipv6) +
+                    " range, but " +
+                    (familyLine ? "line " + std::to_string(familyLine) + " of this list is an " +
+                                      familyName(list.ipv6) + " range"
+                                : std::string("the lists before it hold ") + familyName(list.ipv6) + " ranges");
+            return false;
+        }
+        if (end.value < start.value) {
+            reader.badLine(line.number, "the end lies below the start");
+            continue;
+        }
+        bool noName = false;
+        const uint32_t text = reader.textNumber(lineText(role, line.fields, noName));
+        if (noName)
+            ++list.codesWithoutName[line.fields[2]];
+        reader.add(start.value, end.value, text);
+    }
+    reader.settle();
+    if (list.badLines > kBadLinesShown)
+        warnings << "dbconvert: warning: " << list.fileName << ": " << list.badLines - kBadLinesShown
+                 << " more line(s) skipped\n";
+    if (list.rangesRead == 0) {
+        error = list.fileName + " holds no range that can be read";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tarnwell

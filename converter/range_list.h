@@ -1,0 +1,47 @@
+// A published range list read into memory: CSV lines "start,end,text..." of
+// one address family, each range with the text it gives its addresses.
+// Where ranges of a list overlap, the narrower keeps the addresses they share.
+#pragma once
+
+#include "list_address.h"
+#include "range_coverage.h"
+
+#include <cstdint>
+#include <map>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnwell {
+
+// What a list gives: the country text, where a two-letter code becomes the
+// Chinese name of the country, or the local text, where an AS number and a
+// name ("2500,WIDE Project") read "AS2500 WIDE Project".
+enum class ListRole { Country, Local };
+
+struct RangeList {
+    std::string fileName;
+    bool ipv6 = false;
+    std::vector<std::string> texts;               // distinct texts, by number
+    RangeCoverage<WideAddress, uint32_t> ranges;  // pieces with their text numbers
+    uint64_t rangesRead = 0;
+    uint64_t narrowerThanPrefix = 0;  // IPv6 ranges within one /64 that do not fill it
+    uint64_t overlapping = 0;         // ranges that share addresses with narrower ones
+    uint64_t badLines = 0;
+    uint64_t cutTexts = 0;                             // texts cut to the 255 bytes a record holds
+    uint64_t cleanedTexts = 0;                         // texts whose control characters became blanks
+    std::map<std::string, uint64_t> codesWithoutName;  // two-letter codes kept as they are, with their ranges
+};
+
+// Reads `bytes`, the content of the list `list.fileName`. A line that cannot
+// be read, and a range whose end lies below its start, are skipped with a
+// warning naming the file and line (the first ones; the rest are counted). A
+// first line that holds no address is a column header and is skipped quietly.
+// `family` is the family of the lists read before, if any. False, with
+// `error` naming the file and line, when a line belongs to the other address
+// family or the list yields no range at all.
+bool ReadRangeList(std::string_view bytes, ListRole role, const bool *family, RangeList &list, std::ostream &warnings,
+                   std::string &error);
+
+}  // namespace tarnwell

@@ -1,0 +1,163 @@
+"""Lookups, address tests and database reloads over the library's W forms."""
+from __future__ import annotations
+
+import ctypes
+import enum
+import ipaddress
+import os
+import threading
+from typing import NamedTuple, Union
+
+from . import _native
+
+# The engine's narrow address forms hold 100 characters with the terminator;
+# the same bound for every text keeps the answer independent of the form.
+MAX_ADDRESS_TEXT = 99
+
+_IPV4_END = 1 << 32
+_IPV6_END = 1 << 128
+_HALF = (1 << 64) - 1
+
+
+class Database(enum.IntFlag):
+    """The engine's database slots, as masks for reloads and record counts."""
+
+    MYIP_V4 = 0x01
+    QQWRY_DAT = 0x02
+    SIXLODE = 0x04
+    MYIP_V6 = 0x08
+    QQWRY_DB = 0x10
+    ALL = 31
+
+
+class Location(NamedTuple):
+    """A lookup's answer: a country or broad area, then a finer place or network."""
+
+    country: str
+    local: str
+
+
+# What Location._make does, without its checks: the answer is always a pair.
+_new_location = tuple.__new__
+
+Address = Union[str, int, ipaddress.IPv4Address, ipaddress.IPv6Address]
+
+
+_CAPACITY = _native.TEXT_CAPACITY
+
+
+class _Result(threading.local):
+    """Each thread's own result buffers, reused for its every lookup: one
+    block for both texts, `country` in the first half and `local` in the
+    second, so that one copy and one decoding read both."""
+
+    def __init__(self) -> None:
+        units = (_native.Utf16Unit * (2 * _CAPACITY))()
+        start = ctypes.addressof(units)
+        unit_pointer = ctypes.POINTER(_native.Utf16Unit)
+        record = _native.AddressRecordW(
+            ctypes.cast(start, unit_pointer),
+            ctypes.cast(start + _CAPACITY * ctypes.sizeof(_native.Utf16Unit), unit_pointer))
+        self.parts = (units, ctypes.pointer(record))
+
+
+_result = _Result()
+
+
+def _call(function, address) -> Location:
+    units, record = _result.parts
+    # The engine writes nothing when a loaded database has no range for the
+    # address: emptied buffers keep this thread's previous answer from coming
+    # back as this one.
+    units[0] = units[_CAPACITY] = 0
+    function(address, record)
+    # One decoding for both halves, the units behind each terminator
+    # included: that costs less than a second call to the codec. The engine
+    # ends each text inside its half.
+    texts = _native.decode_utf16(bytes(units), "surrogatepass")[0]
+    return _new_location(Location, (texts.partition("\0")[0], texts[_CAPACITY:].partition("\0")[0]))
+
+
+def _wide(text: object, what: str) -> bytes:
+    if not isinstance(text, str):
+        raise TypeError(f"{what} must be str, not {type(text).__name__}")
+    if "\0" in text:
+        raise ValueError(f"{what} contains a NUL character")
+    if len(text) > MAX_ADDRESS_TEXT:
+        raise ValueError(f"{what} is longer than {MAX_ADDRESS_TEXT} characters")
+    # Lone surrogates pass as they are: the engine takes any UTF-16 units.
+    return text.encode(_native.UTF16, "surrogatepass") + b"\0\0"
+
+
+def _mask(mask: object) -> int:
+    if isinstance(mask, bool) or not isinstance(mask, int):
+        raise TypeError(f"mask must be a Database flag or int, not {type(mask).__name__}")
+    if mask < 0 or int(mask) & ~int(Database.ALL):
+        raise ValueError(f"mask {mask!r} has bits outside Database.ALL (31)")
+    return int(mask)
+
+
+def _ipv6(number: int) -> _native.Ipv6Address:
+    return _native.Ipv6Address(number & _HALF, number >> 64)
+
+
+def lookup(address: Address) -> Location:
+    """The two location texts of an IPv4 or IPv6 address.
+
+    A text is read as the console tool reads it: IPv6 when the engine's IPv6
+    test accepts it, else IPv4 when it has a dot; numbers read as the engine
+    reads them ("10.1" is 10.1.0.0). An int below 2**32 is IPv4, a larger one
+    IPv6, as with ipaddress.ip_address; pass an IPv6Address for the IPv6
+    numbers below that. Only the /64 prefix decides an IPv6 answer. An address
+    that no range of a loaded database covers gives two empty texts.
+    """
+    library = _native.library()
+    if isinstance(address, str):
+        text = _wide(address, "address")
+        if not (library.IsIpv6W(text) or library.IsIpv4W(text)):
+            raise ValueError(f"not an IP address: {address!r}")
+        return _call(library.LookupAddressW, text)
+    if isinstance(address, ipaddress.IPv4Address):
+        return _call(library.LookupAddressIntV4W, int(address))
+    if isinstance(address, ipaddress.IPv6Address):
+        return _call(library.LookupAddressIntV6W, _ipv6(int(address)))
+    if isinstance(address, int) and not isinstance(address, bool):
+        if 0 <= address < _IPV4_END:
+            return _call(library.LookupAddressIntV4W, address)
+        if _IPV4_END <= address < _IPV6_END:
+            return _call(library.LookupAddressIntV6W, _ipv6(address))
+        raise ValueError(f"{address} is outside the IPv4 and IPv6 address range")
+    raise TypeError(
+        "address must be str, int, IPv4Address or IPv6Address, "
+        f"not {type(address).__name__}")
+
+
+def is_ipv4(text: str) -> bool:
+    """The engine's coarse IPv4 test: a dot, and a first character from blank to '@'."""
+    return _native.library().IsIpv4W(_wide(text, "text"))
+
+
+def is_ipv6(text: str) -> bool:
+    """The engine's coarse IPv6 test: two to seven colons, groups that fit 16 bits."""
+    return _native.library().IsIpv6W(_wide(text, "text"))
+
+
+def record_count(mask: Union[Database, int] = Database.ALL) -> int:
+    """The number of ranges in the slots of `mask`, as last loaded."""
+    return _native.library().GetRecordCount(_mask(mask))
+
+
+def reload(mask: Union[Database, int] = Database.ALL) -> Database:
+    """Reloads the slots of `mask` from the library's folder; the slots that loaded."""
+    return Database(_native.library().ReloadDatabaseEx(_mask(mask)))
+
+
+def reload_file(path: Union[str, os.PathLike], mask: Union[Database, int]) -> Database:
+    """Loads the one file `path` into every slot of `mask`; the slots that loaded."""
+    text = os.fspath(path)
+    if isinstance(text, bytes):
+        text = os.fsdecode(text)
+    if "\0" in text:
+        raise ValueError("path contains a NUL character")
+    wide = text.encode(_native.UTF16, "surrogatepass") + b"\0\0"
+    return Database(_native.library().ReloadDatabaseWithPathW(_mask(mask), wide))

@@ -1,0 +1,200 @@
+// What the converter reads from its users: address texts in their usual
+// forms, CSV lines as spreadsheets and the published lists write them, and
+// the command line.
+#include "command_line.h"
+#include "csv_reader.h"
+#include "list_address.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using tarnwell::WideAddress;
+
+TEST(ListAddress, UsualFormsReadAndOthersAreRefused)
+{
+    struct Case {
+        const char *text;
+        bool asEnd;
+        bool ok;
+        bool ipv6;
+        WideAddress value;
+    };
+    const Case cases[] = {
+        {"8.8.8.0", false, true, false, {0, 0x08080800}},
+        {"008.008.008.000", false, true, false, {0, 0x08080800}},
+        {" 255.255.255.255 ", false, true, false, {0, 0xFFFFFFFF}},
+        {"2001:db8::", false, true, true, {0x20010DB800000000, 0}},
+        {"2001:DB8::1", false, true, true, {0x20010DB800000000, 1}},
+        {"::", false, true, true, {0, 0}},
+        {"::1", false, true, true, {0, 1}},
+        {"1::", false, true, true, {0x0001000000000000, 0}},
+        {"1:2:3:4:5:6:7:8", false, true, true, {0x0001000200030004, 0x0005000600070008}},
+        {"::ffff:1.2.3.4", false, true, true, {0, 0x0000FFFF01020304}},
+        {"1:2:3:4:5:6:1.2.3.4", false, true, true, {0x0001000200030004, 0x0005000601020304}},
+        {"20010DB800000000", false, true, true, {0x20010DB800000000, 0}},
+        {"20010db800000000", true, true, true, {0x20010DB800000000, ~uint64_t{0}}},
+        {"1.2.3", false, false, false, {}},
+        {"1.2.3.256", false, false, false, {}},
+        {"1.2.3.4.5", false, false, false, {}},
+        {"0001.2.3.4", false, false, false, {}},
+        {"1.2.3.4x", false, false, false, {}},
+        {"", false, false, false, {}},
+        {"2001:db8", false, false, false, {}},
+        {"1:2:3:4:5:6:7:8:9", false, false, false, {}},
+        {"1::2::3", false, false, false, {}},
+        {":1::", false, false, false, {}},
+        {"1:::2", false, false, false, {}},
+        {"::1:", false, false, false, {}},
+        {"12345::", false, false, false, {}},
+        {"g::", false, false, false, {}},
+        {"1:2:3:4:5:6:7:1.2.3.4", false, false, false, {}},
+        {"::1.2.3.4:5", false, false, false, {}},
+        {"fe80::1%eth0", false, false, false, {}},
+        {"20010DB80000000", false, false, false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        tarnwell::ListAddress address;
+        ASSERT_EQ(tarnwell::ReadListAddress(c.text, c.asEnd, address), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(address.ipv6, c.ipv6);
+            EXPECT_EQ(address.value, c.value);
+        }
+    }
+}
+
+TEST(ListAddress, NetworksGiveTheirFirstAndLastAddress)
+{
+    struct Case {
+        const char *text;
+        bool ok;
+        WideAddress first, last;
+    };
+    const Case cases[] = {
+        {"10.1.2.3/8", true, {0, 0x0A000000}, {0, 0x0AFFFFFF}},
+        {"1.2.3.4/32", true, {0, 0x01020304}, {0, 0x01020304}},
+        {"0.0.0.0/0", true, {0, 0}, {0, 0xFFFFFFFF}},
+        {"2001:db8::/32", true, {0x20010DB800000000, 0}, {0x20010DB8FFFFFFFF, ~uint64_t{0}}},
+        {"2001:db8::/64", true, {0x20010DB800000000, 0}, {0x20010DB800000000, ~uint64_t{0}}},
+        {"2001:db8::/96", true, {0x20010DB800000000, 0}, {0x20010DB800000000, 0xFFFFFFFF}},
+        {"::/0", true, {0, 0}, {~uint64_t{0}, ~uint64_t{0}}},
+        {"1.2.3.4/33", false, {}, {}},
+        {"2001:db8::/129", false, {}, {}},
+        {"1.2.3.4/", false, {}, {}},
+        {"1.2.3.4/x", false, {}, {}},
+        {"1.2.3.4", false, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        tarnwell::ListAddress first, last;
+        ASSERT_EQ(tarnwell::ReadNetwork(c.text, first, last), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(first.value, c.first);
+            EXPECT_EQ(last.value, c.last);
+        }
+    }
+}
+
+TEST(CsvReader, FieldsQuotesAndBadLines)
+{
+    struct Case {
+        const char *line;
+        std::vector<std::string> fields;  // empty: the line cannot be read
+    };
+    const Case cases[] = {
+        {"a,b,c", {"a", "b", "c"}},
+        {" a , b ,c ", {"a", "b", "c"}},
+        {"a,,c,", {"a", "", "c", ""}},
+        {"\"x, y\",\"say \"\"hi\"\"\"", {"x, y", "say \"hi\""}},
+        {"\" kept \" ,z", {" kept ", "z"}},
+        {"a\"b,c", {"a\"b", "c"}},
+        {"\"open", {}},
+        {"\"closed\"x,y", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<std::string> fields;
+        std::string error;
+        const bool ok = tarnwell::SplitCsvLine(c.line, fields, error);
+        EXPECT_EQ(ok, !c.fields.empty());
+        EXPECT_EQ(ok, error.empty());
+        EXPECT_EQ(fields, c.fields);
+    }
+}
+
+TEST(CsvReader, LinesAreNumberedAcrossBlankLinesAndLineEnds)
+{
+    tarnwell::CsvReader reader(
+        "\xEF\xBB\xBF"
+        "a,b\r\n\r\n  \n\"c\nd\n");
+    tarnwell::CsvLine line;
+    ASSERT_TRUE(reader.next(line));
+    EXPECT_EQ(line.number, 1u);
+    EXPECT_EQ(line.fields, (std::vector<std::string>{"a", "b"}));
+    ASSERT_TRUE(reader.next(line));
+    EXPECT_EQ(line.number, 4u);
+    EXPECT_FALSE(line.error.empty());
+    ASSERT_TRUE(reader.next(line));
+    EXPECT_EQ(line.number, 5u);
+    EXPECT_EQ(line.fields, (std::vector<std::string>{"d"}));
+    EXPECT_TRUE(line.error.empty());
+    EXPECT_FALSE(reader.next(line));
+}
+
+TEST(CommandLine, TasksAndUsageErrors)
+{
+    using tarnwell::ConverterTask;
+    struct Case {
+        std::vector<std::string> arguments;
+        bool ok;
+        ConverterTask task;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{}, true, ConverterTask::QQWryDat, ""},
+        {{"--help"}, true, ConverterTask::Help, ""},
+        {{"-h"}, true, ConverterTask::Help, ""},
+        {{"--country", "c.csv"}, true, ConverterTask::Lists, ""},
+        {{"-c", "c.csv", "-l", "l.csv", "-o", "x.db", "-e", "2024"}, true, ConverterTask::Lists, ""},
+        {{"--country=c.csv", "--local=l.csv"}, true, ConverterTask::Lists, ""},
+        {{"--myip", "mine.csv", "-o", "MyIP.dbf"}, true, ConverterTask::MyIp, ""},
+        {{"c.csv"},
+         false,
+         ConverterTask::QQWryDat,
+         "unexpected argument c.csv; name the lists with --country and --local"},
+        {{"--bogus"}, false, ConverterTask::QQWryDat, "unknown option --bogus"},
+        {{"--country"}, false, ConverterTask::QQWryDat, "--country needs a value"},
+        {{"--country="}, false, ConverterTask::QQWryDat, "--country needs a value"},
+        {{"--local", "l.csv"}, false, ConverterTask::QQWryDat, "no --country list given"},
+        {{"-c", "a", "--country", "b"}, false, ConverterTask::QQWryDat, "--country given twice"},
+        {{"--help=yes"}, false, ConverterTask::QQWryDat, "--help takes no value"},
+        {{"--myip", "m.csv", "-c", "c.csv"},
+         false,
+         ConverterTask::QQWryDat,
+         "--myip builds MyIP.dbf alone; --country, --local and --edition belong to another run"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        tarnwell::ConverterCommand command;
+        std::string error;
+        EXPECT_EQ(tarnwell::ParseCommandLine(c.arguments, command, error), c.ok);
+        EXPECT_EQ(error, c.error);
+        if (c.ok) {
+            EXPECT_EQ(command.task, c.task);
+        }
+    }
+    tarnwell::ConverterCommand command;
+    std::string error;
+    ASSERT_TRUE(
+        tarnwell::ParseCommandLine({"-c", "c.csv", "--local=l.csv", "-o", "x.db", "-e", "2024"}, command, error));
+    EXPECT_EQ(command.countryList, "c.csv");
+    EXPECT_EQ(command.localList, "l.csv");
+    EXPECT_EQ(command.output, "x.db");
+    EXPECT_EQ(command.edition, "2024");
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# Builds the Debian package, checks its file list and its control data,
+# installs it with apt as a user would, uses every part of it from where it
+# was installed (no file copied), and removes it again without a trace.
+# Needs root, on a Debian machine where tarnwell is not installed (as CI's).
+#
+# Usage: tests/packaging/deb_test.sh [PACKAGE.deb]   (default: build one)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+fail() { echo "FAILED: $*" >&2; exit 1; }
+# Outputs are captured whole before grep: grep -q leaving a pipe early would
+# fail it under pipefail.
+has() { grep -qE -- "$2" <<<"$1" || fail "$3"; }
+
+if dpkg -s tarnwell >/dev/null 2>&1 || [[ -e /usr/lib/tarnwell ]]; then
+  fail "tarnwell is installed already; this test needs a system without it"
+fi
+
+if [[ $# -ge 1 ]]; then
+  deb=$(realpath "$1")
+else
+  bash scripts/build-deb.sh
+  shopt -s nullglob
+  debs=("$PWD"/build-deb/tarnwell_*.deb)
+  [[ ${#debs[@]} -eq 1 ]] || fail "expected one package in build-deb/, found ${#debs[@]}"
+  deb=${debs[0]}
+fi
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+echo "== file list ($deb)"
+contents=$(dpkg-deb -c "$deb")
+module=./usr/lib/tarnwell
+lib=./usr/lib/$multiarch
+for entry in \
+    "$module/libTarnwell\.so\.1\.0\.0\$" \
+    "$module/libTarnwell\.so\.1 -> libTarnwell\.so\.1\.0\.0\$" \
+    "$module/Quillet\$" "$module/Ostrel\$" "$module/qqwry\.dat\$" "$module/qqwry\.db\$" "$module/Sixlode\.db\$" \
+    "\./usr/bin/Quillet -> \.\./lib/tarnwell/Quillet\$" \
+    "\./usr/bin/Ostrel -> \.\./lib/tarnwell/Ostrel\$" \
+    "\./usr/bin/dbconvert\$" \
+    "$lib/libTarnwell\.so\.1 -> \.\./tarnwell/libTarnwell\.so\.1\.0\.0\$" \
+    "$lib/libTarnwell\.so -> libTarnwell\.so\.1\$" \
+    "$lib/pkgconfig/tarnwell\.pc\$" \
+    "$lib/cmake/Tarnwell/TarnwellConfig\.cmake\$" \
+    "$lib/cmake/Tarnwell/TarnwellConfigVersion\.cmake\$" \
+    "$lib/cmake/Tarnwell/TarnwellTargets\.cmake\$" \
+    "\./usr/include/tarnwell\.h\$" \
+    "\./usr/lib/python3/dist-packages/tarnwell/__init__\.py\$" \
+    "\./usr/lib/python3/dist-packages/tarnwell/__main__\.py\$" \
+    "\./usr/lib/python3/dist-packages/tarnwell/py\.typed\$"; do
+  has "$contents" " $entry" "the package lacks $entry"
+done
+if grep -qE '__pycache__|\.pyc$|/out-qqwry\.txt$' <<<"$contents"; then
+  fail "the package carries build leftovers"
+fi
+# The converted database is real: about 9 MB, not an empty placeholder.
+db_size=$(awk '$6 ~ /\/tarnwell\/qqwry\.db$/ {print $3}' <<<"$contents")
+[[ ${db_size:-0} -gt 1000000 ]] || fail "qqwry.db is $db_size bytes"
+
+echo "== control data"
+info=$(dpkg-deb -I "$deb")
+has "$info" "^ Package: tarnwell$" "wrong package name"
+has "$info" "^ Version: 1\.0\.0$" "wrong version"
+has "$info" "^ Architecture: $(dpkg --print-architecture)$" "wrong architecture"
+depends=$(dpkg-deb -f "$deb" Depends)
+for needed in libc6 libstdc\\+\\+6 libqt6widgets6 libqt6network6; do
+  has "$depends" "(^|, )$needed( |,|$)" "Depends lacks $needed: $depends"
+done
+has "$(dpkg-deb -f "$deb" Recommends)" "python3" "Recommends lacks python3"
+# The library's entry for packages built against it, and ldconfig on install
+# and removal.
+dpkg-deb -e "$deb" "$work/control"
+has "$(cat "$work/control/shlibs")" "^libTarnwell 1 tarnwell \(>= 1\.0\.0\)$" "wrong shlibs entry"
+has "$(cat "$work/control/postinst")" "ldconfig" "postinst does not run ldconfig"
+has "$(cat "$work/control/postrm")" "ldconfig" "postrm does not run ldconfig"
+
+echo "== install"
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb"
+dpkg -s tarnwell | grep -q "^Status: install ok installed$" || fail "not installed"
+
+cd "$work"
+echo "== Quillet"
+quillet=$(LC_ALL=C.UTF-8 Quillet 255.255.255.254 8.8.8.8 2001:200::1)
+has "$quillet" "^地址: 纯真网络 2024年01月17日IP数据$" "Quillet gives no edition record: $quillet"
+has "$quillet" "^ IP : 8\.8\.8\.8$" "Quillet does not answer 8.8.8.8"
+has "$quillet" "^ IP : 2001:200::1$" "Quillet does not answer 2001:200::1"
+if grep -q "未知数据" <<<"$quillet"; then fail "Quillet finds no database: $quillet"; fi
+
+echo "== dbconvert refreshes qqwry.db from the packaged qqwry.dat"
+mkdir convert && cp /usr/lib/tarnwell/qqwry.dat convert/
+(cd convert && dbconvert >/dev/null)
+cmp convert/qqwry.db /usr/lib/tarnwell/qqwry.db || fail "dbconvert makes another qqwry.db"
+
+echo "== a C program built with pkg-config"
+cat >app.c <<'EOF'
+#include <stdio.h>
+#include "tarnwell.h"
+
+int main(void)
+{
+    char country[TARNWELL_TEXT_CAPACITY], local[TARNWELL_TEXT_CAPACITY];
+    AddressRecordA record = {country, local};
+    if (LookupAddressA("255.255.255.254", &record) != 2)
+        return 1;
+    printf("%s %s\n", country, local);
+    printf("%llu %llu\n", (unsigned long long)GetRecordCount(DB_QQWRY_DB),
+           (unsigned long long)GetRecordCount(DB_QQWRY_DAT));
+    return 0;
+}
+EOF
+flags=$(pkg-config --cflags --libs tarnwell)
+# Word splitting of the flags is intended.
+# shellcheck disable=SC2086
+cc -Wall -Wextra -Werror app.c -o app $flags
+# /lib is /usr/lib on a merged-/usr system, and the cache may name either.
+has "$(ldd ./app)" "libTarnwell\.so\.1 => (/usr)?/lib/$multiarch/libTarnwell\.so\.1 " "app does not load the packaged library"
+answer=$(LC_ALL=C.UTF-8 ./app)
+# Both databases beside the library, found through the soname link. (The
+# conversion joins ranges, so qqwry.db counts fewer.)
+read -r db_ranges dat_ranges <<<"$(tail -n 1 <<<"$answer")"
+[[ $(head -n 1 <<<"$answer") == "纯真网络 2024年01月17日IP数据" && $db_ranges -gt 0 && $dat_ranges -eq 547698 ]] \
+  || fail "the C program answers: $answer"
+
+echo "== Python"
+python=$(env -u PYTHONPATH /usr/bin/python3 - <<'EOF'
+import tarnwell
+print(tarnwell.__file__)
+print(tarnwell.record_count(tarnwell.Database.QQWRY_DB), *tarnwell.lookup("255.255.255.254"))
+EOF
+)
+[[ $python == "/usr/lib/python3/dist-packages/tarnwell/__init__.py"$'\n'"$db_ranges 纯真网络 2024年01月17日IP数据" ]] \
+  || fail "python3 answers: $python"
+has "$(env -u PYTHONPATH /usr/bin/python3 -m tarnwell --json 8.8.8.8)" '"country": "美国' "python3 -m tarnwell does not answer"
+
+echo "== Ostrel"
+status=0
+xvfb-run -a timeout 3 Ostrel || status=$?
+[[ $status -eq 124 ]] || fail "Ostrel ended early (status $status)"
+
+cd - >/dev/null
+echo "== remove"
+DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq tarnwell
+if dpkg -s tarnwell >/dev/null 2>&1; then fail "tarnwell is still known to dpkg"; fi
+while read -r _ _ _ _ _ path _; do
+  path=${path#.}
+  [[ $path == */ ]] && continue
+  if [[ -e $path || -L $path ]]; then fail "$path is left after removal"; fi
+done <<<"$contents"
+for folder in /usr/lib/tarnwell /usr/lib/python3/dist-packages/tarnwell /usr/lib/"$multiarch"/cmake/Tarnwell; do
+  if [[ -e $folder ]]; then fail "$folder is left after removal"; fi
+done
+if grep -q libTarnwell <<<"$(ldconfig -p)"; then fail "the loader's cache still names libTarnwell"; fi
+echo "the Debian package installs, serves every caller and goes again cleanly"

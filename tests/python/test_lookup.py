@@ -1,0 +1,163 @@
+"""Lookups through the package: the address forms, the errors, threads."""
+import ipaddress
+import threading
+
+import pytest
+
+import tarnwell
+from ipdb_writer import sixlode_db
+from qqwry_writer import qqwry_dat
+
+UNKNOWN = tarnwell.Location("未知数据", "")
+# The shipped file's own edition record, at the top of the IPv4 space.
+EDITION = tarnwell.Location("纯真网络", "2024年01月17日IP数据")
+
+
+@pytest.mark.parametrize("address", [
+    "255.255.255.254",
+    0xFFFFFFFE,
+    ipaddress.IPv4Address("255.255.255.254"),
+    ipaddress.ip_address("255.255.255.254"),
+])
+def test_every_ipv4_form_finds_the_edition_record(shipped, address):
+    assert tarnwell.lookup(address) == EDITION
+
+
+@pytest.mark.parametrize("address", [
+    "2001:db8::1",
+    "::ffff:8.8.8.8",
+    ipaddress.IPv6Address("2001:db8::1"),
+    # IPv6 numbers that also fit 32 bits stay IPv6 when given as IPv6Address.
+    ipaddress.IPv6Address("::8.8.8.8"),
+    1 << 32,
+    (1 << 128) - 1,
+])
+def test_ipv6_forms_reach_the_ipv6_databases(shipped, address):
+    # Only QQWry.dat is loaded: an IPv6 address answered from it went the wrong way.
+    assert tarnwell.lookup(address) == UNKNOWN
+
+
+def test_text_and_numbers_agree_on_real_addresses(shipped):
+    for text in ("1.2.3.4", "8.8.8.8", "114.114.114.114", "223.5.5.5"):
+        expected = tarnwell.lookup(text)
+        assert expected != UNKNOWN and expected.country
+        number = ipaddress.IPv4Address(text)
+        assert tarnwell.lookup(int(number)) == expected, text
+        assert tarnwell.lookup(number) == expected, text
+
+
+def test_texts_are_read_as_the_engine_reads_them(shipped):
+    # 10.1 is 10.1.0.0; a component keeps its low 8 bits.
+    assert tarnwell.lookup("10.1") == tarnwell.lookup("10.1.0.0")
+    assert tarnwell.lookup("1.2.3.300") == tarnwell.lookup("1.2.3.44")
+
+
+@pytest.mark.parametrize("address, expected", [
+    ("2001:db8::1", ("文档", "第一段")),
+    ("2001:db8:0:1::", ("文档", "第二段")),
+    # Only the upper half decides: a lower half of all ones stays in its /64.
+    (ipaddress.IPv6Address("2001:db8:0:1:ffff:ffff:ffff:ffff"), ("文档", "第二段")),
+    (int(ipaddress.IPv6Address("2001:db8:0:2::1")), ("文档", "第二段")),
+    (int(ipaddress.IPv6Address("2400::")), ("亚太", "")),
+    (ipaddress.IPv6Address("2001:db7:ffff:ffff::"), ("", "")),
+])
+def test_ipv6_addresses_reach_their_prefix(bare, tmp_path, address, expected):
+    database = tmp_path / "Sixlode.db"
+    database.write_bytes(sixlode_db([
+        ("2001:db8::", "文档", "第一段"),
+        ("2001:db8:0:1::", "文档", "第二段"),
+        ("2400::", "亚太", ""),
+    ]))
+    assert tarnwell.reload_file(database, tarnwell.Database.SIXLODE) == tarnwell.Database.SIXLODE
+    assert tarnwell.lookup(address) == expected
+
+
+def test_without_a_database_the_answer_is_unknown(bare):
+    for address in ("8.8.8.8", "2001:db8::1", 0, ipaddress.IPv6Address("::")):
+        assert tarnwell.lookup(address) == UNKNOWN, address
+
+
+def test_a_miss_gives_empty_texts_not_the_previous_answer(bare, tmp_path):
+    database = tmp_path / "qqwry.dat"
+    database.write_bytes(qqwry_dat([("1.0.0.0", "1.255.255.255", "甲地", "乙网")]))
+    assert tarnwell.reload_file(database, tarnwell.Database.QQWRY_DAT) == tarnwell.Database.QQWRY_DAT
+    assert tarnwell.lookup("1.2.3.4") == ("甲地", "乙网")
+    # Below the first range the engine writes nothing; the package's buffers
+    # are reused, so this would show 甲地 if they were not emptied.
+    assert tarnwell.lookup("0.0.0.1") == ("", "")
+
+
+@pytest.mark.parametrize("address, error", [
+    (None, TypeError),
+    (True, TypeError),
+    (8.8, TypeError),
+    (b"8.8.8.8", TypeError),
+    (["8.8.8.8"], TypeError),
+    (-1, ValueError),
+    (1 << 128, ValueError),
+    ("", ValueError),
+    ("abc", ValueError),
+    ("host.example", ValueError),
+    ("1.2.3.4\0", ValueError),
+    ("1." + "1" * tarnwell.MAX_ADDRESS_TEXT, ValueError),
+])
+def test_what_the_library_cannot_take_is_refused(shipped, address, error):
+    with pytest.raises(error):
+        tarnwell.lookup(address)
+
+
+def test_the_longest_text_allowed_is_looked_up(shipped):
+    padded = "8.8.8.8".ljust(tarnwell.MAX_ADDRESS_TEXT)
+    assert tarnwell.lookup(padded) == tarnwell.lookup("8.8.8.8")
+
+
+def test_lone_surrogates_are_no_crash(shipped):
+    with pytest.raises(ValueError):
+        tarnwell.lookup("\ud800")
+    assert tarnwell.is_ipv4("1.2.\udc00") is True
+
+
+@pytest.mark.parametrize("text, ipv4, ipv6", [
+    ("1.2.3.4", True, False),
+    ("2001:db8::1", False, True),
+    ("::ffff:1.2.3.4", True, True),
+    ("1234", False, False),
+    ("1:2", False, False),
+    ("", False, False),
+])
+def test_the_address_tests_are_the_engines(bare, text, ipv4, ipv6):
+    assert (tarnwell.is_ipv4(text), tarnwell.is_ipv6(text)) == (ipv4, ipv6)
+
+
+def test_the_address_tests_refuse_what_is_not_text(bare):
+    with pytest.raises(TypeError):
+        tarnwell.is_ipv4(None)
+    with pytest.raises(TypeError):
+        tarnwell.is_ipv6(b"::1")
+
+
+def test_threads_get_their_own_answers_while_the_data_reloads(shipped):
+    addresses = ["1.2.3.4", "8.8.8.8", "114.114.114.114", "255.255.255.254", "2001:db8::1"]
+    expected = [tarnwell.lookup(a) for a in addresses]
+    failures = []
+
+    def look_up(shift):
+        for round_ in range(300):
+            i = (round_ + shift) % len(addresses)
+            answer = tarnwell.lookup(addresses[i])
+            if answer != expected[i]:
+                failures.append((addresses[i], answer))
+
+    def reload():
+        for _ in range(5):
+            if tarnwell.reload() != tarnwell.Database.QQWRY_DAT:
+                failures.append("reload")
+
+    threads = [threading.Thread(target=look_up, args=(n,)) for n in range(6)]
+    threads.append(threading.Thread(target=reload))
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join(timeout=120)
+    assert not any(thread.is_alive() for thread in threads)
+    assert failures == []

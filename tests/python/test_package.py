@@ -1,0 +1,43 @@
+"""The package as pip builds and installs it."""
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+import pytest
+
+TIMEOUT = 300
+
+
+def test_the_version_is_the_projects(built):
+    top = (built["source"] / "CMakeLists.txt").read_text(encoding="utf-8")
+    package = (built["source"] / "python" / "pyproject.toml").read_text(encoding="utf-8")
+    project_version = re.search(r"project\(Tarnwell VERSION (\S+)", top).group(1)
+    assert re.search(r'^version = "(.*)"$', package, re.M).group(1) == project_version
+
+
+def test_pip_installs_it_without_the_network(built, shipped_library, tmp_path):
+    # A copy of the sources: a build leaves its work folders beside them.
+    sources = tmp_path / "python"
+    shutil.copytree(built["source"] / "python", sources,
+                    ignore=shutil.ignore_patterns("__pycache__", "build", "*.egg-info"))
+    venv = tmp_path / "venv"
+    subprocess.run([sys.executable, "-m", "venv", "--without-pip", "--system-site-packages", str(venv)],
+                   check=True, timeout=TIMEOUT)
+    python = venv / "bin" / "python"
+    env = {key: value for key, value in os.environ.items() if key != "PYTHONPATH"}
+    install = subprocess.run(
+        [str(python), "-m", "pip", "install", "--no-build-isolation", "--no-index", "--no-deps",
+         "--disable-pip-version-check", str(sources)],
+        capture_output=True, text=True, timeout=TIMEOUT, env=env, cwd=tmp_path)
+    assert install.returncode == 0, install.stdout + install.stderr
+    check = subprocess.run(
+        [str(python), "-c", "import tarnwell; print(tarnwell.__file__); print(*tarnwell.lookup('255.255.255.254'))"],
+        capture_output=True, text=True, encoding="utf-8", timeout=TIMEOUT, cwd=tmp_path,
+        env={**env, "TARNWELL_LIBRARY": str(shipped_library), "PYTHONIOENCODING": "utf-8"})
+    assert check.returncode == 0, check.stderr
+    location, answer = check.stdout.splitlines()
+    assert location.startswith(str(venv))
+    assert answer == "纯真网络 2024年01月17日IP数据"
+    assert (venv / "bin" / "tarnwell").exists()
