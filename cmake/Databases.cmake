@@ -20,17 +20,8 @@ add_custom_command(OUTPUT ${TARNWELL_DATABASE_STAGING}/qqwry.db
   COMMAND ${CMAKE_COMMAND} -E copy ${conversion}/qqwry.db ${TARNWELL_DATABASE_STAGING}/qqwry.db
   DEPENDS dbconvert ${PROJECT_SOURCE_DIR}/data/qqwry.dat
   COMMENT "Converting qqwry.dat into qqwry.db")
-file(STRINGS ${PROJECT_SOURCE_DIR}/data/range-lists.txt range_list_lines REGEX "^[^#]")
-set(range_lists ${PROJECT_SOURCE_DIR}/data/range-lists.txt)
-foreach(line IN LISTS range_list_lines)
-  string(REGEX REPLACE "^.*[ \t]([^ \t]+)$" "\\1" list_file "${line}")
-  list(APPEND range_lists ${PROJECT_SOURCE_DIR}/data/${list_file}.xz)
-endforeach()
-add_custom_command(OUTPUT ${TARNWELL_DATABASE_STAGING}/Sixlode.db
-  COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/build-sixlode.sh $<TARGET_FILE:dbconvert>
-    ${TARNWELL_DATABASE_STAGING}/Sixlode.db
-  DEPENDS dbconvert ${PROJECT_SOURCE_DIR}/scripts/build-sixlode.sh ${range_lists}
-  COMMENT "Building Sixlode.db from the IPv6 range lists")
+include(${CMAKE_CURRENT_LIST_DIR}/Sixlode.cmake)
+tarnwell_add_sixlode(${TARNWELL_DATABASE_STAGING}/Sixlode.db $<TARGET_FILE:dbconvert> dbconvert)
 add_custom_target(tarnwell_databases ALL
   DEPENDS ${TARNWELL_DATABASE_STAGING}/qqwry.dat ${TARNWELL_DATABASE_STAGING}/qqwry.db
     ${TARNWELL_DATABASE_STAGING}/Sixlode.db)

@@ -26,8 +26,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/engine/include/tarnwell.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   COMPONENT Development)
 
-# Each program can be left out of a build (Ostrel needs Qt, the Windows build
-# has none); install whichever this build has.
+# Each program can be left out of a build (Ostrel with TARNWELL_BUILD_WINDOW);
+# install whichever this build has.
 foreach(program Quillet dbconvert Ostrel)
   if(TARGET ${program})
     if(program IN_LIST tarnwell_reader_programs)

@@ -1,5 +1,5 @@
 # Cross build for Windows x64 with Debian's MinGW-w64 (g++-mingw-w64-x86-64-posix):
-#   cmake -S . -B build-mingw --toolchain cmake/mingw-w64-x86_64.cmake -DTARNWELL_BUILD_WINDOW=OFF
+#   cmake -S . -B build-mingw --toolchain cmake/mingw-w64-x86_64.cmake
 # The posix-threads variant of the compiler is the one whose runtime has
 # std::thread and std::mutex.
 set(CMAKE_SYSTEM_NAME Windows)

@@ -11,9 +11,9 @@ apt-get install -y -qq --no-install-recommends \
 # The Debian package: cpack's dependency scan needs file and dpkg-shlibdeps.
 apt-get install -y -qq --no-install-recommends file dpkg-dev
 # The Windows x64 cross build, GoogleTest's sources to build for it, and Wine
-# to run what it builds.
+# to run what it builds, with Wine's own fonts for the window's pictures.
 apt-get install -y -qq --no-install-recommends \
-  g++-mingw-w64-x86-64-posix googletest wine wine64
+  g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine
 # The shipped range lists are xz-compressed; iso-codes is the source of the
 # Chinese country names in converter/country_names_table.cpp, which
 # converter/tools/gen_country_names.py regenerates.

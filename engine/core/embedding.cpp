@@ -4,6 +4,8 @@
 #include "string_table.h"
 #include "wide_text.h"
 
+#include <mutex>
+
 namespace tarnwell {
 
 void AttachEngine(std::span<const StringTableEntry> strings)
@@ -31,6 +33,16 @@ const tw_wchar_t *FixedText(unsigned id)
     default:
         return TW_TEXT("");
     }
+}
+
+LoadCheck DatabaseLoadCheck(uint32_t database)
+{
+    EngineState &state = engine();
+    std::lock_guard lock(state.busyFlag);
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        if (slotTable[slot].slotMask == database)
+            return state.slotCheck[slot];
+    return LoadCheck::kPassed;
 }
 
 }  // namespace tarnwell

@@ -39,12 +39,15 @@ bool loadImageSlot(EngineState &state, int slot, ImageBytes &&image, LookupTable
 
 // Reads and checks the whole file first: a file that is rejected, for any
 // reason, leaves the slot's earlier content and count where they were.
-bool loadFormat(EngineState &state, int slot, const tw_wchar_t *path, uint32_t type)
+bool loadFormat(EngineState &state, int slot, const tw_wchar_t *path, uint32_t type, LoadCheck &check)
 {
     ImageBytes image;
     switch (type & 0xFFFF) {
     case DBTYPE_IPDB: {
-        if (!ReadWholeFile(path, kIpdbPadding, image) || CheckIpdbImage(image) != LoadCheck::kPassed)
+        if (!ReadWholeFile(path, kIpdbPadding, image))
+            return false;
+        check = CheckIpdbImage(image);
+        if (check != LoadCheck::kPassed)
             return false;
         uint64_t count = 0;
         readLe(Image(image), kIpdbRecordCountAt, count);
@@ -53,14 +56,19 @@ bool loadFormat(EngineState &state, int slot, const tw_wchar_t *path, uint32_t t
     }
     case DBTYPE_QQWRY: {
         QQWryIndex index;
-        if (!ReadWholeFile(path, 0, image) || ReadQQWryIndex(image, index) != LoadCheck::kPassed)
+        if (!ReadWholeFile(path, 0, image))
+            return false;
+        check = ReadQQWryIndex(image, index);
+        if (check != LoadCheck::kPassed)
             return false;
         return loadImageSlot(state, slot, std::move(image), BuildQQWryTables(image), index.count);
     }
     case DBTYPE_DBF: {
         UserRangeTable table;
-        if (!(type & (DBTYPE_IPV4 | DBTYPE_IPV6)) || !ReadWholeFile(path, 0, image) ||
-            LoadUserRanges(image, table) != LoadCheck::kPassed)
+        if (!(type & (DBTYPE_IPV4 | DBTYPE_IPV6)) || !ReadWholeFile(path, 0, image))
+            return false;
+        check = LoadUserRanges(image, table);
+        if (check != LoadCheck::kPassed)
             return false;
         const bool v4 = type & DBTYPE_IPV4;
         (v4 ? state.userRangesV4 : state.userRangesV6) = std::move(table);
@@ -72,14 +80,19 @@ bool loadFormat(EngineState &state, int slot, const tw_wchar_t *path, uint32_t t
     }
 }
 
-// Returns 1 when the file became the slot's content, else 0.
+// Returns 1 when the file became the slot's content, else 0, and keeps what
+// its load check said.
 uint32_t LoadFile(EngineState &state, int slot, const tw_wchar_t *path)
 {
+    LoadCheck check = LoadCheck::kPassed;
+    bool loaded = false;
     try {
-        return loadFormat(state, slot, path, slotTable[slot].slotType) ? 1 : 0;
+        loaded = loadFormat(state, slot, path, slotTable[slot].slotType, check);
     } catch (const std::bad_alloc &) {
-        return 0;
+        // Not the file's fault: it stays unloaded, but no check refused it.
     }
+    state.slotCheck[slot] = check;
+    return loaded ? 1 : 0;
 }
 
 }  // namespace
@@ -132,6 +145,8 @@ uint32_t ReloadDatabaseEx(int32_t mask)
         tw_wchar_t path[kMaxPath];
         const bool havePath = haveDirectory && PathCombineW(path, directory, slotTable[slot].fileName);
         state.slotLoaded[slot] = havePath ? LoadFile(state, slot, path) : 0;
+        if (!havePath)
+            state.slotCheck[slot] = LoadCheck::kPassed;
         if (state.slotLoaded[slot])
             loaded |= slotTable[slot].slotMask;
     }

@@ -12,6 +12,7 @@
 
 #include "busy_flag.h"
 #include "large_pages.h"
+#include "load_check.h"
 #include "lookup_tables.h"
 #include "tarnwell.h"
 #include "user_ranges.h"
@@ -43,6 +44,10 @@ extern const SlotTableEntry slotTable[kSlotCount];
 struct EngineState {
     BusyFlag busyFlag;
     uint32_t slotLoaded[kSlotCount] = {};
+    // What the load check said of each slot's latest file: the reason when it
+    // refused the file, kPassed when the file loaded or was never checked
+    // (absent, unreadable, or memory ran out).
+    LoadCheck slotCheck[kSlotCount] = {};
     ImageBytes slotImage[kSlotCount];
     // Built with each image, for faster lookups in it.
     LookupTables slotTables[kSlotCount];

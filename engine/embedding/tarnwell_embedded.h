@@ -6,8 +6,10 @@
 // the engine was designed for.
 #pragma once
 
+#include "load_check.h"
 #include "tarnwell.h"
 
+#include <cstdint>
 #include <span>
 
 namespace tarnwell {
@@ -35,5 +37,12 @@ void DetachEngine();
 // The fixed text `id` as the last attach loaded it: empty when the program's
 // table lacks it, or before any attach.
 const tw_wchar_t *FixedText(unsigned id);
+
+// What the load check said of the file of `database` (one DB_* bit) at its
+// latest reload, so that a program can name a file that is there but was
+// refused, and why: the reason when the check refused it; kPassed when the
+// file loaded, or was absent or unreadable, or for a mask that is not one
+// database's bit.
+LoadCheck DatabaseLoadCheck(uint32_t database);
 
 }  // namespace tarnwell

@@ -88,4 +88,33 @@ TEST_F(BadData, EveryDefectIsRefusedOrSearchedSafely)
     }
 }
 
+// The slots keep what the check said of their latest file, and the embedding
+// seam tells it, so that a program can name the refused file and why; a file
+// that is not there was refused by no check.
+TEST_F(BadData, EachSlotKeepsWhyItsFileWasRefused)
+{
+    for (const auto &bad : fixtures::badDatabases()) {
+        SCOPED_TRACE(bad.name);
+        const auto folder = dir.path() / bad.name;
+        std::filesystem::create_directories(folder);
+        const std::string path = (folder / "database").string();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bad.bytes.data()), bad.bytes.size());
+        ReloadDatabaseWithPathA(bad.slots, path.c_str());
+        for (uint32_t database = 1; database <= DB_ALL; database <<= 1) {
+            if (!(bad.slots & database))
+                continue;
+            const tarnwell::LoadCheck check = tarnwell::DatabaseLoadCheck(database);
+            EXPECT_EQ(check, bad.check) << database << ": " << tarnwell::LoadCheckText(check);
+        }
+    }
+
+    // Refused first, so that a kept reason would show.
+    const std::string refused = (dir.path() / "ipdb-key-width-128" / "database").string();
+    ReloadDatabaseWithPathA(DB_QQWRY_DB, refused.c_str());
+    ASSERT_EQ(tarnwell::DatabaseLoadCheck(DB_QQWRY_DB), tarnwell::LoadCheck::kKeyWidthOutOfRange);
+    const std::string missing = (dir.path() / "no-such-file").string();
+    EXPECT_EQ(ReloadDatabaseWithPathA(DB_QQWRY_DB, missing.c_str()), 0u);
+    EXPECT_EQ(tarnwell::DatabaseLoadCheck(DB_QQWRY_DB), tarnwell::LoadCheck::kPassed);
+}
+
 }  // namespace

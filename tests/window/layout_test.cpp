@@ -121,6 +121,11 @@ void LayoutTest::tabOrder()
     form_->show();
     QVERIFY(QTest::qWaitForWindowActive(form_));
     QCOMPARE(QApplication::focusWidget(), c.txIP);
+
+    // The read-only box passes Tab on instead of keeping it, as the Win32 window's does.
+    c.txOut->setFocus();
+    QTest::keyClick(c.txOut, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), c.cmLocalIP);
 }
 
 void LayoutTest::states()

@@ -1,7 +1,11 @@
-// The texts the window shows and the decoding of answers, without a display.
+// The texts the window shows, the decoding and judging of answers and the
+// site setting: the shared core, without a display.
+#include "public_address.h"
+#include "qt_text.h"
 #include "query_text.h"
 #include "report_text.h"
 #include "site_settings.h"
+#include "site_settings_qt.h"
 #include "utf8_chunk_decoder.h"
 #include "tarnwell.h"
 
@@ -14,6 +18,10 @@
 
 using CountMap = std::map<std::uint32_t, std::uint64_t>;
 Q_DECLARE_METATYPE(CountMap)
+Q_DECLARE_METATYPE(ostrel::Failure)
+
+using ostrel::toQString;
+using ostrel::toU16;
 
 class TextTest : public QObject {
     Q_OBJECT
@@ -29,6 +37,9 @@ private slots:
     void decodeChunks();
     void siteHost_data();
     void siteHost();
+    void refusedFiles();
+    void publicAddressReport_data();
+    void publicAddressReport();
 };
 
 void TextTest::versionReport_data()
@@ -77,8 +88,8 @@ void TextTest::versionReport()
         const auto found = counts.find(bit);
         return found == counts.end() ? ~std::uint64_t(0) : found->second;
     };
-    const auto getIp = [](const QString &address) { return QLatin1Char('[') + address + QLatin1Char(']'); };
-    QCOMPARE(ostrel::VersionReportText(mask, count, getIp), expected);
+    const auto getIp = [](const std::u16string &address) { return u"[" + address + u"]"; };
+    QCOMPARE(toQString(ostrel::VersionReportText(mask, count, getIp)), expected);
 
     // Counts are asked for one bit at a time, only for the loaded databases.
     std::sort(asked.begin(), asked.end());
@@ -106,7 +117,7 @@ void TextTest::queryText()
     QFETCH(QString, country);
     QFETCH(QString, local);
     QFETCH(QString, expected);
-    QCOMPARE(ostrel::QueryText(input, ostrel::LocationText(country, local)), expected);
+    QCOMPARE(toQString(ostrel::QueryText(toU16(input), ostrel::LocationText(toU16(country), toU16(local)))), expected);
 }
 
 void TextTest::publicAddressText_data()
@@ -126,7 +137,7 @@ void TextTest::publicAddressText()
     QFETCH(QString, ip);
     QFETCH(QString, location);
     QFETCH(QString, expected);
-    QCOMPARE(ostrel::PublicAddressText(ip, location), expected);
+    QCOMPARE(toQString(ostrel::PublicAddressText(toU16(ip), toU16(location))), expected);
 }
 
 void TextTest::decodeChunks_data()
@@ -148,6 +159,11 @@ void TextTest::decodeChunks_data()
     QTest::newRow("four-byte character split")
         << QList<QByteArray>{"\xF0\x9F", "\x98\x80"} << QStringList{"", QStringLiteral("\U0001F600")};
     QTest::newRow("invalid byte") << QList<QByteArray>{"1\xFF" "2"} << QStringList{QStringLiteral("1\uFFFD2")};
+    QTest::newRow("start of a character broken off")
+        << QList<QByteArray>{"\xE4\xB8" "a"} << QStringList{QStringLiteral("\uFFFDa")};
+    QTest::newRow("overlong form") << QList<QByteArray>{"\xC0\xAF"} << QStringList{QStringLiteral("\uFFFD\uFFFD")};
+    QTest::newRow("surrogate encoded") << QList<QByteArray>{"\xED\xA0\x80" "x"}
+                                       << QStringList{QStringLiteral("\uFFFD\uFFFD\uFFFDx")};
 }
 
 void TextTest::decodeChunks()
@@ -155,10 +171,10 @@ void TextTest::decodeChunks()
     QFETCH(QList<QByteArray>, chunks);
     QFETCH(QStringList, expected);
 
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    ostrel::Utf8ChunkDecoder decoder;
     QStringList decoded;
     for (const QByteArray &chunk : chunks)
-        decoded.append(ostrel::DecodeUtf8Chunk(decoder, chunk));
+        decoded.append(toQString(decoder.DecodeUtf8Chunk(chunk.toStdString())));
     QCOMPARE(decoded, expected);
 }
 
@@ -167,17 +183,23 @@ void TextTest::siteHost_data()
     QTest::addColumn<QByteArray>("ini");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("no file") << QByteArray() << ostrel::DefaultSiteHost;
+    const QString defaultHost = toQString(ostrel::DefaultSiteHost);
+    QTest::newRow("no file") << QByteArray() << defaultHost;
     QTest::newRow("host set") << QByteArray("[Site]\nHost=lookup.example.org\n") << "lookup.example.org";
     QTest::newRow("host with port") << QByteArray("[Site]\nHost=127.0.0.1:8080\n") << "127.0.0.1:8080";
-    QTest::newRow("empty value") << QByteArray("[Site]\nHost=\n") << ostrel::DefaultSiteHost;
-    QTest::newRow("other section") << QByteArray("[Other]\nHost=lookup.example.org\n") << ostrel::DefaultSiteHost;
+    QTest::newRow("empty value") << QByteArray("[Site]\nHost=\n") << defaultHost;
+    QTest::newRow("other section") << QByteArray("[Other]\nHost=lookup.example.org\n") << defaultHost;
     QTest::newRow("IPv6 with port") << QByteArray("[Site]\nHost=[::1]:8080\n") << "[::1]:8080";
     // Anything that would change where the requests go falls back.
-    QTest::newRow("path") << QByteArray("[Site]\nHost=evil.example/x?\n") << ostrel::DefaultSiteHost;
-    QTest::newRow("user info") << QByteArray("[Site]\nHost=a@evil.example\n") << ostrel::DefaultSiteHost;
-    QTest::newRow("fragment") << QByteArray("[Site]\nHost=evil.example#\n") << ostrel::DefaultSiteHost;
-    QTest::newRow("scheme") << QByteArray("[Site]\nHost=https://evil.example\n") << ostrel::DefaultSiteHost;
+    QTest::newRow("path") << QByteArray("[Site]\nHost=evil.example/x?\n") << defaultHost;
+    QTest::newRow("user info") << QByteArray("[Site]\nHost=a@evil.example\n") << defaultHost;
+    QTest::newRow("fragment") << QByteArray("[Site]\nHost=evil.example#\n") << defaultHost;
+    QTest::newRow("scheme") << QByteArray("[Site]\nHost=https://evil.example\n") << defaultHost;
+    QTest::newRow("blanks around") << QByteArray("[Site]\nHost=  lookup.example.org  \n") << "lookup.example.org";
+    QTest::newRow("port not a number") << QByteArray("[Site]\nHost=lookup.example.org:x\n") << defaultHost;
+    QTest::newRow("port too long") << QByteArray("[Site]\nHost=lookup.example.org:123456\n") << defaultHost;
+    QTest::newRow("IPv6 unbracketed junk") << QByteArray("[Site]\nHost=[::1]x\n") << defaultHost;
+    QTest::newRow("leading dot") << QByteArray("[Site]\nHost=.example.org\n") << defaultHost;
 }
 
 void TextTest::siteHost()
@@ -195,8 +217,70 @@ void TextTest::siteHost()
     }
     const QString host = ostrel::ReadSiteHost(path);
     QCOMPARE(host, expected);
-    QCOMPARE(ostrel::PublicAddressUrl(host).toString(), QStringLiteral("http://") + expected + "/getip");
-    QCOMPARE(ostrel::SitePageUrl(host).toString(), QStringLiteral("http://") + expected + "/ip/");
+    QCOMPARE(toQString(ostrel::PublicAddressUrl(toU16(host))), QStringLiteral("http://") + expected + "/getip");
+    QCOMPARE(toQString(ostrel::SitePageUrl(toU16(host))), QStringLiteral("http://") + expected + "/ip/");
+}
+
+void TextTest::refusedFiles()
+{
+    const auto count = [](std::uint32_t) { return std::uint64_t(7); };
+    const auto getIp = [](const std::u16string &) { return std::u16string(u"v"); };
+    const std::vector<ostrel::RefusedFile> refused{{u"QQWry.db", u"why"}};
+    // Nothing loaded because a file was refused: which file and why, not the
+    // advice to put the files beside the program.
+    QCOMPARE(toQString(ostrel::VersionReportText(0, count, getIp, refused)),
+             QStringLiteral("打开IP数据库错误!\r\n无法读取 QQWry.db: why\r\n"));
+    QCOMPARE(toQString(ostrel::VersionReportText(DB_QQWRY_DAT, count, getIp, refused)),
+             QStringLiteral("  纯真IPv4数据库记录数: 7\r\n        qqwry.dat 版本: v\r\n无法读取 QQWry.db: why\r\n"));
+}
+
+void TextTest::publicAddressReport_data()
+{
+    QTest::addColumn<ostrel::Failure>("failure");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("limitMs");
+    QTest::addColumn<QString>("shown");
+
+    const QString top = QStringLiteral("        本机当前IP\r\n---------------------------\r\n");
+    const auto none = ostrel::Failure::None;
+    QTest::newRow("address") << none << 200 << "1.2.3.4" << 30000 << top + " IP ： 1.2.3.4\r\n地址:  <1.2.3.4>";
+    QTest::newRow("first line, trimmed")
+        << none << 200 << " 1.2.3.4 \r\nmore" << 30000 << top + " IP ： 1.2.3.4\r\n地址:  <1.2.3.4>";
+    QTest::newRow("IPv6") << none << 200 << "2001:db8::1\n" << 30000 << top + " IP ： 2001:db8::1\r\n地址:  <2001:db8::1>";
+    QTest::newRow("could not connect") << ostrel::Failure::CouldNotConnect << 0 << "" << 30000
+                                       << top + "无法连接到 site.example:81";
+    QTest::newRow("silence") << ostrel::Failure::NoAnswer << 0 << "" << 30000 << top + "没有回答, 已等待 30 秒";
+    QTest::newRow("silence, short limit") << ostrel::Failure::NoAnswer << 200 << "1.2." << 500
+                                          << top + "没有回答, 已等待 500 毫秒";
+    QTest::newRow("cancelled") << ostrel::Failure::Cancelled << 0 << "" << 30000 << top + "查询已取消";
+    QTest::newRow("error status with an address in its body")
+        << none << 503 << "1.2.3.4" << 30000 << top + "服务器回答了错误状态 503";
+    QTest::newRow("empty body") << none << 200 << "" << 30000 << top + "回答是空的";
+    QTest::newRow("blank body") << none << 200 << " \r\n" << 30000 << top + "回答是空的";
+    QTest::newRow("HTML page") << none << 200 << "<html><body>hello</body></html>" << 30000
+                               << top + "回答不是IP地址: <html><body>hello</body></html>";
+    QTest::newRow("long junk is cut") << none << 200 << QString(100, QLatin1Char('x')) << 30000
+                                      << top + "回答不是IP地址: " + QString(64, QLatin1Char('x')) + "…";
+}
+
+void TextTest::publicAddressReport()
+{
+    QFETCH(ostrel::Failure, failure);
+    QFETCH(int, status);
+    QFETCH(QString, answer);
+    QFETCH(int, limitMs);
+    QFETCH(QString, shown);
+
+    // A stand-in for the engine's test: digits, dots and colons only.
+    const auto isAddress = [](const std::u16string &text) {
+        return !text.empty() && text.find_first_not_of(u"0123456789abcdef.:") == std::u16string::npos;
+    };
+    const auto getIp = [](const std::u16string &ip) { return u"<" + ip + u">"; };
+    const ostrel::Answer result{failure, status, toU16(answer)};
+    QCOMPARE(toQString(ostrel::PublicAddressReport(result, u"site.example:81", std::chrono::milliseconds(limitMs),
+                                                   isAddress, getIp)),
+             shown);
 }
 
 QTEST_GUILESS_MAIN(TextTest)

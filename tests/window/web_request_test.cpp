@@ -39,6 +39,7 @@ private slots:
     void headers_data();
     void headers();
     void unreachableHostEndsWithNoAnswer();
+    void longAnswerIsCutAndAborted();
     void secondRequestDuringWaitEndsTheFirstWait();
     void abortDuringWaitEndsTheWait();
 };
@@ -49,24 +50,25 @@ void WebRequestTest::answers_data()
     QTest::addColumn<int>("limitMs");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<bool>("abortedByClient");
+    QTest::addColumn<int>("status");
 
     const QByteArray head = LocalHttpServer::head();
     const QByteArray bom = "\xEF\xBB\xBF";
-    QTest::newRow("one chunk") << answer({{0, head + "1.2.3.4"}}) << 5000 << "1.2.3.4" << false;
+    QTest::newRow("one chunk") << answer({{0, head + "1.2.3.4"}}) << 5000 << "1.2.3.4" << false << 200;
     QTest::newRow("several chunks, in order")
-        << answer({{0, head + "1."}, {80, "2.3"}, {80, ".4"}}) << 5000 << "1.2.3.4" << false;
-    QTest::newRow("byte order mark") << answer({{0, head + bom + "1.2.3.4"}}) << 5000 << "1.2.3.4" << false;
+        << answer({{0, head + "1."}, {80, "2.3"}, {80, ".4"}}) << 5000 << "1.2.3.4" << false << 200;
+    QTest::newRow("byte order mark") << answer({{0, head + bom + "1.2.3.4"}}) << 5000 << "1.2.3.4" << false << 200;
     QTest::newRow("byte order mark before a later chunk")
-        << answer({{0, head + bom + "1.2"}, {80, bom + ".3.4"}}) << 5000 << "1.2.3.4" << false;
+        << answer({{0, head + bom + "1.2"}, {80, bom + ".3.4"}}) << 5000 << "1.2.3.4" << false << 200;
     QTest::newRow("character split between chunks")
-        << answer({{0, head + "\xE4\xB8"}, {80, "\xAD\xE5\x9B"}, {80, "\xBD"}}) << 5000 << "中国" << false;
+        << answer({{0, head + "\xE4\xB8"}, {80, "\xAD\xE5\x9B"}, {80, "\xBD"}}) << 5000 << "中国" << false << 200;
     QTest::newRow("error status: its body is the answer")
-        << answer({{0, LocalHttpServer::head(404) + "not found"}}) << 5000 << "not found" << false;
-    QTest::newRow("nothing: aborted after the limit") << silent << 1000 << "" << true;
+        << answer({{0, LocalHttpServer::head(404) + "not found"}}) << 5000 << "not found" << false << 404;
+    QTest::newRow("nothing: aborted after the limit") << silent << 1000 << "" << true << 0;
     QTest::newRow("stops midway: the part received")
-        << answer({{0, head + "1.2."}}, false) << 1000 << "1.2." << true;
+        << answer({{0, head + "1.2."}}, false) << 1000 << "1.2." << true << 200;
     QTest::newRow("trickling past the limit is waited for")
-        << answer({{0, head + "1."}, {600, "2."}, {600, "3."}, {600, "4"}}) << 1000 << "1.2.3.4" << false;
+        << answer({{0, head + "1."}, {600, "2."}, {600, "3."}, {600, "4"}}) << 1000 << "1.2.3.4" << false << 200;
 }
 
 void WebRequestTest::answers()
@@ -75,11 +77,14 @@ void WebRequestTest::answers()
     QFETCH(int, limitMs);
     QFETCH(QString, expected);
     QFETCH(bool, abortedByClient);
+    QFETCH(int, status);
 
     LocalHttpServer server({script});
     WebRequest request;
     request.setWaitLimit(std::chrono::milliseconds(limitMs));
     QCOMPARE(request.PostInfo(endpoint(server), QString()), expected);
+    QCOMPARE(request.result().failure, abortedByClient ? ostrel::Failure::NoAnswer : ostrel::Failure::None);
+    QCOMPARE(request.result().status, status);
 
     QTRY_COMPARE(server.requests().size(), 1);
     QTRY_COMPARE(server.requests()[0].closedByClient, abortedByClient);
@@ -152,6 +157,25 @@ void WebRequestTest::unreachableHostEndsWithNoAnswer()
     request.setWaitLimit(1s);
     QCOMPARE(request.PostInfo(QUrl(QStringLiteral("http://127.0.0.1:%1/getip").arg(closedPort)), QString()),
              QString());
+    QCOMPARE(request.result().failure, ostrel::Failure::CouldNotConnect);
+    QVERIFY(!request.isWaiting());
+}
+
+void WebRequestTest::longAnswerIsCutAndAborted()
+{
+    // 300 kB on one line, and the connection held open: only the cap can end
+    // this wait before its limit.
+    LocalHttpServer server({answer({{0, LocalHttpServer::head() + QByteArray(300000, 'x')}}, false)});
+    WebRequest request;
+    constexpr auto limit = 20s;
+    request.setWaitLimit(limit);
+    QElapsedTimer clock;
+    clock.start();
+    const QString text = request.PostInfo(endpoint(server), QString());
+
+    QVERIFY(clock.elapsed() < std::chrono::milliseconds(limit).count());
+    QCOMPARE(text, QString(qsizetype(ostrel::AnswerCap), QLatin1Char('x')));
+    QCOMPARE(request.result().failure, ostrel::Failure::None);
     QVERIFY(!request.isWaiting());
 }
 

@@ -4,6 +4,7 @@
 // query starts while the first waits.
 #include "dbf_writer.h"
 #include "fm_ip.h"
+#include "link_label.h"
 #include "ipdb_writer.h"
 #include "local_http_server.h"
 #include "qqwry_writer.h"
@@ -20,6 +21,8 @@
 #include <QTimer>
 
 using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(AnswerScript)
 
 namespace {
 
@@ -56,10 +59,11 @@ void writeDatabases(const QStringList &names)
     }
 }
 
+const QString publicAddressTop = QStringLiteral("        本机当前IP\n---------------------------\n");
+
 QString publicAddressShown(const QString &ip, const QString &location)
 {
-    return QStringLiteral("        本机当前IP\n---------------------------\n IP ： ") + ip + QStringLiteral("\n地址:  ")
-        + location;
+    return publicAddressTop + QStringLiteral(" IP ： ") + ip + QStringLiteral("\n地址:  ") + location;
 }
 
 }  // namespace
@@ -68,6 +72,7 @@ class WindowTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void init() { cleanup(); }
     void cleanup();
     void report_data();
     void report();
@@ -76,6 +81,11 @@ private slots:
     void query();
     void emptyInputAsksForAnAddress();
     void publicAddress();
+    void publicAddressFailures_data();
+    void publicAddressFailures();
+    void refusedConnectionSaysSo();
+    void damagedDatabaseIsNamed();
+    void linkSaysWhereItLeads();
     void closingWhileWaitingEndsTheWait();
     void secondQueryWhileWaiting();
     void exitWhileWaitingEndsTheWait();
@@ -143,11 +153,18 @@ void WindowTest::query_data()
     const QStringList some{"QQWry.dat", "QQWry.db", "Sixlode.db"};
     QTest::newRow("IPv4, button") << some << "1.2.3.4" << false << QStringLiteral(" IP : 1.2.3.4\n地址: IANA 保留地址");
     QTest::newRow("IPv4, Enter") << some << "1.2.3.4" << true << QStringLiteral(" IP : 1.2.3.4\n地址: IANA 保留地址");
-    QTest::newRow("one blank is looked up") << some << " " << true << QStringLiteral(" IP :  \n地址: IANA 保留地址");
+    // What the console tool calls no address is not looked up.
+    const QString invalid = QStringLiteral(" IP : 非法IP地址");
+    for (const char *junk : {"abc", "北京", "-1", " ", "1::2::3", "3232235777"})
+        QTest::newRow(qPrintable(QStringLiteral("no address: '%1'").arg(QString::fromUtf8(junk))))
+            << some << QString::fromUtf8(junk) << true << invalid;
     QTest::newRow("IPv6 as typed") << some << "2001:db8::1" << false
                                    << QStringLiteral(" IP : 2001:db8::1\n地址: 文档 地址");
-    // This program has no fixed texts: a family without a database answers with two empty texts.
-    QTest::newRow("no database") << QStringList{} << "8.8.8.8" << false << QStringLiteral(" IP : 8.8.8.8\n地址:  ");
+    // A family without a database answers as the library and the console tool do.
+    QTest::newRow("no database") << QStringList{} << "8.8.8.8" << false
+                                 << QStringLiteral(" IP : 8.8.8.8\n地址: 未知数据 ");
+    QTest::newRow("no IPv6 database") << QStringList{"QQWry.dat"} << "2001:db8::1" << false
+                                      << QStringLiteral(" IP : 2001:db8::1\n地址: 未知数据 ");
 }
 
 void WindowTest::query()
@@ -163,12 +180,15 @@ void WindowTest::query()
     QVERIFY(QTest::qWaitForWindowActive(&window));
     const ostrel::FmIpControls &c = window.controls();
     QCOMPARE(QApplication::focusWidget(), c.txIP);
-    QTest::keyClicks(c.txIP, input);
+    c.txIP->insert(input);
     if (byEnter)
         QTest::keyClick(c.txIP, Qt::Key_Return);
     else
         QTest::mouseClick(c.cmSearch, Qt::LeftButton);
     QCOMPARE(c.txOut->toPlainText(), expected);
+    // The address stays selected with the focus, so the next one replaces it.
+    QCOMPARE(QApplication::focusWidget(), c.txIP);
+    QCOMPARE(c.txIP->selectedText(), input);
 }
 
 void WindowTest::emptyInputAsksForAnAddress()
@@ -213,6 +233,69 @@ void WindowTest::publicAddress()
     QCOMPARE(server.requests()[0].path, QByteArray("/getip"));
 }
 
+void WindowTest::publicAddressFailures_data()
+{
+    QTest::addColumn<AnswerScript>("script");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("error status") << AnswerScript{{{0, LocalHttpServer::head(500) + "1.2.3.4"}}}
+                                  << QStringLiteral("服务器回答了错误状态 500");
+    QTest::newRow("empty body") << AnswerScript{{{0, LocalHttpServer::head()}}} << QStringLiteral("回答是空的");
+    QTest::newRow("HTML page") << AnswerScript{{{0, LocalHttpServer::head() + "<html>busy</html>"}}}
+                               << QStringLiteral("回答不是IP地址: <html>busy</html>");
+    QTest::newRow("silence") << AnswerScript{{}, false} << QStringLiteral("没有回答, 已等待 500 毫秒");
+    QTest::newRow("one long line") << AnswerScript{{{0, LocalHttpServer::head() + QByteArray(300000, '1')}}}
+                                   << QStringLiteral("回答不是IP地址: ") + QString(64, QLatin1Char('1')) + "…";
+}
+
+void WindowTest::publicAddressFailures()
+{
+    QFETCH(AnswerScript, script);
+    QFETCH(QString, reason);
+
+    writeDatabases({"QQWry.db"});
+    LocalHttpServer server({script});
+    ostrel::fmIP window(server.hostAndPort(), 500ms);
+    window.show();
+    window.controls().cmLocalIP->click();
+    // No location line: a failure is not a located address.
+    QCOMPARE(window.controls().txOut->toPlainText(), publicAddressTop + reason);
+}
+
+void WindowTest::refusedConnectionSaysSo()
+{
+    writeDatabases({"QQWry.db"});
+    quint16 closedPort;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(closedPort);
+    ostrel::fmIP window(host, 5s);
+    window.show();
+    window.controls().cmLocalIP->click();
+    QCOMPARE(window.controls().txOut->toPlainText(), publicAddressTop + QStringLiteral("无法连接到 ") + host);
+}
+
+void WindowTest::damagedDatabaseIsNamed()
+{
+    QFile file(besideProgram("QQWry.db"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(200, 'x'));
+    file.close();
+    ostrel::fmIP window(QStringLiteral("127.0.0.1"));
+    QCOMPARE(window.controls().txOut->toPlainText(),
+             QStringLiteral("打开IP数据库错误!\n无法读取 QQWry.db: 不是IPDB格式的文件\n"));
+}
+
+void WindowTest::linkSaysWhereItLeads()
+{
+    ostrel::fmIP window(QStringLiteral("lookup.example.org:8080"));
+    QCOMPARE(window.controls().lbCopyright->toolTip(), QStringLiteral("http://lookup.example.org:8080/ip/"));
+    QVERIFY(window.controls().lbCopyright->font().underline());
+}
+
 void WindowTest::closingWhileWaitingEndsTheWait()
 {
     writeDatabases({"QQWry.db"});
@@ -228,7 +311,7 @@ void WindowTest::closingWhileWaitingEndsTheWait()
 
     QVERIFY(clock.elapsed() < std::chrono::milliseconds(limit).count());
     QVERIFY(!window.isVisible());
-    QCOMPARE(window.controls().txOut->toPlainText(), publicAddressShown("", "IANA 保留地址"));
+    QCOMPARE(window.controls().txOut->toPlainText(), publicAddressTop + QStringLiteral("查询已取消"));
     QTRY_VERIFY(server.requests().size() == 1 && server.requests()[0].closedByClient);
     // Once closed, the window has no request object left to start another query with.
     window.controls().cmLocalIP->click();

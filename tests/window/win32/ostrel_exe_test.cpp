@@ -1,0 +1,112 @@
+// Ostrel.exe as a user meets it: copied into a folder of its own with the
+// shipped QQWry.dat and an Ostrel.ini that names a server thread of this test
+// on 127.0.0.1, started as a program, and driven from this process through
+// its window's messages: the report of the real database, a lookup of
+// 8.8.8.8, the public-address query, and closing.
+// Usage: ostrel_exe_test Ostrel.exe qqwry.dat
+#include "fm_ip_win32.h"
+#include "local_http_server_win32.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+int failures = 0;
+
+void check(bool ok, const char *what, const std::string &seen = {})
+{
+    std::printf("%s: %s%s%s\n", ok ? "ok" : "FAIL", what, ok || seen.empty() ? "" : ": ", ok ? "" : seen.c_str());
+    failures += !ok;
+}
+
+std::string utf8(const std::wstring &text)
+{
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                      nullptr);
+    std::string bytes(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), n, nullptr, nullptr);
+    return bytes;
+}
+
+std::string textOf(HWND window)
+{
+    const auto length = SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const auto copied = SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(copied));
+    return utf8(text);
+}
+
+bool contains(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 3)
+        return 2;
+    const auto folder = std::filesystem::temp_directory_path() / "ostrel-exe-test";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(argv[1], folder / "Ostrel.exe");
+    std::filesystem::copy_file(argv[2], folder / "QQWry.dat");
+
+    LocalHttpServer server({{{{0, LocalHttpServer::head() + "8.8.8.8\r\n"}}}});
+    std::ofstream(folder / "Ostrel.ini") << "[Site]\r\nHost = 127.0.0.1:" << server.port() << "\r\n";
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    std::wstring commandLine = L"\"" + (folder / "Ostrel.exe").wstring() + L"\"";
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.wstring().c_str(),
+                        &startup, &process)) {
+        check(false, "Ostrel.exe starts");
+        return 1;
+    }
+    HWND form = nullptr;
+    for (int i = 0; i < 500 && !form; ++i) {
+        Sleep(20);
+        form = FindWindowW(L"fmIP", nullptr);
+    }
+    check(form != nullptr, "Ostrel.exe opens its window");
+    if (form) {
+        const std::string caption = textOf(form);
+        check(caption == "IP地址查询工具 (127.0.0.1:" + std::to_string(server.port()) + ")",
+              "the caption names the host of Ostrel.ini", caption);
+        const HWND txOut = GetDlgItem(form, ostrel::ID_txOut);
+        const std::string report = textOf(txOut);
+        check(contains(report, "  纯真IPv4数据库记录数: 547698\r\n        qqwry.dat 版本: "),
+              "the report counts the shipped QQWry.dat", report);
+
+        const std::wstring address = L"8.8.8.8";
+        SendMessageW(GetDlgItem(form, ostrel::ID_txIP), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(address.c_str()));
+        SendMessageW(GetDlgItem(form, ostrel::ID_cmSearch), BM_CLICK, 0, 0);
+        const std::string answer = textOf(txOut);
+        check(answer == " IP : 8.8.8.8\r\n地址: 美国加利福尼亚州圣克拉拉县山景市 谷歌公司DNS服务器",
+              "8.8.8.8 is answered as Quillet answers it", answer);
+
+        SendMessageW(GetDlgItem(form, ostrel::ID_cmLocalIP), BM_CLICK, 0, 0);
+        const std::string publicAddress = textOf(txOut);
+        check(publicAddress == "        本机当前IP\r\n---------------------------\r\n IP ： 8.8.8.8\r\n"
+                               "地址:  美国加利福尼亚州圣克拉拉县山景市 谷歌公司DNS服务器",
+              "the public address comes from the site of Ostrel.ini, located", publicAddress);
+
+        PostMessageW(form, WM_CLOSE, 0, 0);
+    }
+    const bool ended = WaitForSingleObject(process.hProcess, 10000) == WAIT_OBJECT_0;
+    DWORD status = 1;
+    GetExitCodeProcess(process.hProcess, &status);
+    check(ended && status == 0, "closing the window ends the program with status 0");
+    if (!ended)
+        TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    std::filesystem::remove_all(folder);
+    return failures ? 1 : 0;
+}

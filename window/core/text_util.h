@@ -1,0 +1,21 @@
+// Small text helpers of the window's core.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ostrel {
+
+// `text` without blanks, tabs and line breaks at either end.
+std::u16string_view Trimmed(std::u16string_view text);
+
+// The decimal text of `value`: a minus sign only when negative, no padding.
+std::u16string Decimal(std::int64_t value);
+std::u16string Decimal(std::uint64_t value);
+inline std::u16string Decimal(int value)
+{
+    return Decimal(static_cast<std::int64_t>(value));
+}
+
+}  // namespace ostrel

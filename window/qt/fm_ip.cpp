@@ -1,0 +1,127 @@
+#include "fm_ip.h"
+
+#include "app_identity.h"
+#include "engine_lookup.h"
+#include "fixed_texts.h"
+#include "link_label.h"
+#include "public_address.h"
+#include "qt_text.h"
+#include "query_text.h"
+#include "site_settings.h"
+#include "web_request.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace ostrel {
+
+fmIP::fmIP(const QString &host, std::chrono::milliseconds waitLimit, QWidget *parent)
+    : QWidget(parent), c(LayOutFmIp(this, host)), host(host)
+{
+    connect(c.cmSearch, &QPushButton::clicked, this, &fmIP::Query);
+    connect(c.cmVersion, &QPushButton::clicked, this, &fmIP::VersionReport);
+    connect(c.cmLocalIP, &QPushButton::clicked, this, &fmIP::LocalIpQuery);
+    connect(c.cmExit, &QPushButton::clicked, this, &fmIP::Exit);
+    connect(c.lbCopyright, &LinkLabel::clicked, this, &fmIP::OpenSitePage);
+
+    // Load step: the first report is the program's first load of the databases.
+    VersionReport();
+    Http = std::make_unique<WebRequest>();
+    Http->setWaitLimit(waitLimit);
+}
+
+fmIP::~fmIP() = default;
+
+void fmIP::showOutput(const QString &text)
+{
+    // The texts end their lines with CR LF; the text box breaks lines at LF.
+    QString shown = text;
+    c.txOut->setPlainText(shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+void fmIP::VersionReport()
+{
+    showOutput(toQString(ReloadAndReport()));
+}
+
+void fmIP::Query()
+{
+    const std::u16string input = toU16(c.txIP->text());
+    if (input.empty()) {
+        QMessageBox::warning(this, toQString(ApplicationTitle), toQString(text::EmptyInput));
+        return;
+    }
+    showOutput(toQString(IsAddressText(input) ? QueryText(input, GetIP(input)) : InvalidQueryText()));
+    // The next address typed replaces this one.
+    c.txIP->selectAll();
+    c.txIP->setFocus();
+}
+
+void fmIP::LocalIpQuery()
+{
+    if (!Http || httpReleasePending)
+        return;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    Http->PostInfo(QUrl(toQString(PublicAddressUrl(toU16(host)))), QString());
+    showOutput(toQString(PublicAddressReport(Http->result(), toU16(host), Http->limit(), IsAddressText, GetIP)));
+    QGuiApplication::restoreOverrideCursor();
+    if (httpReleasePending && !Http->isWaiting()) {
+        Http.reset();
+        httpReleasePending = false;
+    }
+}
+
+void fmIP::OpenSitePage()
+{
+    const QString url = toQString(SitePageUrl(toU16(host)));
+    if (!QDesktopServices::openUrl(QUrl(url)))
+        QMessageBox::information(this, toQString(ApplicationTitle), toQString(text::NoBrowser) + url);
+}
+
+void fmIP::Exit()
+{
+    // End at once: a query still waiting stops at its next turn instead of
+    // holding the program open until its limit.
+    if (Http)
+        Http->abort();
+    QCoreApplication::exit(0);
+}
+
+void fmIP::keyPressEvent(QKeyEvent *event)
+{
+    // Enter that no focused button took presses the default button.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        c.cmSearch->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void fmIP::closeEvent(QCloseEvent *event)
+{
+    releaseHttp();
+    QWidget::closeEvent(event);
+}
+
+void fmIP::releaseHttp()
+{
+    if (!Http)
+        return;
+    if (Http->isWaiting()) {
+        // A wait of Http is on the stack below this event: end it, and let
+        // the query that started it release the object when it returns.
+        Http->abort();
+        httpReleasePending = true;
+        return;
+    }
+    Http.reset();
+}
+
+}  // namespace ostrel

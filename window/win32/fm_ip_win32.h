@@ -1,0 +1,81 @@
+// fmIP on Win32: the controls of the form's table as system controls, tab
+// order and Enter through the dialog manager, and the wiring of each control
+// to the core's report, query, public-address query and site link.
+#pragma once
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <array>
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace ostrel {
+
+class WinHttpRequest;
+
+// Control identifiers: 100 plus the control's place in the form's table.
+enum ControlId : int {
+    ID_txIP = 100,
+    ID_cmSearch,
+    ID_txOut,
+    ID_cmLocalIP,
+    ID_cmVersion,
+    ID_cmExtract,
+    ID_cmExit,
+    ID_Label1,
+    ID_lbCopyright,
+    ID_Option1,
+};
+
+class FmIp {
+public:
+    // `host` is the maker's lookup site; `waitLimit` the silence after which
+    // the public-address query gives up. The window is created, loaded
+    // (first report, request object) and shown.
+    FmIp(const std::u16string &host, std::chrono::milliseconds waitLimit = std::chrono::seconds(30));
+    ~FmIp();
+    FmIp(const FmIp &) = delete;
+    FmIp &operator=(const FmIp &) = delete;
+
+    HWND window() const { return form; }
+
+    // Handles every pending message of this thread, as the program's loop
+    // does: through the dialog manager for the form, so that Tab and Enter
+    // work. False once the program was asked to end (the quit message stays
+    // queued for the loop that ends it).
+    static bool ProcessPendingMessages();
+
+private:
+    static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void createControls();
+    void VersionReport();
+    void Query();
+    void LocalIpQuery();
+    void OpenSitePage();
+    void Exit();
+    void releaseHttp();
+    void showOutput(const std::u16string &text);
+    HWND control(int id) const { return GetDlgItem(form, id); }
+
+    std::u16string host;
+    std::chrono::milliseconds waitLimit;
+    HWND form = nullptr;
+    HFONT font = nullptr;
+    HFONT linkFont = nullptr;
+    HCURSOR handCursor = nullptr;
+    HICON icon = nullptr;
+    // Queries waiting on the stack; the pointer is busy while any is.
+    int busy = 0;
+    std::unique_ptr<WinHttpRequest> Http;
+    // Set when the window closed while a wait of Http was running: the object
+    // is released once that wait has returned.
+    bool httpReleasePending = false;
+};
+
+// The site host from Ostrel.ini beside the executable.
+std::u16string ReadSiteHost();
+
+}  // namespace ostrel

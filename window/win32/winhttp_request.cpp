@@ -1,0 +1,260 @@
+#include "winhttp_request.h"
+
+#include "site_settings.h"
+#include "text_util.h"
+
+#include <cstring>
+#include <memory>
+
+namespace ostrel {
+namespace {
+
+constexpr UINT WM_HTTP_EVENT = WM_APP + 1;
+constexpr wchar_t eventWindowClass[] = L"OstrelHttpEvents";
+
+enum class EventKind { Started, Data, Finished, Failed };
+
+// One event on its way from WinHTTP's thread to the window's.
+struct HttpEvent {
+    std::uint64_t request;
+    EventKind kind;
+    int status = 0;
+    std::string bytes;
+};
+
+// What the callback needs, owned by the request handle: freed when WinHTTP
+// reports the handle closing, after its last callback.
+struct RequestContext {
+    HWND eventWindow;
+    std::uint64_t request;
+    bool started = false;
+    char buffer[8192];
+};
+
+const wchar_t *wide(const std::u16string &text)
+{
+    return reinterpret_cast<const wchar_t *>(text.c_str());
+}
+
+void post(const RequestContext &context, EventKind kind, int status = 0, std::string bytes = {})
+{
+    auto *copy = new HttpEvent{context.request, kind, status, std::move(bytes)};
+    // A window already gone takes no messages; the event dies here instead.
+    if (!PostMessageW(context.eventWindow, WM_HTTP_EVENT, 0, reinterpret_cast<LPARAM>(copy)))
+        delete copy;
+}
+
+void CALLBACK statusCallback(HINTERNET handle, DWORD_PTR contextValue, DWORD status, LPVOID info, DWORD infoLength)
+{
+    auto *context = reinterpret_cast<RequestContext *>(contextValue);
+    if (!context)
+        return;
+    switch (status) {
+    case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
+        if (!WinHttpReceiveResponse(handle, nullptr))
+            post(*context, EventKind::Failed);
+        break;
+    case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE: {
+        DWORD code = 0;
+        DWORD size = sizeof code;
+        WinHttpQueryHeaders(handle, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
+                            &code, &size, WINHTTP_NO_HEADER_INDEX);
+        context->started = true;
+        post(*context, EventKind::Started, static_cast<int>(code));
+        if (!WinHttpQueryDataAvailable(handle, nullptr))
+            post(*context, EventKind::Finished);
+        break;
+    }
+    case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE: {
+        const DWORD available = *static_cast<DWORD *>(info);
+        if (available == 0) {
+            post(*context, EventKind::Finished);
+            break;
+        }
+        const DWORD wanted = available < sizeof context->buffer ? available : DWORD(sizeof context->buffer);
+        if (!WinHttpReadData(handle, context->buffer, wanted, nullptr))
+            post(*context, EventKind::Finished);
+        break;
+    }
+    case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
+        if (infoLength == 0) {
+            post(*context, EventKind::Finished);
+            break;
+        }
+        post(*context, EventKind::Data, 0, std::string(static_cast<const char *>(info), infoLength));
+        if (!WinHttpQueryDataAvailable(handle, nullptr))
+            post(*context, EventKind::Finished);
+        break;
+    case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
+        // Before the answer began the site could not be reached; after, the
+        // answer broke off and ends with what arrived.
+        post(*context, context->started ? EventKind::Finished : EventKind::Failed);
+        break;
+    case WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING:
+        delete context;
+        break;
+    default:
+        break;
+    }
+}
+
+void registerEventWindowClass(WNDPROC procedure)
+{
+    static const bool registered = [procedure] {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = procedure;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = eventWindowClass;
+        return RegisterClassExW(&windowClass) != 0;
+    }();
+    (void)registered;
+}
+
+}  // namespace
+
+WinHttpRequest::WinHttpRequest(std::function<void()> processEvents)
+    : exchange({std::move(processEvents), [this] { closeRequest(); }})
+{
+    registerEventWindowClass(eventWindowProc);
+    eventWindow = CreateWindowExW(0, eventWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    // Events arrive only once a request is sent, long after this.
+    SetWindowLongPtrW(eventWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+
+    const std::u16string agent = UserAgentText();
+    session = WinHttpOpen(wide(agent), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                          WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC);
+    if (session)
+        WinHttpSetStatusCallback(session, statusCallback, WINHTTP_CALLBACK_FLAG_ALL_NOTIFICATIONS, 0);
+    setWaitLimit(waitLimit);
+}
+
+void WinHttpRequest::setWaitLimit(std::chrono::milliseconds limit)
+{
+    waitLimit = limit;
+    if (!session)
+        return;
+    // The wait's silence limit ends a request first: WinHTTP's own limit for
+    // a silent answer lies beyond it, so that it never cuts short an answer
+    // the wait would still take, yet a receive that closing the handle does
+    // not interrupt (as under Wine) still ends some time.
+    const auto receive = std::chrono::duration_cast<std::chrono::milliseconds>(limit + std::chrono::seconds(5));
+    WinHttpSetTimeouts(session, 0, 60000, 30000, static_cast<int>(receive.count()));
+}
+
+WinHttpRequest::~WinHttpRequest()
+{
+    closeRequest();
+    if (session)
+        WinHttpCloseHandle(session);
+    // Events still queued carry copies that only this window's procedure frees.
+    MSG message;
+    while (PeekMessageW(&message, eventWindow, WM_HTTP_EVENT, WM_HTTP_EVENT, PM_REMOVE))
+        delete reinterpret_cast<HttpEvent *>(message.lParam);
+    DestroyWindow(eventWindow);
+}
+
+std::u16string WinHttpRequest::PostInfo(const std::u16string &url, const std::u16string &body)
+{
+    closeRequest();
+    const std::uint64_t request = exchange.Begin();
+    // A request that cannot even be sent ends as one that got no connection.
+    if (!open(url, body, request))
+        exchange.Failed(request, Failure::CouldNotConnect);
+    exchange.GetData(waitLimit);
+    return exchange.ResponseText();
+}
+
+bool WinHttpRequest::open(const std::u16string &url, const std::u16string &body, std::uint64_t request)
+{
+    if (!session)
+        return false;
+    URL_COMPONENTS parts{};
+    parts.dwStructSize = sizeof parts;
+    parts.dwHostNameLength = static_cast<DWORD>(-1);
+    parts.dwUrlPathLength = static_cast<DWORD>(-1);
+    if (!WinHttpCrackUrl(wide(url), 0, 0, &parts))
+        return false;
+    const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
+    const std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
+
+    connection = WinHttpConnect(session, host.c_str(), parts.nPort, 0);
+    if (!connection)
+        return false;
+    const bool get = body.empty();
+    requestHandle = WinHttpOpenRequest(connection, get ? L"GET" : L"POST", path.c_str(), nullptr,
+                                       WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, 0);
+    if (!requestHandle)
+        return false;
+
+    // Headers go out in the order they are added.
+    std::u16string headers = u"User-Agent: " + UserAgentText() + u"\r\n";
+    if (!get) {
+        bodyBytes.clear();
+        const int size = WideCharToMultiByte(CP_UTF8, 0, wide(body), static_cast<int>(body.size()), nullptr, 0,
+                                             nullptr, nullptr);
+        bodyBytes.resize(static_cast<std::size_t>(size));
+        WideCharToMultiByte(CP_UTF8, 0, wide(body), static_cast<int>(body.size()), bodyBytes.data(), size, nullptr,
+                            nullptr);
+        headers += u"Content-Type: application/x-www-form-urlencoded\r\n";
+        // The length of what is sent, in bytes: a character count would cut
+        // off or stall any body with a character outside ASCII.
+        headers += u"Content-Length: " + Decimal(static_cast<std::uint64_t>(bodyBytes.size())) + u"\r\n";
+    }
+    headers += u"Connection: Close\r\n";
+    if (!WinHttpAddRequestHeaders(requestHandle, wide(headers), static_cast<DWORD>(-1),
+                                  WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE))
+        return false;
+
+    auto context = std::make_unique<RequestContext>();
+    context->eventWindow = eventWindow;
+    context->request = request;
+    // From here the request handle owns the context.
+    const DWORD_PTR contextValue = reinterpret_cast<DWORD_PTR>(context.get());
+    if (!WinHttpSetOption(requestHandle, WINHTTP_OPTION_CONTEXT_VALUE, const_cast<DWORD_PTR *>(&contextValue),
+                          sizeof contextValue))
+        return false;
+    context.release();
+    return WinHttpSendRequest(requestHandle, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                              get ? WINHTTP_NO_REQUEST_DATA : bodyBytes.data(), static_cast<DWORD>(bodyBytes.size()),
+                              static_cast<DWORD>(bodyBytes.size()), contextValue);
+}
+
+void WinHttpRequest::closeRequest()
+{
+    // Closing cancels what is pending; WinHTTP then reports the handle closing
+    // on its own thread, where the context is freed.
+    if (requestHandle)
+        WinHttpCloseHandle(requestHandle);
+    if (connection)
+        WinHttpCloseHandle(connection);
+    requestHandle = nullptr;
+    connection = nullptr;
+}
+
+LRESULT CALLBACK WinHttpRequest::eventWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_HTTP_EVENT)
+        return DefWindowProcW(window, message, wParam, lParam);
+    const std::unique_ptr<HttpEvent> event(reinterpret_cast<HttpEvent *>(lParam));
+    auto *self = reinterpret_cast<WinHttpRequest *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    Exchange &exchange = self->exchange;
+    switch (event->kind) {
+    case EventKind::Started:
+        exchange.ResponseStarted(event->request, event->status);
+        break;
+    case EventKind::Data:
+        exchange.DataAvailable(event->request, event->bytes);
+        break;
+    case EventKind::Finished:
+        exchange.ResponseFinished(event->request);
+        break;
+    case EventKind::Failed:
+        exchange.Failed(event->request, Failure::CouldNotConnect);
+        break;
+    }
+    return 0;
+}
+
+}  // namespace ostrel
