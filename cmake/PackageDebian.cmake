@@ -12,7 +12,12 @@ Tarnwell answers where an IP address is from range databases on the local
 disk: a country or broad area and a finer place or network. The package holds
 the shared library with its header, pkg-config and CMake files, the console
 tool Quillet, the converter dbconvert, the window Ostrel, the Python package
-tarnwell, and the public QQWry.dat with its conversion qqwry.db.")
+tarnwell, the public QQWry.dat with its conversion qqwry.db, and Sixlode.db
+built from the published IPv6 range lists of ip-location-db.")
+# The licence, and the notice that the shipped data's terms ask to pass on.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/NOTICE
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/tarnwell
+  COMPONENT Runtime)
 # Dependencies from the programs' and the library's own links; the library's
 # shlibs entry lets packages built against it depend on this version or later.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

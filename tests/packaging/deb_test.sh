@@ -48,6 +48,8 @@ for entry in \
     "$lib/cmake/Tarnwell/TarnwellConfigVersion\.cmake\$" \
     "$lib/cmake/Tarnwell/TarnwellTargets\.cmake\$" \
     "\./usr/include/tarnwell\.h\$" \
+    "\./usr/share/doc/tarnwell/LICENSE\$" \
+    "\./usr/share/doc/tarnwell/NOTICE\$" \
     "\./usr/lib/python3/dist-packages/tarnwell/__init__\.py\$" \
     "\./usr/lib/python3/dist-packages/tarnwell/__main__\.py\$" \
     "\./usr/lib/python3/dist-packages/tarnwell/py\.typed\$"; do
