@@ -8,13 +8,11 @@ namespace {
 
 bool sameIgnoringCase(std::string_view a, std::string_view b)
 {
-    return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) {
-        return std::tolower(x) == std::tolower(y);
-    });
+    return std::ranges::equal(a, b,
+                              [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
-FileError failure(std::string_view verb, const std::string &path, const std::string &reason,
-                  bool missing = false)
+FileError failure(std::string_view verb, const std::string &path, const std::string &reason, bool missing = false)
 {
     return {missing, std::string(verb) + " " + path + ": " + reason};
 }
@@ -63,8 +61,7 @@ bool ReadWholeFile(FileSystem &fs, const std::string &path, std::string &bytes, 
         }
         if (got == 0) {
             error = failure("cannot read", path,
-                            "the file ended after " + std::to_string(done) + " of " + std::to_string(size) +
-                                " bytes");
+                            "the file ended after " + std::to_string(done) + " of " + std::to_string(size) + " bytes");
             return false;
         }
         done += got;

@@ -43,8 +43,7 @@ public:
     virtual std::unique_ptr<InputFile> openForReading(const std::string &path, FileError &error) = 0;
     // Creates a new file, unique to this process, in the directory of
     // `target`, and names it in `temporaryPath`.
-    virtual std::unique_ptr<OutputFile> createTemporaryBeside(const std::string &target,
-                                                              std::string &temporaryPath,
+    virtual std::unique_ptr<OutputFile> createTemporaryBeside(const std::string &target, std::string &temporaryPath,
                                                               FileError &error) = 0;
     // Replaces `to`, if it exists, in one step.
     virtual bool rename(const std::string &from, const std::string &to, FileError &error) = 0;

@@ -32,8 +32,8 @@ std::string_view IpdbWriter::fitText(std::string_view text, const char *which, u
 {
     const std::string_view cut = CutText(CP_UTF8, text);
     if (cut.size() < text.size())
-        warnings_ << "dbconvert: warning: " << fileName_ << " line " << lineNumber << ": " << which
-                  << " text of " << text.size() << " bytes cut to " << cut.size() << " bytes\n";
+        warnings_ << "dbconvert: warning: " << fileName_ << " line " << lineNumber << ": " << which << " text of "
+                  << text.size() << " bytes cut to " << cut.size() << " bytes\n";
     return cut;
 }
 

@@ -34,18 +34,18 @@ bool readList(FileSystem &fs, Console &console, const std::string &name, ListRol
         for (const auto &[code, ranges] : list.codesWithoutName)
             codes += (codes.empty() ? "" : ", ") + code + " (" + count(ranges, "range", "ranges") + ")";
         console.warn(name + ": " + count(list.codesWithoutName.size(), "code has", "codes have") +
-                          " no Chinese name and " + (list.codesWithoutName.size() == 1 ? "is" : "are") +
-                          " kept as written: " + codes);
+                     " no Chinese name and " + (list.codesWithoutName.size() == 1 ? "is" : "are") +
+                     " kept as written: " + codes);
     }
     if (list.narrowerThanPrefix > 0)
         console.warn(name + ": " + count(list.narrowerThanPrefix, "range is", "ranges are") +
-                          " narrower than a /64; each /64 answers with the first range that reaches into it");
+                     " narrower than a /64; each /64 answers with the first range that reaches into it");
     if (list.overlapping > 0)
         console.warn(name + ": " + count(list.overlapping, "range overlaps", "ranges overlap") +
-                          " narrower ranges of the list, which keep the addresses they share");
+                     " narrower ranges of the list, which keep the addresses they share");
     if (list.cleanedTexts > 0)
         console.warn(name + ": " + count(list.cleanedTexts, "text held", "texts held") +
-                          " control characters, written as blanks");
+                     " control characters, written as blanks");
     if (list.cutTexts > 0)
         console.warn(name + ": " + count(list.cutTexts, "text was", "texts were") + " cut to 255 bytes");
     return true;
@@ -93,15 +93,15 @@ bool convertListsToDb(FileSystem &fs, Console &console, const ListConversion &jo
         return console.fail("cannot build " + output + ": " + error);
     if (summary.shadowed > 0)
         console.warn(count(summary.shadowed, "piece", "pieces") + " of the joined lists " +
-                          (summary.shadowed == 1 ? "lies" : "lie") + " inside a /64 that an earlier piece answers for");
+                     (summary.shadowed == 1 ? "lies" : "lie") + " inside a /64 that an earlier piece answers for");
     if (hasLocal && summary.localOnly > 0)
         console.warn(count(summary.localOnly, "piece", "pieces") + " named by " + job.localList + " " +
-                          (summary.localOnly == 1 ? "lies" : "lie") + " outside every range of " + job.countryList +
-                          "; their country text is empty");
+                     (summary.localOnly == 1 ? "lies" : "lie") + " outside every range of " + job.countryList +
+                     "; their country text is empty");
     if (hasLocal && summary.countryOnly > 0)
         console.warn(count(summary.countryOnly, "piece", "pieces") + " named by " + job.countryList + " " +
-                          (summary.countryOnly == 1 ? "lies" : "lie") + " outside every range of " + job.localList +
-                          "; their local text is empty");
+                     (summary.countryOnly == 1 ? "lies" : "lie") + " outside every range of " + job.localList +
+                     "; their local text is empty");
     if (!writeOutput(fs, console, output, db))
         return false;
     console.out << output << ": " << count(summary.entries, "index entry", "index entries") << ", " << db.size()
@@ -125,8 +125,8 @@ bool convertCsvToMyIp(FileSystem &fs, Console &console, const MyIpConversion &jo
         console.warn(job.csv + " is not UTF-8; its texts were taken as GB18030");
     if (summary.widenedToPrefix > 0)
         console.warn(count(summary.widenedToPrefix, "IPv6 range does", "IPv6 ranges do") +
-                          " not fill whole /64s; the engine compares /64 prefixes, so such a row answers for "
-                          "every /64 it touches");
+                     " not fill whole /64s; the engine compares /64 prefixes, so such a row answers for "
+                     "every /64 it touches");
     if (summary.cutTexts > 0)
         console.warn(count(summary.cutTexts, "text was", "texts were") + " cut to the 254 bytes of a field");
 

@@ -1,11 +1,11 @@
 #include "file_system.h"
 
-#include <cerrno>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 namespace tarnwell {
 namespace {
@@ -124,8 +124,7 @@ public:
         return std::make_unique<PosixInputFile>(fd);
     }
 
-    std::unique_ptr<OutputFile> createTemporaryBeside(const std::string &target,
-                                                      std::string &temporaryPath,
+    std::unique_ptr<OutputFile> createTemporaryBeside(const std::string &target, std::string &temporaryPath,
                                                       FileError &error) override
     {
         // The process id keeps two converters in one directory apart; the

@@ -68,14 +68,13 @@ bool convertDatToTxt(FileSystem &fs, Console &console)
         return console.fail(datName + " is not a QQWry.dat file: " + LoadCheckText(check));
     image = {};
     if (summary.skipped > 0)
-        console.warn(datName + ": " + std::to_string(summary.skipped) + " of " +
-                          std::to_string(summary.entries) +
-                          " ranges left out, their records lying outside the file or their redirects "
-                          "looping (the first is range " +
-                          std::to_string(summary.firstSkipped) + ", counted from 0)");
+        console.warn(datName + ": " + std::to_string(summary.skipped) + " of " + std::to_string(summary.entries) +
+                     " ranges left out, their records lying outside the file or their redirects "
+                     "looping (the first is range " +
+                     std::to_string(summary.firstSkipped) + ", counted from 0)");
     if (summary.cleanedTexts > 0)
         console.warn(datName + ": " + std::to_string(summary.cleanedTexts) +
-                          " texts held a TAB, CR or LF, written as a blank");
+                     " texts held a TAB, CR or LF, written as a blank");
 
     if (!ReplaceFile(fs, FindFileName(fs, kTxtFile), text, error))
         return console.fail(error.reason);
@@ -139,8 +138,8 @@ bool convertTxtToDb(FileSystem &fs, Console &console)
 
 int RunConverter(FileSystem &fs, Console &console)
 {
-    const bool converted = convertDatToTxt(fs, console) && convertAnsiToUtf8(fs, console) &&
-                           convertTxtToDb(fs, console);
+    const bool converted =
+        convertDatToTxt(fs, console) && convertAnsiToUtf8(fs, console) && convertTxtToDb(fs, console);
     console.out.flush();
     return converted ? 0 : 1;
 }

@@ -11,8 +11,10 @@ cd "$(dirname "$0")/.."
 test -x build/console/Quillet -a -x build/converter/dbconvert ||
   { echo "windows-tests: build the Linux tree in build/ first (scripts/test.sh)" >&2; exit 1; }
 
+# The window is named on: a build-mingw/ configured before Ostrel.exe existed
+# keeps it off in its cache.
 cmake -S . -B build-mingw --toolchain "$PWD/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
-  -DTARNWELL_WARNINGS_AS_ERRORS=ON -DTARNWELL_LINUX_BUILD="$PWD/build"
+  -DTARNWELL_WARNINGS_AS_ERRORS=ON -DTARNWELL_BUILD_WINDOW=ON -DTARNWELL_LINUX_BUILD="$PWD/build"
 cmake --build build-mingw -j"$(nproc)"
 
 # Wine in a prefix of its own; the window tests get a virtual display below.

@@ -27,9 +27,9 @@ typedef char16_t tw_wchar_t;
 
 #if defined(_WIN32)
 /* Tarnwell.dll exports its names, with their ordinals, through its .def file. */
-#  define TARNWELL_API
+#define TARNWELL_API
 #else
-#  define TARNWELL_API __attribute__((visibility("default")))
+#define TARNWELL_API __attribute__((visibility("default")))
 #endif
 
 #ifdef __cplusplus
@@ -40,19 +40,19 @@ extern "C" {
 #define TARNWELL_TEXT_CAPACITY 256
 
 /* Slot masks: taken by the reloads and GetRecordCount, returned by the reloads. */
-#define DB_MYIP_V4   0x01
+#define DB_MYIP_V4 0x01
 #define DB_QQWRY_DAT 0x02
-#define DB_SIXLODE   0x04
-#define DB_MYIP_V6   0x08
-#define DB_QQWRY_DB  0x10
-#define DB_ALL       31
+#define DB_SIXLODE 0x04
+#define DB_MYIP_V6 0x08
+#define DB_QQWRY_DB 0x10
+#define DB_ALL 31
 
 /* Database type codes: format in the low 16 bits, family above. */
-#define DBTYPE_IPDB  1
-#define DBTYPE_DBF   2
+#define DBTYPE_IPDB 1
+#define DBTYPE_DBF 2
 #define DBTYPE_QQWRY 3
-#define DBTYPE_IPV4  0x10000
-#define DBTYPE_IPV6  0x20000
+#define DBTYPE_IPV4 0x10000
+#define DBTYPE_IPV6 0x20000
 
 /* A lookup's result: two caller-owned buffers of TARNWELL_TEXT_CAPACITY characters. */
 typedef struct AddressRecordW {

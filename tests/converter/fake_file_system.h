@@ -17,12 +17,12 @@ class FakeFileSystem : public tarnwell::FileSystem {
 public:
     std::map<std::string, std::string> files;
 
-    std::set<std::string> unreadable;     // open fails, though the file exists
+    std::set<std::string> unreadable;               // open fails, though the file exists
     std::map<std::string, std::size_t> shortFiles;  // reads end after this many bytes
-    std::set<std::string> cannotCreateBeside;        // no temporary beside this target
-    std::optional<std::size_t> diskSpace;  // bytes all temporaries together may hold
-    std::set<std::string> closeFails;      // closing the temporary for this target fails
-    std::set<std::string> renameFails;     // renaming over this target fails
+    std::set<std::string> cannotCreateBeside;       // no temporary beside this target
+    std::optional<std::size_t> diskSpace;           // bytes all temporaries together may hold
+    std::set<std::string> closeFails;               // closing the temporary for this target fails
+    std::set<std::string> renameFails;              // renaming over this target fails
 
     bool listCurrentDirectory(std::vector<std::string> &names, tarnwell::FileError &) override
     {
@@ -32,8 +32,7 @@ public:
         return true;
     }
 
-    std::unique_ptr<tarnwell::InputFile> openForReading(const std::string &path,
-                                                        tarnwell::FileError &error) override
+    std::unique_ptr<tarnwell::InputFile> openForReading(const std::string &path, tarnwell::FileError &error) override
     {
         const auto found = files.find(path);
         if (found == files.end()) {
@@ -49,8 +48,7 @@ public:
         return std::make_unique<Input>(found->second, readable);
     }
 
-    std::unique_ptr<tarnwell::OutputFile> createTemporaryBeside(const std::string &target,
-                                                                std::string &temporaryPath,
+    std::unique_ptr<tarnwell::OutputFile> createTemporaryBeside(const std::string &target, std::string &temporaryPath,
                                                                 tarnwell::FileError &error) override
     {
         if (cannotCreateBeside.contains(target)) {

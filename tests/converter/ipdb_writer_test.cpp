@@ -27,7 +27,7 @@ uint64_t le(const std::vector<uint8_t> &file, std::size_t at, unsigned width)
 struct Built {
     std::vector<uint8_t> file;
     std::string warnings;
-    std::string records;                                // bytes from the first record to the index
+    std::string records;                               // bytes from the first record to the index
     std::vector<std::pair<uint32_t, uint32_t>> index;  // start, record offset
 };
 
@@ -55,12 +55,12 @@ TEST(IpdbWriterLayout, HeaderOnlyInputGivesHeaderVersionAndEmptyIndex)
     const std::vector<uint8_t> &f = built.file;
     ASSERT_EQ(f.size(), 42u);
     EXPECT_EQ(std::string(f.begin(), f.begin() + 4), "IPDB");
-    EXPECT_EQ(le(f, 4, 2), 2u);   // version
-    EXPECT_EQ(f[6], 3);           // offsetSize
-    EXPECT_EQ(f[7], 4);           // ipSize
-    EXPECT_EQ(le(f, 8, 8), 0u);   // recordCount
+    EXPECT_EQ(le(f, 4, 2), 2u);    // version
+    EXPECT_EQ(f[6], 3);            // offsetSize
+    EXPECT_EQ(f[7], 4);            // ipSize
+    EXPECT_EQ(le(f, 8, 8), 0u);    // recordCount
     EXPECT_EQ(le(f, 16, 8), 42u);  // indexOffset: 41 plus the version text's length
-    EXPECT_EQ(le(f, 24, 8), 0u);  // reserved
+    EXPECT_EQ(le(f, 24, 8), 0u);   // reserved
     EXPECT_EQ(le(f, 32, 8), 40u);  // the version text's offset
     EXPECT_EQ(f[40], 'v');
     EXPECT_EQ(f[41], 0);
@@ -81,19 +81,29 @@ const WriterCase kWriterCases[] = {
      {{0x01000000, 42}}},
     {"RepeatedThreeByteTextBecomesRedirect",
      {"1.0.0.0\t1.0.0.255\tCNX\tL1X\n", "2.0.0.0\t2.0.0.255\tCNX\tL2X\n"},
-     std::string("CNX\0L1X\0" "\x02\x2A\0\0" "L2X\0", 16),
+     std::string("CNX\0L1X\0"
+                 "\x02\x2A\0\0"
+                 "L2X\0",
+                 16),
      {{0x01000000, 42}, {0x02000000, 50}}},
     {"CountryAndLocalShareOneNamespace",
      {"1.0.0.0\t1.0.0.255\tAAA\tBBB\n", "2.0.0.0\t2.0.0.255\tBBB\tAAA\n"},
-     std::string("AAA\0BBB\0" "\x02\x2E\0\0" "\x02\x2A\0\0", 16),
+     std::string("AAA\0BBB\0"
+                 "\x02\x2E\0\0"
+                 "\x02\x2A\0\0",
+                 16),
      {{0x01000000, 42}, {0x02000000, 50}}},
     {"LocalEqualToItsCountryRedirectsWithinTheRecord",
      {"1.0.0.0\t1.0.0.255\tXYZ\tXYZ\n"},
-     std::string("XYZ\0" "\x02\x2A\0\0", 8),
+     std::string("XYZ\0"
+                 "\x02\x2A\0\0",
+                 8),
      {{0x01000000, 42}}},
     {"TextsOfOneAndTwoBytesAreAlwaysInline",
      {"1.0.0.0\t1.0.0.255\tA\tBC\n", "2.0.0.0\t2.0.0.255\tBC\tA\n"},
-     std::string("A\0BC\0" "BC\0A\0", 10),
+     std::string("A\0BC\0"
+                 "BC\0A\0",
+                 10),
      {{0x01000000, 42}, {0x02000000, 47}}},
     {"EmptyCountryFieldIsNotSeenAndLocalMovesUp",
      {"1.0.0.0\t1.0.0.255\t\tLOC\n"},
@@ -103,49 +113,58 @@ const WriterCase kWriterCases[] = {
      {"1.0.0.0\t1.0.0.255\tCTY\n"},
      std::string("CTY\n\0\0", 6),
      {{0x01000000, 42}}},
-    {"TwoFieldsGiveEmptyTexts",
-     {"1.0.0.0\t1.0.0.255\n"},
-     std::string("\0\0", 2),
-     {{0x01000000, 42}}},
+    {"TwoFieldsGiveEmptyTexts", {"1.0.0.0\t1.0.0.255\n"}, std::string("\0\0", 2), {{0x01000000, 42}}},
     {"LocalKeepsItsTabsAndLeadingTabsAreSkipped",
      {"\t\t1.0.0.0\t\t1.0.0.255\tC\t\tL\tM\n"},
      std::string("C\0\tL\tM\0", 7),
      {{0x01000000, 42}}},
-    {"LastLineWithoutLineFeed",
-     {"1.0.0.0\t1.0.0.255\tCC\tLL"},
-     std::string("CC\0LL\0", 6),
-     {{0x01000000, 42}}},
+    {"LastLineWithoutLineFeed", {"1.0.0.0\t1.0.0.255\tCC\tLL"}, std::string("CC\0LL\0", 6), {{0x01000000, 42}}},
     {"AddressesReadAsStrToIpv4ADoes",
      {"010.1\t010.001.255.256\tCC\tLL\n"},
      std::string("CC\0LL\0", 6),
      {{0x0A010000, 42}}},
     {"RangeInsideEarlierRangesAddsNothing",
      {"0.0.0.10\t0.0.0.20\tAA\tA1\n", "0.0.0.12\t0.0.0.18\tBB\tB1\n"},
-     std::string("AA\0A1\0" "BB\0B1\0", 12),
+     std::string("AA\0A1\0"
+                 "BB\0B1\0",
+                 12),
      {{10, 42}}},
     {"OverlappingRangeGetsEachFreePiece",
      {"0.0.0.10\t0.0.0.20\tAA\tA1\n", "0.0.0.5\t0.0.0.30\tBB\tB1\n"},
-     std::string("AA\0A1\0" "BB\0B1\0", 12),
+     std::string("AA\0A1\0"
+                 "BB\0B1\0",
+                 12),
      {{5, 48}, {10, 42}, {21, 48}}},
     {"RepeatedStartStaysWithTheEarlierRecord",
      {"0.0.0.5\t0.0.0.10\tAA\tA1\n", "0.0.0.5\t0.0.0.20\tBB\tB1\n"},
-     std::string("AA\0A1\0" "BB\0B1\0", 12),
+     std::string("AA\0A1\0"
+                 "BB\0B1\0",
+                 12),
      {{5, 42}, {11, 48}}},
     {"PieceStartingAtTheEndKeepsThatAddress",
      {"0.0.0.5\t0.0.0.10\tAA\tA1\n", "0.0.0.1\t0.0.0.5\tBB\tB1\n"},
-     std::string("AA\0A1\0" "BB\0B1\0", 12),
+     std::string("AA\0A1\0"
+                 "BB\0B1\0",
+                 12),
      {{1, 48}, {5, 42}}},
     {"IndexInAddressOrderWhateverTheInputOrder",
      {"0.0.0.20\t0.0.0.29\tAA\tA1\n", "0.0.0.10\t0.0.0.19\tBB\tB1\n"},
-     std::string("AA\0A1\0" "BB\0B1\0", 12),
+     std::string("AA\0A1\0"
+                 "BB\0B1\0",
+                 12),
      {{10, 48}, {20, 42}}},
     {"EndBelowStartCoversNothing",
      {"0.0.0.5\t0.0.0.10\tAA\tA1\n", "0.0.0.20\t0.0.0.19\tBB\tB1\n", "0.0.0.20\t0.0.0.30\tCC\tC1\n"},
-     std::string("AA\0A1\0" "BB\0B1\0" "CC\0C1\0", 18),
+     std::string("AA\0A1\0"
+                 "BB\0B1\0"
+                 "CC\0C1\0",
+                 18),
      {{5, 42}, {20, 54}}},
     {"LocalEqualToAnEarlierPairIsNotSentToThatRecord",
      {"1.0.0.0\t1.0.0.255\tAA\tBBB\n", "2.0.0.0\t2.0.0.255\tZZ\tAA\tBBB\n"},
-     std::string("AA\0BBB\0" "ZZ\0AA\tBBB\0", 17),
+     std::string("AA\0BBB\0"
+                 "ZZ\0AA\tBBB\0",
+                 17),
      {{0x01000000, 42}, {0x02000000, 49}}},
 };
 

@@ -60,14 +60,14 @@ TEST(QQWryDump, EveryRedirectFormGivesTheTextsOfItsRecord)
                                  {0x03000000, localRedirect2},
                                  {0xFE000000, last}});
     DumpSummary summary;
-    EXPECT_EQ(dump(image, summary),
-              std::string(kHeader) +
-                  "000.000.000.000\t000.255.255.255\t" + kChina + "\t" + kBeijing + "\r\n"
-                  "001.000.000.000\t001.000.000.255\tAAA\tLLL\r\n"
-                  "001.000.001.000\t001.255.255.255\tBBB\tMMM\r\n"
-                  "002.000.000.000\t002.255.255.255\tAAA\t\x01odd\r\n"
-                  "003.000.000.000\t253.255.255.255\tCCC\tNNN\r\n"
-                  "254.000.000.000\t255.255.255.255\tDDD\t\r\n");
+    EXPECT_EQ(dump(image, summary), std::string(kHeader) + "000.000.000.000\t000.255.255.255\t" + kChina + "\t" +
+                                        kBeijing +
+                                        "\r\n"
+                                        "001.000.000.000\t001.000.000.255\tAAA\tLLL\r\n"
+                                        "001.000.001.000\t001.255.255.255\tBBB\tMMM\r\n"
+                                        "002.000.000.000\t002.255.255.255\tAAA\t\x01odd\r\n"
+                                        "003.000.000.000\t253.255.255.255\tCCC\tNNN\r\n"
+                                        "254.000.000.000\t255.255.255.255\tDDD\t\r\n");
     EXPECT_EQ(summary.entries, 6u);
     EXPECT_EQ(summary.skipped, 0u);
 }
@@ -89,8 +89,8 @@ TEST(QQWryDumpBroken, UnreadableRecordsAreLeftOutAndCounted)
     const uint32_t loop = w.here();
     w.wholeRedirectRecord(loop + 4);  // a location part that redirects to itself
     const uint32_t pastEnd = w.wholeRedirectRecord(0xFFFFFF);
-    const auto image = w.finish({{0x01000000, loop}, {0x02000000, good}, {0x03000000, pastEnd},
-                                 {0x04000000, 0xFFFFF0}});
+    const auto image =
+        w.finish({{0x01000000, loop}, {0x02000000, good}, {0x03000000, pastEnd}, {0x04000000, 0xFFFFF0}});
     DumpSummary summary;
     EXPECT_EQ(dump(image, summary), std::string(kHeader) + "002.000.000.000\t002.255.255.255\tGGG\tHHH\r\n");
     EXPECT_EQ(summary.entries, 4u);

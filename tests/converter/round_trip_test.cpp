@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -63,8 +63,7 @@ TEST_F(ConverterRoundTrip, EveryRangeAnswersAlikeThroughBothDatabases)
     for (const auto &entry : fs::directory_iterator(work_))
         names.push_back(entry.path().filename().string());
     std::ranges::sort(names);
-    EXPECT_EQ(names, (std::vector<std::string>{"out-qqwry.txt", "qqwry.dat", "qqwry.db"}))
-        << "temporaries left behind";
+    EXPECT_EQ(names, (std::vector<std::string>{"out-qqwry.txt", "qqwry.dat", "qqwry.db"})) << "temporaries left behind";
 
     std::ifstream in(work_ / "qqwry.dat", std::ios::binary);
     const std::vector<uint8_t> image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -73,8 +72,7 @@ TEST_F(ConverterRoundTrip, EveryRangeAnswersAlikeThroughBothDatabases)
     std::vector<uint32_t> probes;  // first and last address of every range
     for (uint32_t i = 0; i < index.count; ++i) {
         probes.push_back(tarnwell::QQWryEntryAt(image, index, i).start);
-        probes.push_back(i + 1 < index.count ? tarnwell::QQWryEntryAt(image, index, i + 1).start - 1
-                                             : 0xFFFFFFFFu);
+        probes.push_back(i + 1 < index.count ? tarnwell::QQWryEntryAt(image, index, i + 1).start - 1 : 0xFFFFFFFFu);
     }
 
     const std::string dat = (work_ / "qqwry.dat").string(), db = (work_ / "qqwry.db").string();

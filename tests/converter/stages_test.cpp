@@ -4,8 +4,8 @@
 // happen through the file-system seam.
 #include "stages.h"
 
-#include "fake_file_system.h"
 #include "../fixtures/qqwry_writer.h"
+#include "fake_file_system.h"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +26,8 @@ std::string bytesOf(const std::vector<uint8_t> &image)
 const std::string kChinaGb = "\xD6\xD0\xB9\xFA", kBeijingGb = "\xB1\xB1\xBE\xA9";
 const std::string kChina = "\xE4\xB8\xAD\xE5\x9B\xBD", kBeijing = "\xE5\x8C\x97\xE4\xBA\xAC";
 
-const std::string kDat = bytesOf(fixtures::makeQQWry({{0x00000000, "IANA", "reserved"},
-                                                      {0x01000000, kChinaGb, kBeijingGb},
-                                                      {0x01000100, kChinaGb, ""}}));
+const std::string kDat = bytesOf(fixtures::makeQQWry(
+    {{0x00000000, "IANA", "reserved"}, {0x01000000, kChinaGb, kBeijingGb}, {0x01000100, kChinaGb, ""}}));
 
 struct RunResult {
     int status;
@@ -67,15 +66,18 @@ TEST(ConverterStages, GoodRunWritesBothFilesAndTheConsoleLines)
     EXPECT_EQ(fs.files["out-qqwry.txt"],
               "STARTIP\tENDIP\tCOUNTRY\tLOCAL\r\n"
               "000.000.000.000\t000.255.255.255\tIANA\treserved\r\n"
-              "001.000.000.000\t001.000.000.255\t" + kChina + "\t" + kBeijing + "\r\n"
-              "001.000.001.000\t255.255.255.255\t" + kChina + "\t\r\n");
+              "001.000.000.000\t001.000.000.255\t" +
+                  kChina + "\t" + kBeijing +
+                  "\r\n"
+                  "001.000.001.000\t255.255.255.255\t" +
+                  kChina + "\t\r\n");
 
     // Version text "2024\n" (text mode keeps the line feed), then from 46 the
     // records: IANA/reserved, 中国/北京, and 中国 shared with an empty local text.
     const std::string &db = fs.files["qqwry.db"];
     EXPECT_EQ(db.substr(40, 6), std::string("2024\n\0", 6));
-    const std::string records = std::string("IANA\0reserved\0", 14) + kChina + '\0' + kBeijing + '\0' +
-                                std::string("\x02\x3C\0\0", 4) + '\0';
+    const std::string records =
+        std::string("IANA\0reserved\0", 14) + kChina + '\0' + kBeijing + '\0' + std::string("\x02\x3C\0\0", 4) + '\0';
     EXPECT_EQ(db.substr(46, records.size()), records);
     const uint64_t indexOffset = 46 + records.size();
     EXPECT_EQ(le(db, 16, 8), indexOffset);
@@ -138,10 +140,15 @@ struct WarningCase {
 };
 
 const WarningCase kWarnings[] = {
-    {"TabInAText", [] { return fixtures::makeQQWry({{0, "a\tb", "c\rd"}}); },
+    {"TabInAText",
+     [] {
+         return fixtures::makeQQWry({{0, "a\tb", "c\rd"}});
+     },
      "qqwry.dat: 2 texts held a TAB, CR or LF, written as a blank", "\ta b\tc d\r\n"},
     {"TextTooLongForTheDb",
-     [] { return fixtures::makeQQWry({{0, std::string(300, 'x'), "l"}}); },
+     [] {
+         return fixtures::makeQQWry({{0, std::string(300, 'x'), "l"}});
+     },
      "out-qqwry.txt line 2: country text of 300 bytes cut to 255 bytes", "\tl\r\n"},
     {"RecordOutsideTheFile",
      [] {
@@ -203,10 +210,8 @@ class ConverterFailures : public testing::TestWithParam<FailureCase> {};
 TEST_P(ConverterFailures, ReportedAndNothingHalfWritten)
 {
     FakeFileSystem fs;
-    fs.files = {{"qqwry.dat", kDat},
-                {"verqqwry.txt", "v"},
-                {"out-qqwry.txt", "earlier list"},
-                {"qqwry.db", "earlier db"}};
+    fs.files = {
+        {"qqwry.dat", kDat}, {"verqqwry.txt", "v"}, {"out-qqwry.txt", "earlier list"}, {"qqwry.db", "earlier db"}};
     GetParam().arrange(fs);
     const RunResult result = run(fs);
     EXPECT_NE(result.status, 0);

@@ -21,11 +21,32 @@ static void check(int ok, const char *what)
 
 /* The names in byte order: the name at index i has ordinal i + 1. */
 static const char *const kExports[26] = {
-    "GetAddressA", "GetAddressIntV4A", "GetAddressIntV4W", "GetAddressIntV6A", "GetAddressIntV6W",
-    "GetAddressW", "GetRecordCount", "IsIpv4A", "IsIpv4W", "IsIpv6A", "IsIpv6W", "LookupAddressA",
-    "LookupAddressIntV4A", "LookupAddressIntV4W", "LookupAddressIntV6A", "LookupAddressIntV6W",
-    "LookupAddressW", "ReloadDatabase", "ReloadDatabaseEx", "ReloadDatabaseWithPathA",
-    "ReloadDatabaseWithPathW", "lstrcnt", "lstrcntA", "lstrcntW", "lstrrchrposA", "lstrrchrposW",
+    "GetAddressA",
+    "GetAddressIntV4A",
+    "GetAddressIntV4W",
+    "GetAddressIntV6A",
+    "GetAddressIntV6W",
+    "GetAddressW",
+    "GetRecordCount",
+    "IsIpv4A",
+    "IsIpv4W",
+    "IsIpv6A",
+    "IsIpv6W",
+    "LookupAddressA",
+    "LookupAddressIntV4A",
+    "LookupAddressIntV4W",
+    "LookupAddressIntV6A",
+    "LookupAddressIntV6W",
+    "LookupAddressW",
+    "ReloadDatabase",
+    "ReloadDatabaseEx",
+    "ReloadDatabaseWithPathA",
+    "ReloadDatabaseWithPathW",
+    "lstrcnt",
+    "lstrcntA",
+    "lstrcntW",
+    "lstrrchrposA",
+    "lstrrchrposW",
 };
 
 /* Through the generic function pointer, which converts to any other. */
@@ -57,8 +78,7 @@ int main(void)
         }
     }
     check(sameByOrdinal, "each name resolves to the function of its ordinal");
-    check(byOrdinal(library, 27) == NULL && byName(library, "DllMain") == NULL,
-          "nothing beyond the 26 exports");
+    check(byOrdinal(library, 27) == NULL && byName(library, "DllMain") == NULL, "nothing beyond the 26 exports");
     check(byName(library, "lstrcntA") == byName(library, "lstrcnt"), "lstrcntA is lstrcnt");
 
     typedef uint64_t(__cdecl * GetRecordCountFn)(int32_t);

@@ -21,8 +21,7 @@ namespace {
 class ScriptedExchange {
 public:
     explicit ScriptedExchange(std::chrono::milliseconds tick = 1ms)
-        : tick(tick),
-          exchange({[this] { pump(); }, [this] { ++transportAborts; }, [this] { return now; }, [] {}})
+        : tick(tick), exchange({[this] { pump(); }, [this] { ++transportAborts; }, [this] { return now; }, [] {}})
     {
     }
 
@@ -50,7 +49,11 @@ TEST(ExchangeTest, FinishedAnswerEndsTheWait)
     ScriptedExchange s;
     const auto request = s.exchange.Begin();
     s.at(2, [&] { s.exchange.ResponseStarted(request, 200); });
-    s.at(3, [&] { s.exchange.DataAvailable(request, "\xEF\xBB\xBF" "1.2."); });
+    s.at(3, [&] {
+        s.exchange.DataAvailable(request,
+                                 "\xEF\xBB\xBF"
+                                 "1.2.");
+    });
     s.at(4, [&] { s.exchange.DataAvailable(request, "3.4"); });
     s.at(5, [&] { s.exchange.ResponseFinished(request); });
     EXPECT_TRUE(s.exchange.GetData(30s));
@@ -153,7 +156,11 @@ TEST(ExchangeTest, NewRequestForgetsAHalfCharacterOfTheLastAnswer)
     s.at(1, [&] { s.exchange.DataAvailable(first, "1\xE4\xB8"); });
     EXPECT_FALSE(s.exchange.GetData(2ms));
     const auto second = s.exchange.Begin();
-    s.at(s.turns + 1, [&] { s.exchange.DataAvailable(second, "\xAD" "2"); });
+    s.at(s.turns + 1, [&] {
+        s.exchange.DataAvailable(second,
+                                 "\xAD"
+                                 "2");
+    });
     s.at(s.turns + 2, [&] { s.exchange.ResponseFinished(second); });
     EXPECT_TRUE(s.exchange.GetData(30s));
     EXPECT_EQ(s.exchange.Result().text, u"\uFFFD2");

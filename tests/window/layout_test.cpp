@@ -50,15 +50,24 @@ void LayoutTest::controls_data()
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
 
-    QTest::newRow("Option1") << "Option1" << "IP=>地址" << 240 << 120 << 1575 << 255;
-    QTest::newRow("Label1") << "Label1" << "查询字段:" << 120 << 480 << 1215 << 375;
-    QTest::newRow("txIP") << "txIP" << "" << 1440 << 480 << 4935 << 315;
-    QTest::newRow("cmSearch") << "cmSearch" << "查询" << 6480 << 480 << 1215 << 375;
-    QTest::newRow("txOut") << "txOut" << "" << 120 << 840 << 7575 << 4215;
-    QTest::newRow("cmLocalIP") << "cmLocalIP" << "本机外网IP" << 600 << 5040 << 1455 << 375;
-    QTest::newRow("cmVersion") << "cmVersion" << "版本信息" << 2280 << 5040 << 1455 << 375;
-    QTest::newRow("cmExtract") << "cmExtract" << "解压" << 3960 << 5040 << 1455 << 375;
-    QTest::newRow("cmExit") << "cmExit" << "退出" << 5640 << 5040 << 1455 << 375;
+    QTest::newRow("Option1") << "Option1"
+                             << "IP=>地址" << 240 << 120 << 1575 << 255;
+    QTest::newRow("Label1") << "Label1"
+                            << "查询字段:" << 120 << 480 << 1215 << 375;
+    QTest::newRow("txIP") << "txIP"
+                          << "" << 1440 << 480 << 4935 << 315;
+    QTest::newRow("cmSearch") << "cmSearch"
+                              << "查询" << 6480 << 480 << 1215 << 375;
+    QTest::newRow("txOut") << "txOut"
+                           << "" << 120 << 840 << 7575 << 4215;
+    QTest::newRow("cmLocalIP") << "cmLocalIP"
+                               << "本机外网IP" << 600 << 5040 << 1455 << 375;
+    QTest::newRow("cmVersion") << "cmVersion"
+                               << "版本信息" << 2280 << 5040 << 1455 << 375;
+    QTest::newRow("cmExtract") << "cmExtract"
+                               << "解压" << 3960 << 5040 << 1455 << 375;
+    QTest::newRow("cmExit") << "cmExit"
+                            << "退出" << 5640 << 5040 << 1455 << 375;
     QTest::newRow("lbCopyright") << "lbCopyright"
                                  << "请告知我们错误的IP地址、新IP地址,以便及时更新,谢谢! lookup.example.org" << 120
                                  << 5520 << 7575 << 375;
@@ -106,8 +115,8 @@ void LayoutTest::form()
 void LayoutTest::tabOrder()
 {
     // Labels take no focus; Tab visits the rest in this order and comes back round.
-    const QStringList expected{"txIP", "cmSearch", "txOut", "cmLocalIP", "cmVersion",
-                               "cmExtract", "cmExit", "Option1", "txIP"};
+    const QStringList expected{"txIP",      "cmSearch", "txOut",   "cmLocalIP", "cmVersion",
+                               "cmExtract", "cmExit",   "Option1", "txIP"};
     QStringList visited;
     QWidget *widget = c.txIP;
     visited.append(widget->objectName());

@@ -17,7 +17,8 @@ QString LocalHttpServer::hostAndPort() const
 
 QByteArray LocalHttpServer::head(int status)
 {
-    return "HTTP/1.1 " + QByteArray::number(status) + " Status\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n";
+    return "HTTP/1.1 " + QByteArray::number(status) +
+           " Status\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n";
 }
 
 void LocalHttpServer::onNewConnection()

@@ -6,8 +6,8 @@
 #include "report_text.h"
 #include "site_settings.h"
 #include "site_settings_qt.h"
-#include "utf8_chunk_decoder.h"
 #include "tarnwell.h"
+#include "utf8_chunk_decoder.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -51,29 +51,32 @@ void TextTest::versionReport_data()
     QTest::newRow("nothing loaded") << std::uint32_t(0) << CountMap{}
                                     << QStringLiteral("打开IP数据库错误!\r\n请把本程序和IP数据库放置在同一个目录下。");
     QTest::newRow("QQWry.dat alone") << std::uint32_t(DB_QQWRY_DAT) << CountMap{{DB_QQWRY_DAT, 547698}}
-                                     << QStringLiteral("  纯真IPv4数据库记录数: 547698\r\n"
-                                                       "        qqwry.dat 版本: [255.255.255.254]\r\n");
+                                     << QStringLiteral(
+                                            "  纯真IPv4数据库记录数: 547698\r\n"
+                                            "        qqwry.dat 版本: [255.255.255.254]\r\n");
     QTest::newRow("all five, in report order")
         << std::uint32_t(DB_ALL)
         << CountMap{{DB_MYIP_V4, 4}, {DB_QQWRY_DAT, 1}, {DB_SIXLODE, 3}, {DB_MYIP_V6, 5}, {DB_QQWRY_DB, 2}}
-        << QStringLiteral("  纯真IPv4数据库记录数: 1\r\n"
-                          "        qqwry.dat 版本: [255.255.255.254]\r\n"
-                          "  纯真IPv4数据库记录数: 2\r\n"
-                          "         qqwry.db 版本: [255.255.255.254]\r\n"
-                          "   Kv IPv6数据库记录数: 3\r\n"
-                          "       sixlode.db 版本: [FFFF:FFFF:FFFF:FFFE::]\r\n"
-                          "自定义IPv4数据库记录数: 4\r\n"
-                          "         myip.dbf 版本: [255.255.255.255]\r\n"
-                          "自定义IPv6数据库记录数: 5\r\n"
-                          "         myip.dbf 版本: [FFFF:FFFF:FFFF:FFFF::]\r\n");
-    QTest::newRow("user ranges for IPv6 only")
-        << std::uint32_t(DB_MYIP_V6) << CountMap{{DB_MYIP_V6, 0}}
-        << QStringLiteral("自定义IPv6数据库记录数: 0\r\n"
-                          "         myip.dbf 版本: [FFFF:FFFF:FFFF:FFFF::]\r\n");
+        << QStringLiteral(
+               "  纯真IPv4数据库记录数: 1\r\n"
+               "        qqwry.dat 版本: [255.255.255.254]\r\n"
+               "  纯真IPv4数据库记录数: 2\r\n"
+               "         qqwry.db 版本: [255.255.255.254]\r\n"
+               "   Kv IPv6数据库记录数: 3\r\n"
+               "       sixlode.db 版本: [FFFF:FFFF:FFFF:FFFE::]\r\n"
+               "自定义IPv4数据库记录数: 4\r\n"
+               "         myip.dbf 版本: [255.255.255.255]\r\n"
+               "自定义IPv6数据库记录数: 5\r\n"
+               "         myip.dbf 版本: [FFFF:FFFF:FFFF:FFFF::]\r\n");
+    QTest::newRow("user ranges for IPv6 only") << std::uint32_t(DB_MYIP_V6) << CountMap{{DB_MYIP_V6, 0}}
+                                               << QStringLiteral(
+                                                      "自定义IPv6数据库记录数: 0\r\n"
+                                                      "         myip.dbf 版本: [FFFF:FFFF:FFFF:FFFF::]\r\n");
     // A count past 32 bits is shown whole, not cut to a negative number.
     QTest::newRow("count beyond 32 bits") << std::uint32_t(DB_QQWRY_DB) << CountMap{{DB_QQWRY_DB, 0x180000005ULL}}
-                                          << QStringLiteral("  纯真IPv4数据库记录数: 6442450949\r\n"
-                                                            "         qqwry.db 版本: [255.255.255.254]\r\n");
+                                          << QStringLiteral(
+                                                 "  纯真IPv4数据库记录数: 6442450949\r\n"
+                                                 "         qqwry.db 版本: [255.255.255.254]\r\n");
 }
 
 void TextTest::versionReport()
@@ -106,9 +109,15 @@ void TextTest::queryText_data()
     QTest::addColumn<QString>("local");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("IPv4") << "1.2.3.4" << "北京市" << "联通" << QStringLiteral(" IP : 1.2.3.4\r\n地址: 北京市 联通");
-    QTest::newRow("one blank, as typed") << " " << "IANA" << "" << QStringLiteral(" IP :  \r\n地址: IANA ");
-    QTest::newRow("IPv6, as typed") << "2001:db8::1" << "" << "" << QStringLiteral(" IP : 2001:db8::1\r\n地址:  ");
+    QTest::newRow("IPv4") << "1.2.3.4"
+                          << "北京市"
+                          << "联通" << QStringLiteral(" IP : 1.2.3.4\r\n地址: 北京市 联通");
+    QTest::newRow("one blank, as typed") << " "
+                                         << "IANA"
+                                         << "" << QStringLiteral(" IP :  \r\n地址: IANA ");
+    QTest::newRow("IPv6, as typed") << "2001:db8::1"
+                                    << ""
+                                    << "" << QStringLiteral(" IP : 2001:db8::1\r\n地址:  ");
 }
 
 void TextTest::queryText()
@@ -127,9 +136,10 @@ void TextTest::publicAddressText_data()
     QTest::addColumn<QString>("expected");
 
     const QString top = QStringLiteral("        本机当前IP\r\n---------------------------\r\n");
-    QTest::newRow("answer") << "1.2.3.4" << "澳大利亚 APNIC"
-                            << top + QStringLiteral(" IP ： 1.2.3.4\r\n地址:  澳大利亚 APNIC");
-    QTest::newRow("no answer") << "" << " " << top + QStringLiteral(" IP ： \r\n地址:   ");
+    QTest::newRow("answer") << "1.2.3.4"
+                            << "澳大利亚 APNIC" << top + QStringLiteral(" IP ： 1.2.3.4\r\n地址:  澳大利亚 APNIC");
+    QTest::newRow("no answer") << ""
+                               << " " << top + QStringLiteral(" IP ： \r\n地址:   ");
 }
 
 void TextTest::publicAddressText()
@@ -152,7 +162,10 @@ void TextTest::decodeChunks_data()
         << QList<QByteArray>{bom + "1.", bom + "2"} << QStringList{"1.", "2"};
     QTest::newRow("mark inside a chunk stays")
         << QList<QByteArray>{"1" + bom + "2"} << QStringList{QStringLiteral("1\uFEFF2")};
-    QTest::newRow("mark split between chunks") << QList<QByteArray>{"\xEF", "\xBB\xBF" "1"} << QStringList{"", "1"};
+    QTest::newRow("mark split between chunks") << QList<QByteArray>{"\xEF",
+                                                                    "\xBB\xBF"
+                                                                    "1"}
+                                               << QStringList{"", "1"};
     QTest::newRow("two-byte character split") << QList<QByteArray>{"a\xC3", "\xA9z"} << QStringList{"a", "éz"};
     QTest::newRow("three-byte character over three chunks")
         << QList<QByteArray>{"\xE4", "\xB8", "\xAD!"} << QStringList{"", "", "中!"};
@@ -245,14 +258,15 @@ void TextTest::publicAddressReport_data()
     const QString top = QStringLiteral("        本机当前IP\r\n---------------------------\r\n");
     const auto none = ostrel::Failure::None;
     QTest::newRow("address") << none << 200 << "1.2.3.4" << 30000 << top + " IP ： 1.2.3.4\r\n地址:  <1.2.3.4>";
-    QTest::newRow("first line, trimmed")
-        << none << 200 << " 1.2.3.4 \r\nmore" << 30000 << top + " IP ： 1.2.3.4\r\n地址:  <1.2.3.4>";
-    QTest::newRow("IPv6") << none << 200 << "2001:db8::1\n" << 30000 << top + " IP ： 2001:db8::1\r\n地址:  <2001:db8::1>";
+    QTest::newRow("first line, trimmed") << none << 200 << " 1.2.3.4 \r\nmore" << 30000
+                                         << top + " IP ： 1.2.3.4\r\n地址:  <1.2.3.4>";
+    QTest::newRow("IPv6") << none << 200 << "2001:db8::1\n"
+                          << 30000 << top + " IP ： 2001:db8::1\r\n地址:  <2001:db8::1>";
     QTest::newRow("could not connect") << ostrel::Failure::CouldNotConnect << 0 << "" << 30000
                                        << top + "无法连接到 site.example:81";
     QTest::newRow("silence") << ostrel::Failure::NoAnswer << 0 << "" << 30000 << top + "没有回答, 已等待 30 秒";
-    QTest::newRow("silence, short limit") << ostrel::Failure::NoAnswer << 200 << "1.2." << 500
-                                          << top + "没有回答, 已等待 500 毫秒";
+    QTest::newRow("silence, short limit")
+        << ostrel::Failure::NoAnswer << 200 << "1.2." << 500 << top + "没有回答, 已等待 500 毫秒";
     QTest::newRow("cancelled") << ostrel::Failure::Cancelled << 0 << "" << 30000 << top + "查询已取消";
     QTest::newRow("error status with an address in its body")
         << none << 503 << "1.2.3.4" << 30000 << top + "服务器回答了错误状态 503";

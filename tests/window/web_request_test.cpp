@@ -1,8 +1,8 @@
 // The public-address request against a server on 127.0.0.1: how answers in
 // chunks are joined and decoded, the silence limit, the headers sent, and
 // requests replaced or aborted while their wait runs.
-#include "local_http_server.h"
 #include "web_request.h"
+#include "local_http_server.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -155,8 +155,7 @@ void WebRequestTest::unreachableHostEndsWithNoAnswer()
     }
     WebRequest request;
     request.setWaitLimit(1s);
-    QCOMPARE(request.PostInfo(QUrl(QStringLiteral("http://127.0.0.1:%1/getip").arg(closedPort)), QString()),
-             QString());
+    QCOMPARE(request.PostInfo(QUrl(QStringLiteral("http://127.0.0.1:%1/getip").arg(closedPort)), QString()), QString());
     QCOMPARE(request.result().failure, ostrel::Failure::CouldNotConnect);
     QVERIFY(!request.isWaiting());
 }

@@ -4,8 +4,8 @@
 // query starts while the first waits.
 #include "dbf_writer.h"
 #include "fm_ip.h"
-#include "link_label.h"
 #include "ipdb_writer.h"
+#include "link_label.h"
 #include "local_http_server.h"
 #include "qqwry_writer.h"
 
@@ -37,9 +37,8 @@ std::vector<uint8_t> databaseImage(const QString &name)
     if (name == "Sixlode.db")
         return fixtures::makeIpdb(
             {{0, "IPv6", "start"}, {0x20010DB800000000, "文档", "地址"}, {0xFFFFFFFFFFFF0000, "Kv", "v6版"}}, 8);
-    return fixtures::makeDbf(fixtures::kMyIpFields,
-                             {{{"255.255.255.255", "255.255.255.255", "", "", "MyIP", "v4"}},
-                              {{"", "", "FFFFFFFFFFFFFFFF", "FFFFFFFFFFFFFFFF", "MyIP", "v6"}}});
+    return fixtures::makeDbf(fixtures::kMyIpFields, {{{"255.255.255.255", "255.255.255.255", "", "", "MyIP", "v4"}},
+                                                     {{"", "", "FFFFFFFFFFFFFFFF", "FFFFFFFFFFFFFFFF", "MyIP", "v6"}}});
 }
 
 // The engine reads its databases from the directory of the running program.
@@ -105,20 +104,22 @@ void WindowTest::report_data()
     QTest::newRow("no database") << QStringList{}
                                  << QStringLiteral("打开IP数据库错误!\n请把本程序和IP数据库放置在同一个目录下。");
     QTest::newRow("QQWry.dat alone") << QStringList{"QQWry.dat"}
-                                     << QStringLiteral("  纯真IPv4数据库记录数: 2\n"
-                                                       "        qqwry.dat 版本: QQWry dat edition\n");
+                                     << QStringLiteral(
+                                            "  纯真IPv4数据库记录数: 2\n"
+                                            "        qqwry.dat 版本: QQWry dat edition\n");
     // With QQWry.db loaded it answers the version address of QQWry.dat too.
     QTest::newRow("all five") << databaseFiles
-                              << QStringLiteral("  纯真IPv4数据库记录数: 2\n"
-                                                "        qqwry.dat 版本: 纯真网络 db版\n"
-                                                "  纯真IPv4数据库记录数: 2\n"
-                                                "         qqwry.db 版本: 纯真网络 db版\n"
-                                                "   Kv IPv6数据库记录数: 3\n"
-                                                "       sixlode.db 版本: Kv v6版\n"
-                                                "自定义IPv4数据库记录数: 1\n"
-                                                "         myip.dbf 版本: MyIP v4\n"
-                                                "自定义IPv6数据库记录数: 1\n"
-                                                "         myip.dbf 版本: MyIP v6\n");
+                              << QStringLiteral(
+                                     "  纯真IPv4数据库记录数: 2\n"
+                                     "        qqwry.dat 版本: 纯真网络 db版\n"
+                                     "  纯真IPv4数据库记录数: 2\n"
+                                     "         qqwry.db 版本: 纯真网络 db版\n"
+                                     "   Kv IPv6数据库记录数: 3\n"
+                                     "       sixlode.db 版本: Kv v6版\n"
+                                     "自定义IPv4数据库记录数: 1\n"
+                                     "         myip.dbf 版本: MyIP v4\n"
+                                     "自定义IPv6数据库记录数: 1\n"
+                                     "         myip.dbf 版本: MyIP v6\n");
 }
 
 void WindowTest::report()
@@ -222,7 +223,8 @@ void WindowTest::emptyInputAsksForAnAddress()
 void WindowTest::publicAddress()
 {
     writeDatabases({"QQWry.db"});
-    LocalHttpServer server({{{{0, LocalHttpServer::head() + "\xEF\xBB\xBF" "1.2.3.4"}}}});
+    LocalHttpServer server({{{{0, LocalHttpServer::head() + "\xEF\xBB\xBF"
+                                                            "1.2.3.4"}}}});
     ostrel::fmIP window(server.hostAndPort(), 5s);
     window.show();
     window.controls().cmLocalIP->click();

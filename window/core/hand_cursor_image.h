@@ -13,26 +13,10 @@ inline constexpr int handCursorHotY = 0;
 // '#' black, 'o' white, anything else transparent; rows and columns not
 // drawn are transparent.
 inline constexpr std::array<const char *, 20> handCursorImage{
-    ".....##",
-    "....#oo#",
-    "....#oo#",
-    "....#oo#",
-    "....#oo#",
-    "....#oo###",
-    "....#oo#oo###",
-    "....#oo#oo#oo##",
-    "....#oo#oo#oo#o#",
-    ".##.#oo#oo#oo#o#",
-    "#oo##oo#oo#oo#o#",
-    "#ooo#oooooooooo#",
-    ".#ooooooooooooo#",
-    "..#oooooooooooo#",
-    "..#oooooooooooo#",
-    "...#ooooooooooo#",
-    "...#oooooooooo#",
-    "....#ooooooooo#",
-    "....#ooooooooo#",
-    "....###########",
+    ".....##",          "....#oo#",         "....#oo#",         "....#oo#",         "....#oo#",
+    "....#oo###",       "....#oo#oo###",    "....#oo#oo#oo##",  "....#oo#oo#oo#o#", ".##.#oo#oo#oo#o#",
+    "#oo##oo#oo#oo#o#", "#ooo#oooooooooo#", ".#ooooooooooooo#", "..#oooooooooooo#", "..#oooooooooooo#",
+    "...#ooooooooooo#", "...#oooooooooo#",  "....#ooooooooo#",  "....#ooooooooo#",  "....###########",
 };
 
 }  // namespace ostrel

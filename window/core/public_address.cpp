@@ -26,8 +26,8 @@ std::u16string PublicAddressReport(const Answer &answer, std::u16string_view hos
         return PublicAddressFailureText(text::CouldNotConnect + std::u16string(host));
     case Failure::NoAnswer: {
         const std::int64_t ms = limit.count();
-        const std::u16string waited
-            = ms % 1000 == 0 ? Decimal(ms / 1000) + text::Seconds : Decimal(ms) + text::Milliseconds;
+        const std::u16string waited =
+            ms % 1000 == 0 ? Decimal(ms / 1000) + text::Seconds : Decimal(ms) + text::Milliseconds;
         return PublicAddressFailureText(text::NoAnswerWithin + waited);
     }
     case Failure::Cancelled:

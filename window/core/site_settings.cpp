@@ -86,8 +86,7 @@ std::u16string SitePageUrl(std::u16string_view host)
 
 std::u16string UserAgentText()
 {
-    return u"ZE/1.11 (WinHttp 5.1; Windows; zh-CN) " + std::u16string(ApplicationTitle) + u"/"
-        + Decimal(VersionNumber);
+    return u"ZE/1.11 (WinHttp 5.1; Windows; zh-CN) " + std::u16string(ApplicationTitle) + u"/" + Decimal(VersionNumber);
 }
 
 }  // namespace ostrel

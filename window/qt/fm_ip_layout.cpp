@@ -80,8 +80,8 @@ FmIpControls LayOutFmIp(QWidget *form, const QString &host)
     form->setObjectName(QStringLiteral("fmIP"));
     form->setWindowTitle(toQString(text::Caption) + QStringLiteral(" (") + host + QLatin1Char(')'));
     // A fixed single border: minimize and close only.
-    form->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                         | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    form->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     form->setFixedSize(formWidth / twipsPerPixel, formHeight / twipsPerPixel);
     form->setFont(FormFont());
     form->setWindowIcon(AppIcon());

@@ -62,8 +62,8 @@ void WebRequest::open(QNetworkReply *newReply, std::uint64_t request)
     connect(newReply, &QNetworkReply::finished, this, [this, newReply, request] {
         // An answer with an error status still came from the server; only a
         // request that got no answer at all failed to connect.
-        if (newReply->error() != QNetworkReply::NoError
-            && !newReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        if (newReply->error() != QNetworkReply::NoError &&
+            !newReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
             exchange.Failed(request, Failure::CouldNotConnect);
         else
             exchange.ResponseFinished(request);

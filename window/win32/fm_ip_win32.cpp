@@ -58,8 +58,8 @@ ControlClass controlClass(const ControlPlace &place)
         return {L"EDIT", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE};
     case ControlKind::Button:
         return {L"BUTTON",
-                static_cast<DWORD>(std::string_view(place.name) == "cmSearch" ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON)
-                    | WS_TABSTOP,
+                static_cast<DWORD>(std::string_view(place.name) == "cmSearch" ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) |
+                    WS_TABSTOP,
                 0};
     case ControlKind::OutputBox:
         return {L"EDIT", ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE};
@@ -137,10 +137,9 @@ FmIp::FmIp(const std::u16string &host, std::chrono::milliseconds waitLimit) : ho
     RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     const std::u16string caption = std::u16string(text::Caption) + u" (" + host + u")";
-    form = CreateWindowExW(WS_EX_CONTROLPARENT, formClass, wide(caption), style,
-                           work.left + (work.right - work.left - width) / 2,
-                           work.top + (work.bottom - work.top - height) / 2, width, height, nullptr, nullptr, instance,
-                           this);
+    form = CreateWindowExW(
+        WS_EX_CONTROLPARENT, formClass, wide(caption), style, work.left + (work.right - work.left - width) / 2,
+        work.top + (work.bottom - work.top - height) / 2, width, height, nullptr, nullptr, instance, this);
     dialogForm = form;
     createControls();
 
@@ -177,13 +176,12 @@ void FmIp::createControls()
         std::u16string text = place.text;
         if (place.kind == ControlKind::LinkLabel)
             text += u" " + host;
-        const HWND child = CreateWindowExW(kind.exStyle, kind.className, wide(text),
-                                           WS_CHILD | WS_VISIBLE | kind.style, pixels(place.left, dpi),
-                                           pixels(place.top, dpi), pixels(place.width, dpi), pixels(place.height, dpi),
-                                           form, reinterpret_cast<HMENU>(static_cast<INT_PTR>(ID_txIP + i)), instance,
-                                           nullptr);
-        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(place.kind == ControlKind::LinkLabel ? linkFont : font),
-                     FALSE);
+        const HWND child = CreateWindowExW(
+            kind.exStyle, kind.className, wide(text), WS_CHILD | WS_VISIBLE | kind.style, pixels(place.left, dpi),
+            pixels(place.top, dpi), pixels(place.width, dpi), pixels(place.height, dpi), form,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(ID_txIP + i)), instance, nullptr);
+        SendMessageW(child, WM_SETFONT,
+                     reinterpret_cast<WPARAM>(place.kind == ControlKind::LinkLabel ? linkFont : font), FALSE);
     }
     SetWindowSubclass(control(ID_txOut), readOnlyBoxProc, 0, 0);
     SendMessageW(control(ID_Option1), BM_SETCHECK, BST_CHECKED, 0);
@@ -337,8 +335,8 @@ void FmIp::OpenSitePage()
 {
     const std::u16string url = SitePageUrl(host);
     // The shell's result: above 32 when a program took the address.
-    const auto result = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(nullptr, nullptr, wide(url), nullptr, nullptr, SW_SHOWNORMAL));
+    const auto result =
+        reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, nullptr, wide(url), nullptr, nullptr, SW_SHOWNORMAL));
     if (result <= 32)
         MessageBoxW(form, wide(std::u16string(text::NoBrowser) + url),
                     reinterpret_cast<const wchar_t *>(ApplicationTitle), MB_OK | MB_ICONINFORMATION);

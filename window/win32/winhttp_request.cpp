@@ -183,8 +183,8 @@ bool WinHttpRequest::open(const std::u16string &url, const std::u16string &body,
     if (!connection)
         return false;
     const bool get = body.empty();
-    requestHandle = WinHttpOpenRequest(connection, get ? L"GET" : L"POST", path.c_str(), nullptr,
-                                       WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, 0);
+    requestHandle = WinHttpOpenRequest(connection, get ? L"GET" : L"POST", path.c_str(), nullptr, WINHTTP_NO_REFERER,
+                                       WINHTTP_DEFAULT_ACCEPT_TYPES, 0);
     if (!requestHandle)
         return false;
 
@@ -192,8 +192,8 @@ bool WinHttpRequest::open(const std::u16string &url, const std::u16string &body,
     std::u16string headers = u"User-Agent: " + UserAgentText() + u"\r\n";
     if (!get) {
         bodyBytes.clear();
-        const int size = WideCharToMultiByte(CP_UTF8, 0, wide(body), static_cast<int>(body.size()), nullptr, 0,
-                                             nullptr, nullptr);
+        const int size =
+            WideCharToMultiByte(CP_UTF8, 0, wide(body), static_cast<int>(body.size()), nullptr, 0, nullptr, nullptr);
         bodyBytes.resize(static_cast<std::size_t>(size));
         WideCharToMultiByte(CP_UTF8, 0, wide(body), static_cast<int>(body.size()), bodyBytes.data(), size, nullptr,
                             nullptr);

@@ -24,8 +24,8 @@ void check(bool ok, const char *what, const std::string &seen = {})
 
 std::string utf8(const std::wstring &text)
 {
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                      nullptr);
+    const int n =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string bytes(static_cast<std::size_t>(n), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), n, nullptr, nullptr);
     return bytes;
@@ -38,6 +38,29 @@ std::string textOf(HWND window)
     const auto copied = SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<std::size_t>(copied));
     return utf8(text);
+}
+
+// The form of process `id`: the window tests may have a form of their own
+// open at the same time, so the class name alone could find theirs.
+HWND formOfProcess(DWORD id)
+{
+    struct Search {
+        DWORD id;
+        HWND form;
+    } search{id, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM context) -> BOOL {
+            auto &search = *reinterpret_cast<Search *>(context);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            wchar_t name[8] = {};
+            if (owner != search.id || !GetClassNameW(window, name, 8) || std::wstring(name) != L"fmIP")
+                return TRUE;
+            search.form = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.form;
 }
 
 bool contains(const std::string &text, const std::string &part)
@@ -72,7 +95,7 @@ int main(int argc, char **argv)
     HWND form = nullptr;
     for (int i = 0; i < 500 && !form; ++i) {
         Sleep(20);
-        form = FindWindowW(L"fmIP", nullptr);
+        form = formOfProcess(process.dwProcessId);
     }
     check(form != nullptr, "Ostrel.exe opens its window");
     if (form) {
@@ -93,8 +116,9 @@ int main(int argc, char **argv)
 
         SendMessageW(GetDlgItem(form, ostrel::ID_cmLocalIP), BM_CLICK, 0, 0);
         const std::string publicAddress = textOf(txOut);
-        check(publicAddress == "        本机当前IP\r\n---------------------------\r\n IP ： 8.8.8.8\r\n"
-                               "地址:  美国加利福尼亚州圣克拉拉县山景市 谷歌公司DNS服务器",
+        check(publicAddress ==
+                  "        本机当前IP\r\n---------------------------\r\n IP ： 8.8.8.8\r\n"
+                  "地址:  美国加利福尼亚州圣克拉拉县山景市 谷歌公司DNS服务器",
               "the public address comes from the site of Ostrel.ini, located", publicAddress);
 
         PostMessageW(form, WM_CLOSE, 0, 0);

@@ -44,8 +44,9 @@ bool saveBitmap(HWND window, const char *path)
     FILE *out = std::fopen(path, "wb");
     bool ok = out != nullptr;
     if (out) {
-        ok = std::fwrite(&file, sizeof file, 1, out) == 1 && std::fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, out) == 1
-            && std::fwrite(bits, imageSize, 1, out) == 1;
+        ok = std::fwrite(&file, sizeof file, 1, out) == 1 &&
+             std::fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, out) == 1 &&
+             std::fwrite(bits, imageSize, 1, out) == 1;
         ok = std::fclose(out) == 0 && ok;
     }
     DeleteObject(bitmap);

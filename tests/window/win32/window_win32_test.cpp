@@ -36,9 +36,8 @@ std::vector<uint8_t> databaseImage(const std::string &name)
     if (name == "Sixlode.db")
         return fixtures::makeIpdb(
             {{0, "IPv6", "start"}, {0x20010DB800000000, "文档", "地址"}, {0xFFFFFFFFFFFF0000, "Kv", "v6版"}}, 8);
-    return fixtures::makeDbf(fixtures::kMyIpFields,
-                             {{{"255.255.255.255", "255.255.255.255", "", "", "MyIP", "v4"}},
-                              {{"", "", "FFFFFFFFFFFFFFFF", "FFFFFFFFFFFFFFFF", "MyIP", "v6"}}});
+    return fixtures::makeDbf(fixtures::kMyIpFields, {{{"255.255.255.255", "255.255.255.255", "", "", "MyIP", "v4"}},
+                                                     {{"", "", "FFFFFFFFFFFFFFFF", "FFFFFFFFFFFFFFFF", "MyIP", "v6"}}});
 }
 
 std::filesystem::path besideProgram(const std::string &name)
@@ -212,7 +211,7 @@ TEST_F(WindowWin32Test, ControlsSitWhereTheFormPutsThem)
     EXPECT_FALSE(outStyle & WS_HSCROLL);
 
     // Tab visits these in turn and comes back round; the disabled button and the labels are passed over.
-    const std::vector<int> order{ostrel::ID_txIP,      ostrel::ID_cmSearch, ostrel::ID_txOut, ostrel::ID_cmLocalIP,
+    const std::vector<int> order{ostrel::ID_txIP,      ostrel::ID_cmSearch, ostrel::ID_txOut,   ostrel::ID_cmLocalIP,
                                  ostrel::ID_cmVersion, ostrel::ID_cmExit,   ostrel::ID_Option1, ostrel::ID_txIP};
     EXPECT_EQ(GetFocus(), control(order[0]));
     for (std::size_t i = 1; i < order.size(); ++i) {
@@ -265,23 +264,22 @@ TEST_P(ReportTest, ShowsTheLoadedDatabases)
 
 INSTANTIATE_TEST_SUITE_P(
     Databases, ReportTest,
-    ::testing::Values(
-        ReportCase{"NoDatabase", {}, "打开IP数据库错误!\r\n请把本程序和IP数据库放置在同一个目录下。"},
-        ReportCase{"QQWryDatAlone",
-                   {"QQWry.dat"},
-                   "  纯真IPv4数据库记录数: 2\r\n        qqwry.dat 版本: QQWry dat edition\r\n"},
-        // With QQWry.db loaded it answers the version address of QQWry.dat too.
-        ReportCase{"AllFive", allDatabases,
-                   "  纯真IPv4数据库记录数: 2\r\n"
-                   "        qqwry.dat 版本: 纯真网络 db版\r\n"
-                   "  纯真IPv4数据库记录数: 2\r\n"
-                   "         qqwry.db 版本: 纯真网络 db版\r\n"
-                   "   Kv IPv6数据库记录数: 3\r\n"
-                   "       sixlode.db 版本: Kv v6版\r\n"
-                   "自定义IPv4数据库记录数: 1\r\n"
-                   "         myip.dbf 版本: MyIP v4\r\n"
-                   "自定义IPv6数据库记录数: 1\r\n"
-                   "         myip.dbf 版本: MyIP v6\r\n"}),
+    ::testing::Values(ReportCase{"NoDatabase", {}, "打开IP数据库错误!\r\n请把本程序和IP数据库放置在同一个目录下。"},
+                      ReportCase{"QQWryDatAlone",
+                                 {"QQWry.dat"},
+                                 "  纯真IPv4数据库记录数: 2\r\n        qqwry.dat 版本: QQWry dat edition\r\n"},
+                      // With QQWry.db loaded it answers the version address of QQWry.dat too.
+                      ReportCase{"AllFive", allDatabases,
+                                 "  纯真IPv4数据库记录数: 2\r\n"
+                                 "        qqwry.dat 版本: 纯真网络 db版\r\n"
+                                 "  纯真IPv4数据库记录数: 2\r\n"
+                                 "         qqwry.db 版本: 纯真网络 db版\r\n"
+                                 "   Kv IPv6数据库记录数: 3\r\n"
+                                 "       sixlode.db 版本: Kv v6版\r\n"
+                                 "自定义IPv4数据库记录数: 1\r\n"
+                                 "         myip.dbf 版本: MyIP v4\r\n"
+                                 "自定义IPv6数据库记录数: 1\r\n"
+                                 "         myip.dbf 版本: MyIP v6\r\n"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(WindowWin32Test, ReportReloadsOnEveryPressAndNamesARefusedFile)
@@ -295,8 +293,9 @@ TEST_F(WindowWin32Test, ReportReloadsOnEveryPressAndNamesARefusedFile)
     cut.resize(cut.size() - 1);
     writeFile("QQWry.db", cut);
     click(ostrel::ID_cmVersion);
-    EXPECT_EQ(txOut(), "  纯真IPv4数据库记录数: 2\r\n        qqwry.dat 版本: QQWry dat edition\r\n"
-                       "无法读取 QQWry.db: 索引超出文件 (文件不完整或已损坏)\r\n");
+    EXPECT_EQ(txOut(),
+              "  纯真IPv4数据库记录数: 2\r\n        qqwry.dat 版本: QQWry dat edition\r\n"
+              "无法读取 QQWry.db: 索引超出文件 (文件不完整或已损坏)\r\n");
 
     std::filesystem::remove(besideProgram("QQWry.db"));
     click(ostrel::ID_cmVersion);
@@ -411,7 +410,8 @@ TEST_F(WindowWin32Test, EmptyInputAsksForAnAddress)
 TEST_F(WindowWin32Test, PublicAddressInOneChunkWithAMark)
 {
     writeDatabases({"QQWry.db"});
-    LocalHttpServer server({{{{0, LocalHttpServer::head() + "\xEF\xBB\xBF" "1.2.3.4"}}}});
+    LocalHttpServer server({{{{0, LocalHttpServer::head() + "\xEF\xBB\xBF"
+                                                            "1.2.3.4"}}}});
     open(server.hostAndPort(), 5s);
     click(ostrel::ID_cmLocalIP);
 
@@ -455,27 +455,32 @@ const std::string head = LocalHttpServer::head();
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, PublicAddressTest,
-    ::testing::Values(
-        AnswerCase{"SeveralChunksInOrder",
-                   {{{0, head + "1."}, {80, "2.3"}, {80, ".4"}}},
-                   publicAddressShown("1.2.3.4", "IANA 保留地址")},
-        AnswerCase{"MarkBeforeEveryChunk",
-                   {{{0, head + "\xEF\xBB\xBF" "1.2"}, {80, "\xEF\xBB\xBF" ".3.4\r\n"}}},
-                   publicAddressShown("1.2.3.4", "IANA 保留地址")},
-        // A character cut between chunks comes out whole, here in an answer that is no address.
-        AnswerCase{"CharacterSplitBetweenChunks",
-                   {{{0, head + "\xE4\xB8"}, {80, "\xAD\xE5\x9B"}, {80, "\xBD"}}},
-                   publicAddressTop + "回答不是IP地址: 中国"},
-        AnswerCase{"ErrorStatusWithABody",
-                   {{{0, LocalHttpServer::head(404) + "1.2.3.4"}}},
-                   publicAddressTop + "服务器回答了错误状态 404"},
-        AnswerCase{"EmptyBody", {{{0, head}}}, publicAddressTop + "回答是空的"},
-        AnswerCase{"HtmlPage", {{{0, head + "<html>busy</html>"}}}, publicAddressTop + "回答不是IP地址: <html>busy</html>"},
-        AnswerCase{"Silence", {{}, false}, publicAddressTop + "没有回答, 已等待 500 毫秒"},
-        // Held open after 300 kB on one line: only the cap ends this before the limit.
-        AnswerCase{"OneLongLine",
-                   {{{0, head + std::string(300000, '1')}}, false},
-                   publicAddressTop + "回答不是IP地址: " + std::string(64, '1') + "…"}),
+    ::testing::Values(AnswerCase{"SeveralChunksInOrder",
+                                 {{{0, head + "1."}, {80, "2.3"}, {80, ".4"}}},
+                                 publicAddressShown("1.2.3.4", "IANA 保留地址")},
+                      AnswerCase{"MarkBeforeEveryChunk",
+                                 {{{0, head + "\xEF\xBB\xBF"
+                                              "1.2"},
+                                   {80,
+                                    "\xEF\xBB\xBF"
+                                    ".3.4\r\n"}}},
+                                 publicAddressShown("1.2.3.4", "IANA 保留地址")},
+                      // A character cut between chunks comes out whole, here in an answer that is no address.
+                      AnswerCase{"CharacterSplitBetweenChunks",
+                                 {{{0, head + "\xE4\xB8"}, {80, "\xAD\xE5\x9B"}, {80, "\xBD"}}},
+                                 publicAddressTop + "回答不是IP地址: 中国"},
+                      AnswerCase{"ErrorStatusWithABody",
+                                 {{{0, LocalHttpServer::head(404) + "1.2.3.4"}}},
+                                 publicAddressTop + "服务器回答了错误状态 404"},
+                      AnswerCase{"EmptyBody", {{{0, head}}}, publicAddressTop + "回答是空的"},
+                      AnswerCase{"HtmlPage",
+                                 {{{0, head + "<html>busy</html>"}}},
+                                 publicAddressTop + "回答不是IP地址: <html>busy</html>"},
+                      AnswerCase{"Silence", {{}, false}, publicAddressTop + "没有回答, 已等待 500 毫秒"},
+                      // Held open after 300 kB on one line: only the cap ends this before the limit.
+                      AnswerCase{"OneLongLine",
+                                 {{{0, head + std::string(300000, '1')}}, false},
+                                 publicAddressTop + "回答不是IP地址: " + std::string(64, '1') + "…"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(WindowWin32Test, RefusedConnectionSaysSo)
