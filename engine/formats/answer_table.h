@@ -1,0 +1,69 @@
+// The converted answers of an image's index entries, decoded on first use.
+//
+// Reading a record, following its redirects and converting its two texts costs
+// more than finding its entry, and real traffic reaches many thousands of
+// distinct records. So each image gets, at load, one slot per index entry
+// naming where that entry's answer is kept, and a store for the answers; both
+// are sized for the worst case and reserved whole, but cost memory only where
+// lookups write them, so a load stays cheap and a lookup never allocates.
+// Entries that share a record share its kept answer: a lookup that meets an
+// entry for the first time looks the record up before it converts anything.
+// When the store is full, answers are converted each time instead of kept.
+//
+// Lookups fill the table while they hold the engine's lock. Entries and
+// records are positions in the image the table was built for; a reload brings
+// a new, empty table.
+#pragma once
+
+#include "large_pages.h"
+#include "tarnwell.h"
+
+#include <cstdint>
+
+namespace tarnwell {
+
+// Room for the answers of an image of `imageBytes` bytes: a text byte gives
+// at most one unit, and real files keep each text once, their answers mostly
+// sharing them, so that answers of every record take less than this.
+constexpr uint64_t AnswerStoreUnits(uint64_t imageBytes)
+{
+    return imageBytes + 1024;
+}
+
+class AnswerTable {
+public:
+    // A table that keeps nothing.
+    AnswerTable() = default;
+    // For `entries` index entries, with room for `storeUnits` UTF-16 units of
+    // kept answers (their own bookkeeping included).
+    AnswerTable(uint64_t entries, uint64_t storeUnits);
+
+    // Fills `result` with the answer kept for entry `entry`.
+    bool find(uint64_t entry, AddressRecordW *result) const;
+
+    // Fills `result` with the answer kept for `record` when another entry
+    // kept it, and notes it as entry `entry`'s answer too.
+    bool findRecord(uint64_t entry, uint64_t record, AddressRecordW *result);
+
+    // Keeps the answer just written to `result` as the answer of `record` and
+    // of entry `entry`, when there is room.
+    void keep(uint64_t entry, uint64_t record, const AddressRecordW *result);
+
+    // What the table reserved, in bytes: the most its answers can ever hold.
+    std::size_t reservedBytes() const;
+
+private:
+    // Where the answer that begins at store unit `at` is kept: at / 4 + 1.
+    using Place = uint32_t;
+
+    const tw_wchar_t *answerAt(Place place) const;
+    uint64_t recordOf(Place place) const;
+    void copyOut(Place place, AddressRecordW *result) const;
+
+    ZeroedArray<Place> entries_;  // per index entry; 0 until decoded
+    ZeroedArray<Place> records_;  // open addressing on the record; 0 is empty
+    ZeroedArray<tw_wchar_t> store_;
+    uint64_t used_ = 0;  // units of the store in use, a multiple of 4
+};
+
+}  // namespace tarnwell
