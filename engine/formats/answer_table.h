@@ -18,7 +18,9 @@
 #include "large_pages.h"
 #include "tarnwell.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace tarnwell {
 
@@ -37,6 +39,9 @@ public:
     // For `entries` index entries, with room for `storeUnits` UTF-16 units of
     // kept answers (their own bookkeeping included).
     AnswerTable(uint64_t entries, uint64_t storeUnits);
+    // A table moved from keeps nothing.
+    AnswerTable(AnswerTable &&other) noexcept { *this = std::move(other); }
+    AnswerTable &operator=(AnswerTable &&other) noexcept;
 
     // Fills `result` with the answer kept for entry `entry`.
     bool find(uint64_t entry, AddressRecordW *result) const;
@@ -53,17 +58,22 @@ public:
     std::size_t reservedBytes() const;
 
 private:
-    // Where the answer that begins at store unit `at` is kept: at / 4 + 1.
+    // Where an answer is kept: its first unit in the store, + 1.
     using Place = uint32_t;
 
-    const tw_wchar_t *answerAt(Place place) const;
     uint64_t recordOf(Place place) const;
     void copyOut(Place place, AddressRecordW *result) const;
 
-    ZeroedArray<Place> entries_;  // per index entry; 0 until decoded
-    ZeroedArray<Place> records_;  // open addressing on the record; 0 is empty
-    ZeroedArray<tw_wchar_t> store_;
-    uint64_t used_ = 0;  // units of the store in use, a multiple of 4
+    // One block for the three parts, so that a table rounds up to whole large
+    // pages once rather than three times.
+    ZeroedArray<std::byte> block_;
+    Place *entries_ = nullptr;  // per index entry; 0 until decoded
+    uint64_t entryCount_ = 0;
+    Place *records_ = nullptr;  // open addressing on the record; 0 is empty
+    uint64_t recordSlots_ = 0;
+    tw_wchar_t *store_ = nullptr;
+    uint64_t storeUnits_ = 0;
+    uint64_t used_ = 0;  // units of the store in use
 };
 
 }  // namespace tarnwell
