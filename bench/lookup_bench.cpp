@@ -198,6 +198,7 @@ void plainBinarySearch(benchmark::State &state, const Starts &starts, const std:
     for (auto _ : state)
         benchmark::DoNotOptimize(floorSearch(starts, addresses[i++ % kAddresses]));
     state.SetItemsProcessed(state.iterations());
+    state.counters["ranges"] = static_cast<double>(starts.size());
 }
 
 void BM_PlainBinarySearch(benchmark::State &state, Set set)

@@ -22,6 +22,9 @@ struct PrefixTable {
     unsigned shift = 0;  // key >> shift is the prefix
 };
 
+// 2^18 buckets, 1 MiB: a few entries per bucket for half a million ranges,
+// even where small networks crowd; more bits cost load time and memory for
+// little, fewer leave long searches in the crowded buckets.
 constexpr unsigned kPrefixBits = 18;
 constexpr uint64_t kPrefixBuckets = uint64_t{1} << kPrefixBits;
 
