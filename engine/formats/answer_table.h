@@ -43,6 +43,15 @@ public:
     AnswerTable(AnswerTable &&other) noexcept { *this = std::move(other); }
     AnswerTable &operator=(AnswerTable &&other) noexcept;
 
+    // Asks for the answer slots of entries from `entry` on to be read into the
+    // cache: a lookup knows roughly which entry it will land on before its
+    // search has found it.
+    void prefetch(uint64_t entry) const
+    {
+        if (entry < entryCount_)
+            __builtin_prefetch(entries_ + entry);
+    }
+
     // Fills `result` with the answer kept for entry `entry`.
     bool find(uint64_t entry, AddressRecordW *result) const;
 

@@ -93,6 +93,7 @@ LookupTables buildLodeTables(Image image)
 template <class Key>
 bool lookupLode(Key address, AddressRecordW *result, Image image, LookupTables &tables)
 {
+    tables.answers.prefetch(firstCandidate(tables.prefixes, address));
     IpdbLayout layout;
     uint64_t k, record;
     if (!readNonEmptyLayout(image, layout) ||

@@ -132,6 +132,7 @@ LookupTables BuildQQWryTables(Image image)
 // which therefore names their answer.
 bool LookupQQWry(Image image, uint32_t ip, AddressRecordW *result, LookupTables &tables)
 {
+    tables.answers.prefetch(firstCandidate(tables.prefixes, ip));
     QQWryIndex index;
     uint64_t i, part;
     if (ReadQQWryIndex(image, index) != LoadCheck::kPassed ||

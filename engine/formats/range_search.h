@@ -74,6 +74,12 @@ PrefixTable buildPrefixTable(uint64_t count, unsigned keyBits, KeyAt keyAt)
     return table;
 }
 
+// The first entry the table's search for `address` looks at; 0 without a table.
+inline uint64_t firstCandidate(const PrefixTable &table, uint64_t address)
+{
+    return table.buckets.empty() ? 0 : table.buckets[address >> table.shift];
+}
+
 template <class KeyAt>
 bool searchRange(const PrefixTable &table, uint64_t count, uint64_t address, KeyAt keyAt, uint64_t &found)
 {
