@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     tarnwell::readLe(image, tarnwell::kIpdbIpSizeAt, ipSize);
     auto tables4 = tarnwell::BuildLodeTablesV4(image);
     auto tables6 = tarnwell::BuildLodeTablesV6(image);
-    auto tight4 = tarnwell::BuildLodeTablesV4(image);
-    auto tight6 = tarnwell::BuildLodeTablesV6(image);
+    // The plain search into a store too small for most answers.
+    tarnwell::LookupTables tight4, tight6;
     tight4.answers = tarnwell::AnswerTable(count, fuzzing::kTightStore);
     tight6.answers = tarnwell::AnswerTable(count, fuzzing::kTightStore);
     // The entries' own keys, read as either width, reach their records.

@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (tarnwell::ReadQQWryIndex(image, index) != tarnwell::LoadCheck::kPassed)
         return 0;
     auto tables = tarnwell::BuildQQWryTables(image);
-    auto tight = tarnwell::BuildQQWryTables(image);
+    // The plain search into a store too small for most answers.
+    tarnwell::LookupTables tight;
     tight.answers = tarnwell::AnswerTable(index.count, fuzzing::kTightStore);
     // The entries' own starts reach their records, shared or not.
     auto addresses = fuzzing::addresses(data, size);

@@ -25,8 +25,9 @@
 namespace tarnwell {
 
 // Room for the answers of an image of `imageBytes` bytes: a text byte gives
-// at most one unit, and real files keep each text once, their answers mostly
-// sharing them, so that answers of every record take less than this.
+// at most one unit, and real files keep each text once and let records share
+// it, so that the answers of every record of the shipped QQWry.dat, and of its
+// conversion, fit with room to spare.
 constexpr uint64_t AnswerStoreUnits(uint64_t imageBytes)
 {
     return imageBytes + 1024;
