@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <new>
 #include <string>
 
 namespace tarnwell {
@@ -33,7 +34,14 @@ AnswerTable::AnswerTable(uint64_t entries, uint64_t storeUnits)
     recordSlots_ = std::bit_ceil(std::max<uint64_t>(entries / 4, 16));
     storeUnits_ = std::min(storeUnits, kMaxStoreUnits);
     const uint64_t places = (entryCount_ + recordSlots_) * sizeof(Place);
-    block_ = ZeroedArray<std::byte>(places + storeUnits_ * sizeof(tw_wchar_t));
+    // Without the room, a file still loads and its answers are converted
+    // each time, as the plain search does.
+    try {
+        block_ = ZeroedArray<std::byte>(places + storeUnits_ * sizeof(tw_wchar_t));
+    } catch (const std::bad_alloc &) {
+        entryCount_ = recordSlots_ = storeUnits_ = 0;
+        return;
+    }
     entries_ = reinterpret_cast<Place *>(block_.data());
     records_ = entries_ + entryCount_;
     store_ = reinterpret_cast<tw_wchar_t *>(block_.data() + places);
