@@ -1,9 +1,11 @@
-// Lookups on the real data, over one fixed set of a million random addresses,
-// next to the floor every lookup pays: a plain binary search over the same
-// range starts, with no texts and no lock.
-#include "../tests/fixtures/dbf_writer.h"
-#include "../tests/fixtures/ipdb_writer.h"
+// Lookups on the real data, over two fixed sets of a million addresses each
+// (uniform, and spread over the ranges: bench_data.h), next to the floor every
+// lookup pays: a plain binary search over the same range starts, with no texts
+// and no lock.
+#include "bench_data.h"
 #include "codepage.h"
+#include "image_reader.h"
+#include "ipdb.h"
 #include "large_pages.h"
 #include "qqwry.h"
 #include "stages.h"
@@ -12,13 +14,12 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,8 +27,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::size_t kAddresses = 1'000'000;
+using bench::kAddresses;
 
 void writeFile(const fs::path &path, const std::vector<uint8_t> &bytes)
 {
@@ -40,17 +40,45 @@ std::vector<uint8_t> readFile(const fs::path &path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+using AddressText = std::array<tw_wchar_t, 16>;
+
+// Each text in a fixed slot of one array, read in order like the numbers:
+// strings of their own would scatter the inputs over the heap.
+std::vector<AddressText> dottedTexts(const std::vector<uint32_t> &addresses)
+{
+    std::vector<AddressText> texts;
+    texts.reserve(addresses.size());
+    for (uint32_t a : addresses) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%u.%u.%u.%u", a >> 24, a >> 16 & 255, a >> 8 & 255, a & 255);
+        AddressText &wide = texts.emplace_back();
+        std::copy(text, text + std::char_traits<char>::length(text) + 1, wide.begin());
+    }
+    return texts;
+}
+
+// One address set against one index: the numbers, their dotted texts, and the
+// index's own starts for the floor.
+template <class Key>
+struct AddressSet {
+    const std::vector<Key> *starts;
+    std::vector<Key> keys;
+};
+
+enum Set { kUniform, kSpread };
+
 // The databases of one run: the shipped QQWry.dat, its conversion, a made-up
-// Sixlode.db of 500,000 prefixes and a MyIP.dbf of 1,000 ranges.
+// Sixlode.db of 500,000 prefixes and a MyIP.dbf of 1,000 ranges; the range
+// starts of each index, and both address sets for each.
 struct Data {
     fs::path dir;
     std::string qqwryDat, qqwryDb, sixlode, myIp;
-    std::vector<uint32_t> addresses;
-    // Each text in a fixed slot of one array, read in order like the numbers:
-    // strings of their own would scatter the inputs over the heap.
-    std::vector<std::array<tw_wchar_t, 16>> addressTexts;
-    std::vector<Ipv6Address> addresses6;
-    std::vector<uint32_t> rangeStarts;
+    std::vector<uint32_t> startsDat, startsDb;
+    std::vector<uint64_t> prefixes6;
+    std::vector<uint32_t> uniform4, spreadDb, spreadDat;
+    std::vector<AddressText> uniformTexts, spreadTexts;
+    std::vector<uint64_t> uniform6, spread6;
+    std::vector<Ipv6Address> uniformV6, spreadV6;
 
     Data()
     {
@@ -61,49 +89,43 @@ struct Data {
         convert();
         qqwryDat = (dir / "qqwry.dat").string();
         qqwryDb = (dir / "qqwry.db").string();
-
-        std::mt19937_64 rng(20261215);
-        addresses.resize(kAddresses);
-        for (auto &a : addresses)
-            a = static_cast<uint32_t>(rng());
-        for (uint32_t a : addresses) {
-            char text[16];
-            std::snprintf(text, sizeof text, "%u.%u.%u.%u", a >> 24, a >> 16 & 255, a >> 8 & 255, a & 255);
-            std::array<tw_wchar_t, 16> &wide = addressTexts.emplace_back();
-            std::copy(text, text + std::char_traits<char>::length(text) + 1, wide.begin());
-        }
-
-        std::vector<uint64_t> prefixes(500'000);
-        for (auto &p : prefixes)
-            p = rng();
-        std::sort(prefixes.begin(), prefixes.end());
-        fixtures::IpdbWriter six(8, 3);
-        std::vector<uint32_t> records;
-        for (int i = 0; i < 1000; ++i)
-            records.push_back(six.record("区域" + std::to_string(i), "网络" + std::to_string(i)));
-        std::vector<fixtures::IpdbWriter::Entry> entries;
-        for (std::size_t i = 0; i < prefixes.size(); ++i)
-            entries.push_back({prefixes[i], records[i % records.size()]});
         sixlode = (dir / "Sixlode.db").string();
-        writeFile(sixlode, six.finish(entries));
-        for (std::size_t i = 0; i < kAddresses; ++i)
-            addresses6.push_back({rng(), rng()});
-
-        std::vector<fixtures::DbfRow> rows;
-        for (int i = 0; i < 1000; ++i) {
-            char start[16], end[16];
-            std::snprintf(start, sizeof start, "%03d.%03d.000.000", 10 + i / 250, i % 250);
-            std::snprintf(end, sizeof end, "%03d.%03d.255.255", 10 + i / 250, i % 250);
-            rows.push_back({{start, end, "", "", "user", std::to_string(i)}});
-        }
+        writeFile(sixlode, bench::sixlodeImage());
         myIp = (dir / "MyIP.dbf").string();
-        writeFile(myIp, fixtures::makeDbf(fixtures::kMyIpFields, rows));
+        writeFile(myIp, bench::myIpImage());
 
-        const auto image = readFile(qqwryDat);
+        const auto dat = readFile(qqwryDat);
         tarnwell::QQWryIndex index;
-        tarnwell::ReadQQWryIndex(image, index);
+        tarnwell::ReadQQWryIndex(dat, index);
         for (uint32_t i = 0; i < index.count; ++i)
-            rangeStarts.push_back(tarnwell::QQWryEntryAt(image, index, i).start);
+            startsDat.push_back(tarnwell::QQWryEntryAt(dat, index, i).start);
+        const auto db = readFile(qqwryDb);
+        uint64_t count = 0, indexOffset = 0;
+        uint8_t offsetSize = 0, ipSize = 0;
+        tarnwell::readLe(db, tarnwell::kIpdbRecordCountAt, count);
+        tarnwell::readLe(db, tarnwell::kIpdbIndexOffsetAt, indexOffset);
+        tarnwell::readLe(db, tarnwell::kIpdbOffsetSizeAt, offsetSize);
+        tarnwell::readLe(db, tarnwell::kIpdbIpSizeAt, ipSize);
+        for (uint64_t i = 0; i < count; ++i) {
+            uint32_t start = 0;
+            tarnwell::readLe(db, indexOffset + i * (offsetSize + ipSize), start);
+            startsDb.push_back(start);
+        }
+        prefixes6 = bench::sixlodePrefixes();
+
+        uniform4 = bench::uniformKeys<uint32_t>(bench::kUniformSeed);
+        spreadDb = bench::spreadKeys(startsDb, bench::kSpreadSeed);
+        spreadDat = bench::spreadKeys(startsDat, bench::kSpreadSeed);
+        uniformTexts = dottedTexts(uniform4);
+        spreadTexts = dottedTexts(spreadDb);
+        uniform6 = bench::uniformKeys<uint64_t>(bench::kUniformSeed + 6);
+        spread6 = bench::spreadKeys(prefixes6, bench::kSpreadSeed + 6);
+        // The lower half never decides a lookup; it is random all the same.
+        const auto lows = bench::uniformKeys<uint64_t>(bench::kSpreadSeed + 7);
+        for (std::size_t i = 0; i < kAddresses; ++i) {
+            uniformV6.push_back({lows[i], uniform6[i]});
+            spreadV6.push_back({lows[i], spread6[i]});
+        }
     }
 
     ~Data() { fs::remove_all(dir); }
@@ -133,6 +155,12 @@ struct Data {
         if (mask & DB_MYIP_V4)
             ReloadDatabaseWithPathA(DB_MYIP_V4, myIp.c_str());
     }
+
+    const std::vector<uint32_t> &db(Set set) const { return set == kUniform ? uniform4 : spreadDb; }
+    const std::vector<uint32_t> &dat(Set set) const { return set == kUniform ? uniform4 : spreadDat; }
+    const std::vector<AddressText> &texts(Set set) const { return set == kUniform ? uniformTexts : spreadTexts; }
+    const std::vector<uint64_t> &keys6(Set set) const { return set == kUniform ? uniform6 : spread6; }
+    const std::vector<Ipv6Address> &v6(Set set) const { return set == kUniform ? uniformV6 : spreadV6; }
 };
 
 const Data &data()
@@ -146,9 +174,14 @@ struct WideBuffers {
     AddressRecordW record{country, local};
 };
 
+struct NarrowBuffers {
+    char country[TARNWELL_TEXT_CAPACITY], local[TARNWELL_TEXT_CAPACITY];
+    AddressRecordA record{country, local};
+};
+
 // The floor: the last range start at or below the address, by plain halving.
-template <class Starts>
-std::size_t floorSearch(const Starts &starts, uint32_t address)
+template <class Starts, class Key>
+std::size_t floorSearch(const Starts &starts, Key address)
 {
     std::size_t lo = 0, hi = starts.size();
     while (lo + 1 < hi) {
@@ -158,28 +191,29 @@ std::size_t floorSearch(const Starts &starts, uint32_t address)
     return lo;
 }
 
-template <class Starts>
-void plainBinarySearch(benchmark::State &state, const Starts &starts)
+template <class Starts, class Key>
+void plainBinarySearch(benchmark::State &state, const Starts &starts, const std::vector<Key> &addresses)
 {
-    const auto &addresses = data().addresses;
     std::size_t i = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(floorSearch(starts, addresses[i++ % kAddresses]));
     state.SetItemsProcessed(state.iterations());
+    state.counters["ranges"] = static_cast<double>(starts.size());
 }
 
-void BM_PlainBinarySearch(benchmark::State &state) { plainBinarySearch(state, data().rangeStarts); }
-BENCHMARK(BM_PlainBinarySearch);
-
-// The same search over the same starts held in the large pages the engine
-// keeps its images in: how much of the floor is address translation.
-void BM_PlainBinarySearch_LargePages(benchmark::State &state)
+void BM_PlainBinarySearch(benchmark::State &state, Set set)
 {
-    const auto &starts = data().rangeStarts;
-    const std::vector<uint32_t, tarnwell::LargePageAllocator<uint32_t>> inLargePages(starts.begin(), starts.end());
-    plainBinarySearch(state, inLargePages);
+    plainBinarySearch(state, data().startsDb, data().db(set));
 }
-BENCHMARK(BM_PlainBinarySearch_LargePages);
+BENCHMARK_CAPTURE(BM_PlainBinarySearch, uniform, kUniform);
+BENCHMARK_CAPTURE(BM_PlainBinarySearch, spread, kSpread);
+
+void BM_PlainBinarySearch_Sixlode(benchmark::State &state, Set set)
+{
+    plainBinarySearch(state, data().prefixes6, data().keys6(set));
+}
+BENCHMARK_CAPTURE(BM_PlainBinarySearch_Sixlode, uniform, kUniform);
+BENCHMARK_CAPTURE(BM_PlainBinarySearch_Sixlode, spread, kSpread);
 
 // Runs `lookup` over the fixed inputs with exactly the slots of `mask` loaded.
 template <class Input, class Lookup>
@@ -192,101 +226,154 @@ void runLookups(benchmark::State &state, uint32_t mask, const std::vector<Input>
     state.SetItemsProcessed(state.iterations());
 }
 
-void lookupV4W(benchmark::State &state, uint32_t mask)
+void BM_LookupAddressIntV4W_QQWryDb(benchmark::State &state, Set set)
 {
     WideBuffers out;
-    runLookups(state, mask, data().addresses, [&](uint32_t ip) { return LookupAddressIntV4W(ip, &out.record); });
+    runLookups(state, DB_QQWRY_DB, data().db(set), [&](uint32_t ip) { return LookupAddressIntV4W(ip, &out.record); });
 }
+BENCHMARK_CAPTURE(BM_LookupAddressIntV4W_QQWryDb, uniform, kUniform);
+BENCHMARK_CAPTURE(BM_LookupAddressIntV4W_QQWryDb, spread, kSpread);
 
-void BM_LookupAddressIntV4W_QQWryDb(benchmark::State &state) { lookupV4W(state, DB_QQWRY_DB); }
-BENCHMARK(BM_LookupAddressIntV4W_QQWryDb);
-
-void BM_LookupAddressIntV4W_QQWryDat(benchmark::State &state) { lookupV4W(state, DB_QQWRY_DAT); }
-BENCHMARK(BM_LookupAddressIntV4W_QQWryDat);
-
-// A linear scan of the user's 1,000 ranges before QQWry.db answers.
-void BM_LookupAddressIntV4W_MyIpThenQQWryDb(benchmark::State &state) { lookupV4W(state, DB_MYIP_V4 | DB_QQWRY_DB); }
-BENCHMARK(BM_LookupAddressIntV4W_MyIpThenQQWryDb);
-
-void BM_LookupAddressW_Text(benchmark::State &state)
+void BM_LookupAddressIntV4W_QQWryDat(benchmark::State &state, Set set)
 {
     WideBuffers out;
-    runLookups(state, DB_QQWRY_DB, data().addressTexts,
-               [&](const std::array<tw_wchar_t, 16> &text) { return LookupAddressW(text.data(), &out.record); });
+    runLookups(state, DB_QQWRY_DAT, data().dat(set), [&](uint32_t ip) { return LookupAddressIntV4W(ip, &out.record); });
 }
-BENCHMARK(BM_LookupAddressW_Text);
+BENCHMARK_CAPTURE(BM_LookupAddressIntV4W_QQWryDat, uniform, kUniform);
+BENCHMARK_CAPTURE(BM_LookupAddressIntV4W_QQWryDat, spread, kSpread);
 
-void BM_LookupAddressIntV4A(benchmark::State &state)
-{
-    char country[TARNWELL_TEXT_CAPACITY], local[TARNWELL_TEXT_CAPACITY];
-    AddressRecordA record{country, local};
-    runLookups(state, DB_QQWRY_DB, data().addresses, [&](uint32_t ip) { return LookupAddressIntV4A(ip, &record); });
-}
-BENCHMARK(BM_LookupAddressIntV4A);
-
-void BM_LookupAddressIntV6W_Sixlode(benchmark::State &state)
+void BM_LookupAddressW_Text(benchmark::State &state, Set set)
 {
     WideBuffers out;
-    runLookups(state, DB_SIXLODE, data().addresses6,
+    runLookups(state, DB_QQWRY_DB, data().texts(set),
+               [&](const AddressText &text) { return LookupAddressW(text.data(), &out.record); });
+}
+BENCHMARK_CAPTURE(BM_LookupAddressW_Text, uniform, kUniform);
+BENCHMARK_CAPTURE(BM_LookupAddressW_Text, spread, kSpread);
+
+// The narrow form converts into the locale's character set; the ratio targets
+// are for a UTF-8 locale, which the benchmarks of this form choose.
+void BM_LookupAddressIntV4A(benchmark::State &state, Set set)
+{
+    std::setlocale(LC_ALL, "C.UTF-8");
+    NarrowBuffers out;
+    runLookups(state, DB_QQWRY_DB, data().db(set), [&](uint32_t ip) { return LookupAddressIntV4A(ip, &out.record); });
+}
+BENCHMARK_CAPTURE(BM_LookupAddressIntV4A, uniform, kUniform);
+BENCHMARK_CAPTURE(BM_LookupAddressIntV4A, spread, kSpread);
+
+void BM_LookupAddressIntV6W_Sixlode(benchmark::State &state, Set set)
+{
+    WideBuffers out;
+    runLookups(state, DB_SIXLODE, data().v6(set),
                [&](Ipv6Address address) { return LookupAddressIntV6W(address, &out.record); });
 }
-BENCHMARK(BM_LookupAddressIntV6W_Sixlode);
+BENCHMARK_CAPTURE(BM_LookupAddressIntV6W_Sixlode, uniform, kUniform);
+BENCHMARK_CAPTURE(BM_LookupAddressIntV6W_Sixlode, spread, kSpread);
 
-// The ratio of a lookup to the floor. On a shared machine the speed of memory
-// drifts from one second to the next, and benchmarks run one after another
-// meet different speeds; so the floor and the lookup are timed here in
-// alternating slices over the same addresses, and the ratio is of their sums.
-template <class Lookup>
-void ratioToFloor(benchmark::State &state, uint32_t mask, Lookup lookup)
+// A linear scan of the user's 1,000 ranges before QQWry.db answers.
+void BM_LookupAddressIntV4W_MyIpThenQQWryDb(benchmark::State &state)
+{
+    WideBuffers out;
+    runLookups(state, DB_MYIP_V4 | DB_QQWRY_DB, data().uniform4,
+               [&](uint32_t ip) { return LookupAddressIntV4W(ip, &out.record); });
+}
+BENCHMARK(BM_LookupAddressIntV4W_MyIpThenQQWryDb);
+
+// The ratio of a lookup to its base (the floor, or another lookup form). On a
+// shared machine the speed of memory drifts from one second to the next, and
+// benchmarks run one after another meet different speeds; so the base and the
+// lookup are timed here in alternating slices over the same addresses, and the
+// ratio is of their sums.
+template <class Base, class Lookup>
+void ratio(benchmark::State &state, uint32_t mask, Base base, Lookup lookup)
 {
     using Clock = std::chrono::steady_clock;
     constexpr std::size_t kSlice = 200'000;
     data().loadOnly(mask);
-    const auto &starts = data().rangeStarts;
-    const auto &addresses = data().addresses;
-    Clock::duration floorTime{}, lookupTime{};
+    Clock::duration baseTime{}, lookupTime{};
     std::size_t first = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         for (std::size_t k = 0; k < kSlice; ++k)
-            benchmark::DoNotOptimize(floorSearch(starts, addresses[(first + k) % kAddresses]));
+            benchmark::DoNotOptimize(base((first + k) % kAddresses));
         const auto t1 = Clock::now();
         for (std::size_t k = 0; k < kSlice; ++k)
             benchmark::DoNotOptimize(lookup((first + k) % kAddresses));
         const auto t2 = Clock::now();
-        floorTime += t1 - t0;
+        baseTime += t1 - t0;
         lookupTime += t2 - t1;
         first += kSlice;
     }
     const double calls = static_cast<double>(first);
-    state.counters["floor_ns"] = std::chrono::duration<double, std::nano>(floorTime).count() / calls;
+    state.counters["base_ns"] = std::chrono::duration<double, std::nano>(baseTime).count() / calls;
     state.counters["lookup_ns"] = std::chrono::duration<double, std::nano>(lookupTime).count() / calls;
-    state.counters["ratio"] = std::chrono::duration<double>(lookupTime) / std::chrono::duration<double>(floorTime);
+    state.counters["ratio"] = std::chrono::duration<double>(lookupTime) / std::chrono::duration<double>(baseTime);
 }
 
-void BM_Ratio_IntV4W_QQWryDb(benchmark::State &state)
+void BM_Ratio_IntV4W_QQWryDb(benchmark::State &state, Set set)
 {
     WideBuffers out;
-    ratioToFloor(state, DB_QQWRY_DB, [&](std::size_t i) { return LookupAddressIntV4W(data().addresses[i], &out.record); });
+    const auto &a = data().db(set);
+    ratio(
+        state, DB_QQWRY_DB, [&](std::size_t i) { return floorSearch(data().startsDb, a[i]); },
+        [&](std::size_t i) { return LookupAddressIntV4W(a[i], &out.record); });
 }
-BENCHMARK(BM_Ratio_IntV4W_QQWryDb)->Iterations(20);
+BENCHMARK_CAPTURE(BM_Ratio_IntV4W_QQWryDb, uniform, kUniform)->Iterations(20);
+BENCHMARK_CAPTURE(BM_Ratio_IntV4W_QQWryDb, spread, kSpread)->Iterations(20);
 
-void BM_Ratio_IntV4W_QQWryDat(benchmark::State &state)
+void BM_Ratio_Text_QQWryDb(benchmark::State &state, Set set)
 {
     WideBuffers out;
-    ratioToFloor(state, DB_QQWRY_DAT, [&](std::size_t i) { return LookupAddressIntV4W(data().addresses[i], &out.record); });
+    const auto &a = data().db(set);
+    const auto &texts = data().texts(set);
+    ratio(
+        state, DB_QQWRY_DB, [&](std::size_t i) { return floorSearch(data().startsDb, a[i]); },
+        [&](std::size_t i) { return LookupAddressW(texts[i].data(), &out.record); });
 }
-BENCHMARK(BM_Ratio_IntV4W_QQWryDat)->Iterations(20);
+BENCHMARK_CAPTURE(BM_Ratio_Text_QQWryDb, uniform, kUniform)->Iterations(20);
+BENCHMARK_CAPTURE(BM_Ratio_Text_QQWryDb, spread, kSpread)->Iterations(20);
 
-void BM_Ratio_Text_QQWryDb(benchmark::State &state)
+void BM_Ratio_IntV4W_QQWryDat(benchmark::State &state, Set set)
 {
     WideBuffers out;
-    ratioToFloor(state, DB_QQWRY_DB,
-                 [&](std::size_t i) { return LookupAddressW(data().addressTexts[i].data(), &out.record); });
+    const auto &a = data().dat(set);
+    ratio(
+        state, DB_QQWRY_DAT, [&](std::size_t i) { return floorSearch(data().startsDat, a[i]); },
+        [&](std::size_t i) { return LookupAddressIntV4W(a[i], &out.record); });
 }
-BENCHMARK(BM_Ratio_Text_QQWryDb)->Iterations(20);
+BENCHMARK_CAPTURE(BM_Ratio_IntV4W_QQWryDat, uniform, kUniform)->Iterations(20);
+BENCHMARK_CAPTURE(BM_Ratio_IntV4W_QQWryDat, spread, kSpread)->Iterations(20);
 
-// QQWry.dat, QQWry.db and Sixlode.db read from disk, checked and indexed.
+// The narrow form against the wide one, in a UTF-8 locale, through QQWry.db.
+void BM_Ratio_IntV4A_ToIntV4W(benchmark::State &state, Set set)
+{
+    std::setlocale(LC_ALL, "C.UTF-8");
+    WideBuffers wide;
+    NarrowBuffers narrow;
+    const auto &a = data().db(set);
+    ratio(
+        state, DB_QQWRY_DB, [&](std::size_t i) { return LookupAddressIntV4W(a[i], &wide.record); },
+        [&](std::size_t i) { return LookupAddressIntV4A(a[i], &narrow.record); });
+}
+BENCHMARK_CAPTURE(BM_Ratio_IntV4A_ToIntV4W, uniform, kUniform)->Iterations(20);
+BENCHMARK_CAPTURE(BM_Ratio_IntV4A_ToIntV4W, spread, kSpread)->Iterations(20);
+
+void BM_Ratio_IntV6W_Sixlode(benchmark::State &state, Set set)
+{
+    WideBuffers out;
+    const auto &keys = data().keys6(set);
+    const auto &v6 = data().v6(set);
+    ratio(
+        state, DB_SIXLODE, [&](std::size_t i) { return floorSearch(data().prefixes6, keys[i]); },
+        [&](std::size_t i) { return LookupAddressIntV6W(v6[i], &out.record); });
+}
+BENCHMARK_CAPTURE(BM_Ratio_IntV6W_Sixlode, uniform, kUniform)->Iterations(20);
+BENCHMARK_CAPTURE(BM_Ratio_IntV6W_Sixlode, spread, kSpread)->Iterations(20);
+
+// QQWry.dat, QQWry.db and Sixlode.db read from disk, checked and indexed,
+// again and again in one process (the first reload of a fresh process is
+// first_reload's).
 void BM_ReloadAllThree(benchmark::State &state)
 {
     const Data &d = data();

@@ -18,6 +18,10 @@ struct Result {
     AddressRecordW record{country, local};
 };
 
+// Room in a store of kept answers for a few short ones only: the rest are
+// converted each time.
+constexpr uint64_t kTightStore = 40;
+
 // Runs `withTables` and `without` (each lookup(record) -> found) on fresh
 // records; a lookup through an image's tables must answer exactly as the
 // plain search and conversion do.

@@ -76,8 +76,7 @@ int32_t lookupNarrow(Address address, AddressRecordA *result)
     EngineState &state = engine();
     std::lock_guard lock(state.busyFlag);
     lookupLocked(state, address, &staticResultW);
-    wideToMultiByte(CP_ACP, staticResultW.country, -1, result->country, TARNWELL_TEXT_CAPACITY);
-    wideToMultiByte(CP_ACP, staticResultW.local, -1, result->local, TARNWELL_TEXT_CAPACITY);
+    WideRecordToMultiByte(CP_ACP, staticResultW, *result, TARNWELL_TEXT_CAPACITY);
     return 2;
 }
 

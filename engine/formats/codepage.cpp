@@ -87,15 +87,22 @@ int multiByteToWide(unsigned codePage, const char *src, int srcLen, tw_wchar_t *
     return out.finish();
 }
 
-int wideToMultiByte(unsigned codePage, const tw_wchar_t *src, int srcLen, char *dst, int capacity)
+namespace {
+
+int toNarrow(Target target, const tw_wchar_t *src, int srcLen, char *dst, int capacity)
 {
     NarrowOutput out(dst, capacity);
-    Target target = resolve(codePage);
     if (!src || srcLen < -1 || target.charset == Charset::Unsupported)
         return out.fail();
+    std::size_t written;
+    // A lookup's texts: zero-terminated, measured while they are encoded.
+    if (srcLen == -1 && dst && capacity > 0 && target.charset == Charset::Utf8 &&
+        encodeUtf8SimpleTerminated(src, dst, capacity - 1, written)) {
+        dst[written++] = 0;
+        return static_cast<int>(written);
+    }
     std::size_t n = srcLen == -1 ? std::char_traits<tw_wchar_t>::length(src) : static_cast<std::size_t>(srcLen);
     const bool terminate = srcLen == -1;
-    std::size_t written;
     if (dst && capacity > 0 && (n > 0 || terminate) && target.charset == Charset::Utf8 &&
         encodeUtf8Simple(src, n, dst, capacity - terminate, written)) {
         if (terminate)
@@ -119,6 +126,20 @@ int wideToMultiByte(unsigned codePage, const tw_wchar_t *src, int srcLen, char *
         out.put(&terminator, 1);
     }
     return out.finish();
+}
+
+}  // namespace
+
+int wideToMultiByte(unsigned codePage, const tw_wchar_t *src, int srcLen, char *dst, int capacity)
+{
+    return toNarrow(resolve(codePage), src, srcLen, dst, capacity);
+}
+
+void WideRecordToMultiByte(unsigned codePage, const AddressRecordW &from, const AddressRecordA &to, int capacity)
+{
+    const Target target = resolve(codePage);
+    toNarrow(target, from.country, -1, to.country, capacity);
+    toNarrow(target, from.local, -1, to.local, capacity);
 }
 
 std::size_t wholeCharPrefix(unsigned codePage, const char *src, std::size_t maxLen)

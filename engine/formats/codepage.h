@@ -15,7 +15,7 @@
 namespace tarnwell {
 
 enum : unsigned {
-    CP_ACP = 0,          // the process's narrow character set
+    CP_ACP = 0,  // the process's narrow character set
     CP_GB18030 = 54936,
     CP_UTF8 = 65001,
 };
@@ -47,6 +47,10 @@ bool DecodeSimpleText(unsigned codePage, const char *src, std::size_t n, tw_wcha
 // UTF-16 to narrow, with the same contract. Characters the code page lacks
 // become '?'; unpaired surrogates are taken as U+FFFD.
 int wideToMultiByte(unsigned codePage, const tw_wchar_t *src, int srcLen, char *dst, int capacity);
+
+// Both texts of a result, each as wideToMultiByte(codePage, text, -1, ...,
+// capacity) converts it, with the code page looked up once for the two.
+void WideRecordToMultiByte(unsigned codePage, const AddressRecordW &from, const AddressRecordA &to, int capacity);
 
 // The length of the longest prefix of src[0, maxLen) that ends on a character
 // boundary of the code page: where a text cut to maxLen bytes should end so

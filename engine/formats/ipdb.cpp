@@ -72,7 +72,7 @@ bool readNonEmptyLayout(Image image, IpdbLayout &layout)
     return readLayout(image, layout) && layout.recordCount != 0;
 }
 
-// The record offset of entry k: what identifies its answer.
+// The record offset of entry k: what identifies its answer among entries.
 bool recordAt(Image image, const IpdbLayout &layout, uint64_t k, uint64_t &record)
 {
     return readLe(image, layout.indexOffset + k * layout.entrySize + layout.ipSize, layout.offsetSize, record);
@@ -85,25 +85,26 @@ LookupTables buildLodeTables(Image image)
     IpdbLayout layout;
     if (!readNonEmptyLayout(image, layout))
         return tables;
-    tables.prefixes = buildPrefixTable(layout.recordCount, sizeof(Key) * 8, keyReader<Key>(image, layout),
-                                       [&](uint64_t k, uint64_t &record) { return recordAt(image, layout, k, record); });
-    tables.answers = AnswerCache(image.size());
+    tables.prefixes = buildPrefixTable(layout.recordCount, sizeof(Key) * 8, keyReader<Key>(image, layout));
+    tables.answers = AnswerTable(layout.recordCount, AnswerStoreUnits(image.size()));
     return tables;
 }
 
 template <class Key>
 bool lookupLode(Key address, AddressRecordW *result, Image image, LookupTables &tables)
 {
-    if (FindWholePrefixAnswer(tables, address, result))
-        return true;
+    tables.answers.prefetch(firstCandidate(tables.prefixes, address));
     IpdbLayout layout;
     uint64_t k, record;
     if (!readNonEmptyLayout(image, layout) ||
-        !searchRange(tables.prefixes, layout.recordCount, address, keyReader<Key>(image, layout), k) ||
-        !recordAt(image, layout, k, record))
+        !searchRange(tables.prefixes, layout.recordCount, address, keyReader<Key>(image, layout), k))
+        return false;
+    if (tables.answers.find(k, result))
+        return true;
+    if (!recordAt(image, layout, k, record))
         return false;
     return StoreAnswer(
-        tables, record, CP_UTF8,
+        tables, k, record, CP_UTF8,
         [&](std::string_view &country, std::string_view &local) {
             uint64_t second, unused;
             return readPart(image, record, layout.offsetSize, country, second) &&

@@ -63,4 +63,64 @@ struct LargePageAllocator {
 // The bytes of a loaded database file.
 using ImageBytes = std::vector<uint8_t, LargePageAllocator<uint8_t>>;
 
+// A fixed array of zeros that costs nothing until it is written: a large one is
+// mapped, and the system gives its pages as they are first touched, so a table
+// sized at load for the worst case holds only memory that lookups have used.
+template <class T>
+class ZeroedArray {
+public:
+    ZeroedArray() = default;
+    explicit ZeroedArray(std::size_t n) : size_(n)
+    {
+        if (n == 0)
+            return;
+        if (n > SIZE_MAX / sizeof(T))
+            throw std::bad_alloc();
+        if (n * sizeof(T) < kLargeBlockBytes)
+            data_ = new T[n]();
+        else if (!(data_ = static_cast<T *>(AllocateLargeBlock(n * sizeof(T)))))
+            throw std::bad_alloc();
+    }
+    ZeroedArray(ZeroedArray &&other) noexcept : data_(other.data_), size_(other.size_)
+    {
+        other.data_ = nullptr;
+        other.size_ = 0;
+    }
+    ZeroedArray &operator=(ZeroedArray &&other) noexcept
+    {
+        if (this != &other) {
+            release();
+            data_ = other.data_;
+            size_ = other.size_;
+            other.data_ = nullptr;
+            other.size_ = 0;
+        }
+        return *this;
+    }
+    ~ZeroedArray() { release(); }
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T &operator[](std::size_t i) { return data_[i]; }
+    const T &operator[](std::size_t i) const { return data_[i]; }
+    T *data() { return data_; }
+    const T *data() const { return data_; }
+
+private:
+    void release()
+    {
+        if (!data_)
+            return;
+        if (size_ * sizeof(T) < kLargeBlockBytes)
+            delete[] data_;
+        else
+            FreeLargeBlock(data_, size_ * sizeof(T));
+        data_ = nullptr;
+        size_ = 0;
+    }
+
+    T *data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 }  // namespace tarnwell

@@ -99,8 +99,7 @@ bool readLocation(Image image, uint64_t p, QQWryTexts &texts)
     if (!readLe(image, localPart, localForm))
         return false;
     uint64_t localAt = localPart;
-    if ((localForm == kWholeRedirect || localForm == kCountryRedirect) &&
-        !readOffset3(image, localPart + 1, localAt))
+    if ((localForm == kWholeRedirect || localForm == kCountryRedirect) && !readOffset3(image, localPart + 1, localAt))
         return false;
     std::string_view local;
     if (!readText(image, localAt, local))
@@ -124,27 +123,28 @@ LookupTables BuildQQWryTables(Image image)
     QQWryIndex index;
     if (ReadQQWryIndex(image, index) != LoadCheck::kPassed)
         return tables;
-    tables.prefixes = buildPrefixTable(
-        index.count, 32, [&](uint64_t i) { return startAt(image, index, i); },
-        [&](uint64_t i, uint64_t &part) {
-            return locationPart(image, QQWryEntryAt(image, index, static_cast<uint32_t>(i)).recordOffset, part);
-        });
-    tables.answers = AnswerCache(image.size());
+    tables.prefixes = buildPrefixTable(index.count, 32, [&](uint64_t i) { return startAt(image, index, i); });
+    tables.answers = AnswerTable(index.count, AnswerStoreUnits(image.size()));
     return tables;
 }
 
+// Entries of one place share a location part behind their whole redirects,
+// which therefore names their answer.
 bool LookupQQWry(Image image, uint32_t ip, AddressRecordW *result, LookupTables &tables)
 {
-    if (FindWholePrefixAnswer(tables, ip, result))
-        return true;
+    tables.answers.prefetch(firstCandidate(tables.prefixes, ip));
     QQWryIndex index;
     uint64_t i, part;
     if (ReadQQWryIndex(image, index) != LoadCheck::kPassed ||
-        !searchRange(tables.prefixes, index.count, ip, [&](uint64_t k) { return startAt(image, index, k); }, i) ||
-        !locationPart(image, QQWryEntryAt(image, index, static_cast<uint32_t>(i)).recordOffset, part))
+        !searchRange(
+            tables.prefixes, index.count, ip, [&](uint64_t k) { return startAt(image, index, k); }, i))
+        return false;
+    if (tables.answers.find(i, result))
+        return true;
+    if (!locationPart(image, QQWryEntryAt(image, index, static_cast<uint32_t>(i)).recordOffset, part))
         return false;
     return StoreAnswer(
-        tables, part, CP_GB18030,
+        tables, i, part, CP_GB18030,
         [&](std::string_view &country, std::string_view &local) {
             QQWryTexts texts;
             if (!readLocation(image, part, texts))

@@ -12,28 +12,21 @@
 #include "large_pages.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace tarnwell {
 
-struct PrefixBucket {
-    // The first entry whose key prefix is this bucket's prefix or above.
-    uint32_t start;
-    // 1 + the answer key of the one entry that holds every address with this
-    // prefix, when one does (the bucket is empty, or holds one entry that
-    // begins at the prefix's first address); 0 otherwise.
-    uint32_t whole;
-};
-
 struct PrefixTable {
-    // One bucket per prefix and one more, whose start is the number of
-    // entries. Empty: no table.
-    std::vector<PrefixBucket, LargePageAllocator<PrefixBucket>> buckets;
+    // Per prefix, the first entry whose key prefix is that prefix or above;
+    // and one more, the number of entries. Empty: no table.
+    ZeroedArray<uint32_t> buckets;
     unsigned shift = 0;  // key >> shift is the prefix
 };
 
-constexpr unsigned kPrefixBits = 16;
-constexpr unsigned kPrefixBuckets = 1u << kPrefixBits;
+// 2^18 buckets, 1 MiB: a few entries per bucket for half a million ranges,
+// even where small networks crowd; more bits cost load time and memory for
+// little, fewer leave long searches in the crowded buckets.
+constexpr unsigned kPrefixBits = 18;
+constexpr uint64_t kPrefixBuckets = uint64_t{1} << kPrefixBits;
 
 // The binary search of the format: lo ends on the last entry whose key is not
 // above the address when the keys are sorted. False below the first key.
@@ -56,53 +49,35 @@ bool searchPlain(uint64_t count, uint64_t address, KeyAt keyAt, uint64_t &found)
     return true;
 }
 
-// Builds the table when the keys are sorted and there are few enough of them
-// for 32-bit positions; otherwise leaves it empty. answerKeyAt(k, key) gives
-// what identifies entry k's answer (false when it cannot be read); it is noted
-// for the prefixes that entry k holds whole.
-template <class KeyAt, class AnswerKeyAt>
-PrefixTable buildPrefixTable(uint64_t count, unsigned keyBits, KeyAt keyAt, AnswerKeyAt answerKeyAt)
+// Builds the table, in one pass over the keys, when they are sorted and few
+// enough for 32-bit positions; otherwise leaves it empty.
+template <class KeyAt>
+PrefixTable buildPrefixTable(uint64_t count, unsigned keyBits, KeyAt keyAt)
 {
     PrefixTable table;
     if (count == 0 || count > UINT32_MAX)
         return table;
-    for (uint64_t i = 1; i < count; ++i)
-        if (keyAt(i - 1) > keyAt(i))
-            return table;
     table.shift = keyBits - kPrefixBits;
-    table.buckets.resize(kPrefixBuckets + 1);
-    uint64_t entry = 0;
-    for (uint64_t p = 0; p < kPrefixBuckets; ++p) {
-        while (entry < count && (keyAt(entry) >> table.shift) < p)
-            ++entry;
-        table.buckets[p].start = static_cast<uint32_t>(entry);
+    table.buckets = ZeroedArray<uint32_t>(kPrefixBuckets + 1);
+    uint64_t next = 0;  // the first prefix whose bucket has no start yet
+    auto previous = keyAt(0);
+    for (uint64_t i = 0; i < count; ++i) {
+        const auto key = keyAt(i);
+        if (key < previous)
+            return {};
+        previous = key;
+        for (const uint64_t prefix = key >> table.shift; next <= prefix; ++next)
+            table.buckets[next] = static_cast<uint32_t>(i);
     }
-    table.buckets[kPrefixBuckets].start = static_cast<uint32_t>(count);
-    for (uint64_t p = 0; p < kPrefixBuckets; ++p) {
-        const uint64_t base = table.buckets[p].start, length = table.buckets[p + 1].start - base;
-        uint64_t holder;
-        if (length == 0 && base > 0)
-            holder = base - 1;
-        else if (length == 1 && keyAt(base) == p << table.shift)
-            holder = base;
-        else
-            continue;
-        uint64_t key;
-        if (answerKeyAt(holder, key) && key < UINT32_MAX)
-            table.buckets[p].whole = static_cast<uint32_t>(key + 1);
-    }
+    for (; next <= kPrefixBuckets; ++next)
+        table.buckets[next] = static_cast<uint32_t>(count);
     return table;
 }
 
-// The answer key of the entry that holds every address with the address's
-// prefix, when one does: a lookup that has kept that answer needs no search.
-inline bool wholePrefixAnswer(const PrefixTable &table, uint64_t address, uint64_t &key)
+// The first entry the table's search for `address` looks at; 0 without a table.
+inline uint64_t firstCandidate(const PrefixTable &table, uint64_t address)
 {
-    if (table.buckets.empty())
-        return false;
-    const uint32_t whole = table.buckets[address >> table.shift].whole;
-    key = uint64_t{whole} - 1;
-    return whole != 0;
+    return table.buckets.empty() ? 0 : table.buckets[address >> table.shift];
 }
 
 template <class KeyAt>
@@ -115,8 +90,8 @@ bool searchRange(const PrefixTable &table, uint64_t count, uint64_t address, Key
     // every key is below the address, so the entry before the bucket answers
     // when no key in the bucket is at or below the address. The halving has
     // no branch on the keys, which a random address would mispredict.
-    uint64_t base = table.buckets[prefix].start;
-    uint64_t length = table.buckets[prefix + 1].start - base;
+    uint64_t base = table.buckets[prefix];
+    uint64_t length = table.buckets[prefix + 1] - base;
     if (length > 0) {
         while (length > 1) {
             const uint64_t half = length / 2;

@@ -87,4 +87,28 @@ inline bool encodeUtf8Simple(const tw_wchar_t *src, std::size_t n, char *dst, st
     return true;
 }
 
+// The same for a zero-terminated text, measured as it is encoded: `written`
+// counts the bytes before the terminator, which is not written. Texts mix
+// Latin and Chinese characters unpredictably, so each character is written
+// as three bytes without a branch on its width, and the next one begins where
+// its width says; bytes written behind the text's end are left there.
+inline bool encodeUtf8SimpleTerminated(const tw_wchar_t *src, char *dst, std::size_t room, std::size_t &written)
+{
+    std::size_t o = 0;
+    for (;; ++src) {
+        const unsigned u = static_cast<char16_t>(*src);
+        if (u == 0)
+            break;
+        if (room - o < 3 || u - 0xD800 < 0x800)
+            return false;
+        const unsigned two = u >= 0x80, three = u >= 0x800;
+        dst[o] = static_cast<char>(three ? 0xE0 | u >> 12 : two ? 0xC0 | u >> 6 : u);
+        dst[o + 1] = static_cast<char>(0x80 | ((three ? u >> 6 : u) & 0x3F));
+        dst[o + 2] = static_cast<char>(0x80 | (u & 0x3F));
+        o += 1 + two + three;
+    }
+    written = o;
+    return true;
+}
+
 }  // namespace tarnwell::codec

@@ -215,6 +215,36 @@ TEST(CodepageTruncation, NarrowKeepsLongestWholePrefixAndTerminates)
     }
 }
 
+// Texts that mix one-, two- and three-byte characters, at every capacity:
+// the whole characters that fit come out terminated, and nothing is written
+// past the capacity, however the encoder lays out its bytes.
+TEST(CodepageTruncation, MixedWidthsAtEveryCapacity)
+{
+    const tarnwell::WideStringView texts[] = {TW_TEXT("a\u00E9\u7EAFb"), TW_TEXT("\u7EAF\u771F CZ88.NET"),
+                                              TW_TEXT("\u00A5\u00A5x"), TW_TEXT("abcdefgh")};
+    for (tarnwell::WideStringView text : texts) {
+        const tarnwell::WideString source(text);
+        std::vector<std::string> characters;
+        for (tw_wchar_t unit : source)
+            characters.push_back(toNarrow(CP_UTF8, tarnwell::WideString(1, unit)));
+        for (int capacity = 1; capacity < 24; ++capacity) {
+            SCOPED_TRACE(::testing::Message() << characters.size() << " characters, capacity " << capacity);
+            std::string expected;
+            for (const std::string &c : characters)
+                if (expected.size() + c.size() < static_cast<std::size_t>(capacity))
+                    expected += c;
+                else
+                    break;
+            const bool fits = expected.size() == toNarrow(CP_UTF8, source).size();
+            Guarded<char> out(capacity);
+            EXPECT_EQ(wideToMultiByte(CP_UTF8, source.c_str(), -1, out.units.data(), capacity),
+                      fits ? static_cast<int>(expected.size()) + 1 : 0);
+            EXPECT_EQ(std::string(out.units.data()), expected);
+            EXPECT_TRUE(out.guardIntact());
+        }
+    }
+}
+
 TEST(CodepageTruncation, ExactFitWithExplicitLengthSucceedsWithoutTerminator)
 {
     Guarded<tw_wchar_t> wide(2);

@@ -47,63 +47,120 @@ TEST(RangeSearch, TableAgreesWithThePlainSearch)
         const bool sorted = round % 4 != 3;
         const auto keys = randomKeys(rng, 1 + rng() % 300, sorted);
         const auto keyAt = [&](uint64_t i) { return keys[i]; };
-        // An entry's answer key is its own index here, so a prefix held whole
-        // must name the entry the plain search finds.
-        const auto table = buildPrefixTable(keys.size(), 32, keyAt, [](uint64_t k, uint64_t &key) {
-            key = k;
-            return true;
-        });
+        const auto table = buildPrefixTable(keys.size(), 32, keyAt);
         EXPECT_EQ(table.buckets.empty(), !std::is_sorted(keys.begin(), keys.end()));
         for (uint32_t address : probes(rng, keys)) {
-            uint64_t plain = ~0ull, fast = ~0ull, whole = ~0ull;
+            uint64_t plain = ~0ull, fast = ~0ull;
             const bool foundPlain = searchPlain(keys.size(), address, keyAt, plain);
             const bool foundFast = searchRange(table, keys.size(), address, keyAt, fast);
             ASSERT_EQ(foundPlain, foundFast) << "round " << round << " address " << address;
             ASSERT_EQ(plain, fast) << "round " << round << " address " << address;
-            if (tarnwell::wholePrefixAnswer(table, address, whole)) {
-                ASSERT_TRUE(foundPlain) << "round " << round << " address " << address;
-                ASSERT_EQ(whole, plain) << "round " << round << " address " << address;
-            }
+        }
+    }
+}
+
+// The texts of row i: few countries shared by many rows, short locals, now
+// and then one too long for a result buffer, cut inside a Chinese character.
+std::pair<std::string, std::string> rowTexts(std::size_t i)
+{
+    std::string country = std::string(i % 3 ? "国家" : "c").append(std::to_string(i % 3 ? i % 7 : i));
+    std::string local =
+        i % 50 ? std::string("l").append(std::to_string(i % 11)) : std::string(40 + i % 300, 'x').append("网");
+    return {country, local};
+}
+
+// An IPDB image of `keys` (keys of ipSize bytes) in which every third entry
+// shares the record of the entry before it, and a QQWry.dat image of the same
+// starts in which those entries reach the earlier location part through a
+// whole redirect: kept answers must be shared exactly where records are.
+std::vector<uint8_t> sharedIpdb(const std::vector<uint64_t> &keys, unsigned ipSize)
+{
+    fixtures::IpdbWriter w(ipSize, 3);
+    std::vector<fixtures::IpdbWriter::Entry> entries;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const auto [country, local] = rowTexts(i);
+        entries.push_back({keys[i], i % 3 == 2 ? entries.back().record : w.record(country, local)});
+    }
+    auto image = w.finish(entries);
+    image.resize(image.size() + tarnwell::kIpdbPadding);
+    return image;
+}
+
+std::vector<uint8_t> sharedQQWry(const std::vector<uint64_t> &keys)
+{
+    fixtures::QQWryWriter w;
+    std::vector<fixtures::QQWryWriter::Entry> entries;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const auto [country, local] = rowTexts(i);
+        const auto start = static_cast<uint32_t>(keys[i]);
+        entries.push_back(
+            {start, i % 3 == 2 ? w.wholeRedirectRecord(entries.back().record + 4) : w.inlineRecord(country, local)});
+    }
+    return w.finish(entries);
+}
+
+// Every address answered through the tables, twice over so that the second
+// round reads the kept answers, and answered by the plain search and
+// conversion: texts and results must agree.
+template <class WithTables, class Plain>
+void expectSameAnswers(const std::vector<uint32_t> &addresses, WithTables withTables, Plain plain)
+{
+    for (int round = 0; round < 2; ++round) {
+        for (uint32_t address : addresses) {
+            WideResult expected, got;
+            ASSERT_EQ(plain(address, &expected.record), withTables(address, &got.record)) << address;
+            ASSERT_EQ(expected.countryText(), got.countryText()) << "round " << round << " address " << address;
+            ASSERT_EQ(expected.localText(), got.localText()) << "round " << round << " address " << address;
         }
     }
 }
 
 // The same through the database readers, texts included: the tables also keep
-// the answers they converted, and a kept answer must be the converted one.
+// the answers they converted, shared between entries of one record, and a kept
+// answer must be the converted one, also once the store is full.
 TEST(RangeSearch, ReadersAnswerTheSameWithAndWithoutTheirTables)
 {
     std::mt19937 rng(7);
     for (bool sorted : {true, false}) {
-        const auto keys = randomKeys(rng, 500, sorted);
-        std::vector<fixtures::IpdbRow> ipdbRows;
-        std::vector<fixtures::QQWryRow> qqwryRows;
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            // Shared and single texts, short ones the answer cache keeps and
-            // long ones it cannot, one cut at the buffer's end.
-            const std::string country = std::string(i % 3 ? "国家" : "c").append(std::to_string(i % 3 ? i % 7 : i));
-            const std::string local = i % 50 ? std::string("l").append(std::to_string(i % 11))
-                                             : std::string(40 + i % 300, 'x').append("网");
-            ipdbRows.push_back({keys[i], country, local});
-            qqwryRows.push_back({keys[i], country, local});
-        }
-        auto ipdb = fixtures::makeIpdb(ipdbRows);
-        ipdb.resize(ipdb.size() + tarnwell::kIpdbPadding);
-        const auto qqwry = fixtures::makeQQWry(qqwryRows);
-        auto ipdbTable = tarnwell::BuildLodeTablesV4(ipdb);
-        auto qqwryTable = tarnwell::BuildQQWryTables(qqwry);
-        EXPECT_EQ(ipdbTable.prefixes.buckets.empty(), !sorted);
-        EXPECT_EQ(qqwryTable.prefixes.buckets.empty(), !sorted);
-        for (uint32_t address : probes(rng, keys)) {
-            WideResult plain, fast;
-            ASSERT_EQ(tarnwell::LookupLodeV4(address, &plain.record, ipdb),
-                      tarnwell::LookupLodeV4(address, &fast.record, ipdb, ipdbTable));
-            ASSERT_EQ(plain.countryText(), fast.countryText()) << address;
-            ASSERT_EQ(plain.localText(), fast.localText()) << address;
-            WideResult plainDat, fastDat;
-            ASSERT_EQ(tarnwell::LookupQQWry(qqwry, address, &plainDat.record),
-                      tarnwell::LookupQQWry(qqwry, address, &fastDat.record, qqwryTable));
-            ASSERT_EQ(plainDat.countryText(), fastDat.countryText()) << address;
-            ASSERT_EQ(plainDat.localText(), fastDat.localText()) << address;
+        for (bool roomy : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "sorted " << sorted << " roomy store " << roomy);
+            const auto keys32 = randomKeys(rng, 500, sorted);
+            const std::vector<uint64_t> keys(keys32.begin(), keys32.end());
+            const auto addresses = probes(rng, keys32);
+            const auto ipdb = sharedIpdb(keys, 4);
+            const auto qqwry = sharedQQWry(keys);
+            auto ipdbTables = tarnwell::BuildLodeTablesV4(ipdb);
+            auto qqwryTables = tarnwell::BuildQQWryTables(qqwry);
+            EXPECT_EQ(ipdbTables.prefixes.buckets.empty(), !sorted);
+            EXPECT_EQ(qqwryTables.prefixes.buckets.empty(), !sorted);
+            if (!roomy) {
+                // Room for a few dozen short answers: the rest convert each time.
+                ipdbTables.answers = tarnwell::AnswerTable(keys.size(), 400);
+                qqwryTables.answers = tarnwell::AnswerTable(keys.size(), 400);
+            }
+            expectSameAnswers(
+                addresses,
+                [&](uint32_t a, AddressRecordW *r) { return tarnwell::LookupLodeV4(a, r, ipdb, ipdbTables); },
+                [&](uint32_t a, AddressRecordW *r) { return tarnwell::LookupLodeV4(a, r, ipdb); });
+            expectSameAnswers(
+                addresses,
+                [&](uint32_t a, AddressRecordW *r) { return tarnwell::LookupQQWry(qqwry, a, r, qqwryTables); },
+                [&](uint32_t a, AddressRecordW *r) { return tarnwell::LookupQQWry(qqwry, a, r); });
+
+            // IPv6: the keys in the upper half's top bits, the lower half ignored.
+            std::vector<uint64_t> keys64;
+            for (uint64_t k : keys)
+                keys64.push_back(k << 32 | (k & 0xFF));
+            const auto six = sharedIpdb(keys64, 8);
+            auto sixTables = tarnwell::BuildLodeTablesV6(six);
+            EXPECT_EQ(sixTables.prefixes.buckets.empty(), !sorted);
+            if (!roomy)
+                sixTables.answers = tarnwell::AnswerTable(keys.size(), 400);
+            const auto toV6 = [](uint32_t a) { return Ipv6Address{~uint64_t{a}, uint64_t{a} << 32 | (a & 0xFF)}; };
+            expectSameAnswers(
+                addresses,
+                [&](uint32_t a, AddressRecordW *r) { return tarnwell::LookupLodeV6(toV6(a), r, six, sixTables); },
+                [&](uint32_t a, AddressRecordW *r) { return tarnwell::LookupLodeV6(toV6(a), r, six); });
         }
     }
 }

@@ -1,0 +1,95 @@
+// What every benchmark program generates the same way, from fixed seeds: the
+// made-up Sixlode.db and MyIP.dbf, and the two sets of addresses.
+//
+// Uniform addresses land mostly in a few huge ranges (reserved space, large
+// foreign blocks); real traffic comes from many small networks. So each index
+// is also met with spread addresses: a range of the loaded index drawn
+// uniformly, then an address drawn uniformly inside it.
+#pragma once
+
+#include "../tests/fixtures/dbf_writer.h"
+#include "../tests/fixtures/ipdb_writer.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+constexpr std::size_t kAddresses = 1'000'000;
+constexpr uint64_t kUniformSeed = 20261215;
+constexpr uint64_t kSpreadSeed = 20261216;
+
+// The sorted /64 prefixes of the made-up Sixlode.db: 500,000 random ones.
+inline std::vector<uint64_t> sixlodePrefixes()
+{
+    std::mt19937_64 rng(kUniformSeed);
+    std::vector<uint64_t> prefixes(500'000);
+    for (auto &p : prefixes)
+        p = rng();
+    std::sort(prefixes.begin(), prefixes.end());
+    return prefixes;
+}
+
+// Sixlode.db over those prefixes, with 1,000 records shared in turn.
+inline std::vector<uint8_t> sixlodeImage()
+{
+    const auto prefixes = sixlodePrefixes();
+    fixtures::IpdbWriter six(8, 3);
+    std::vector<uint32_t> records;
+    for (int i = 0; i < 1000; ++i)
+        records.push_back(six.record("区域" + std::to_string(i), "网络" + std::to_string(i)));
+    std::vector<fixtures::IpdbWriter::Entry> entries;
+    for (std::size_t i = 0; i < prefixes.size(); ++i)
+        entries.push_back({prefixes[i], records[i % records.size()]});
+    return six.finish(entries);
+}
+
+// A MyIP.dbf of 1,000 ranges of 65,536 addresses from 10.0.0.0 on.
+inline std::vector<uint8_t> myIpImage()
+{
+    std::vector<fixtures::DbfRow> rows;
+    for (int i = 0; i < 1000; ++i) {
+        char start[16], end[16];
+        std::snprintf(start, sizeof start, "%03d.%03d.000.000", 10 + i / 250, i % 250);
+        std::snprintf(end, sizeof end, "%03d.%03d.255.255", 10 + i / 250, i % 250);
+        rows.push_back({{start, end, "", "", "user", std::to_string(i)}});
+    }
+    return fixtures::makeDbf(fixtures::kMyIpFields, rows);
+}
+
+// Keys drawn uniformly over the whole key space.
+template <class Key>
+std::vector<Key> uniformKeys(uint64_t seed)
+{
+    std::mt19937_64 rng(seed);
+    std::vector<Key> out(kAddresses);
+    for (auto &k : out)
+        k = static_cast<Key>(rng());
+    return out;
+}
+
+// Keys drawn range by range over sorted start keys: a range uniformly, then a
+// key uniformly from its start up to the next range's start (the last range
+// runs to the top of the key space).
+template <class Key>
+std::vector<Key> spreadKeys(const std::vector<Key> &starts, uint64_t seed)
+{
+    std::mt19937_64 rng(seed);
+    std::uniform_int_distribution<std::size_t> range(0, starts.size() - 1);
+    std::vector<Key> out(kAddresses);
+    for (auto &k : out) {
+        const std::size_t r = range(rng);
+        const Key last = r + 1 < starts.size() && starts[r + 1] > starts[r] ? starts[r + 1] - 1
+                         : r + 1 < starts.size()                            ? starts[r]
+                                                                            : std::numeric_limits<Key>::max();
+        k = std::uniform_int_distribution<Key>(starts[r], last)(rng);
+    }
+    return out;
+}
+
+}  // namespace bench

@@ -1,0 +1,138 @@
+#include "answer_table.h"
+
+#include <algorithm>
+#include <bit>
+#include <new>
+#include <string>
+
+namespace tarnwell {
+namespace {
+
+// An answer in the store: the record's position in two units, the lengths of
+// the two texts (each below 256) in one, then the texts without terminators.
+constexpr uint64_t kHeaderUnits = 3;
+constexpr uint64_t kMaxStoreUnits = UINT32_MAX - 1;
+// A record that meets this many taken slots is kept without being findable by
+// other entries: its answer is still right, only converted once more.
+constexpr unsigned kMaxProbes = 16;
+
+std::size_t hashOf(uint64_t record, uint64_t slots)
+{
+    return static_cast<std::size_t>(((record * 0x9E3779B97F4A7C15u) >> 32) & (slots - 1));
+}
+
+}  // namespace
+
+AnswerTable::AnswerTable(uint64_t entries, uint64_t storeUnits)
+{
+    if (entries == 0 || entries > UINT32_MAX)
+        return;
+    // Real files have several entries per record (the shipped QQWry.dat about
+    // 3.4); slots for a quarter of the entries keep the probes short for
+    // them. A file of more records only shares fewer answers.
+    entryCount_ = entries;
+    recordSlots_ = std::bit_ceil(std::max<uint64_t>(entries / 4, 16));
+    storeUnits_ = std::min(storeUnits, kMaxStoreUnits);
+    const uint64_t places = (entryCount_ + recordSlots_) * sizeof(Place);
+    // Without the room, a file still loads and its answers are converted
+    // each time, as the plain search does.
+    try {
+        block_ = ZeroedArray<std::byte>(places + storeUnits_ * sizeof(tw_wchar_t));
+    } catch (const std::bad_alloc &) {
+        entryCount_ = recordSlots_ = storeUnits_ = 0;
+        return;
+    }
+    entries_ = reinterpret_cast<Place *>(block_.data());
+    records_ = entries_ + entryCount_;
+    store_ = reinterpret_cast<tw_wchar_t *>(block_.data() + places);
+}
+
+AnswerTable &AnswerTable::operator=(AnswerTable &&other) noexcept
+{
+    block_ = std::move(other.block_);
+    entries_ = std::exchange(other.entries_, nullptr);
+    entryCount_ = std::exchange(other.entryCount_, 0);
+    records_ = std::exchange(other.records_, nullptr);
+    recordSlots_ = std::exchange(other.recordSlots_, 0);
+    store_ = std::exchange(other.store_, nullptr);
+    storeUnits_ = std::exchange(other.storeUnits_, 0);
+    used_ = std::exchange(other.used_, 0);
+    return *this;
+}
+
+std::size_t AnswerTable::reservedBytes() const
+{
+    return block_.size();
+}
+
+uint64_t AnswerTable::recordOf(Place place) const
+{
+    const tw_wchar_t *answer = store_ + (place - 1);
+    return uint64_t{static_cast<uint16_t>(answer[0])} | uint64_t{static_cast<uint16_t>(answer[1])} << 16;
+}
+
+void AnswerTable::copyOut(Place place, AddressRecordW *result) const
+{
+    const tw_wchar_t *answer = store_ + (place - 1);
+    const auto lengths = static_cast<uint16_t>(answer[2]);
+    const std::size_t country = lengths & 0xFF, local = lengths >> 8;
+    std::copy_n(answer + kHeaderUnits, country, result->country);
+    result->country[country] = 0;
+    std::copy_n(answer + kHeaderUnits + country, local, result->local);
+    result->local[local] = 0;
+}
+
+bool AnswerTable::find(uint64_t entry, AddressRecordW *result) const
+{
+    if (entry >= entryCount_ || entries_[entry] == 0)
+        return false;
+    copyOut(entries_[entry], result);
+    return true;
+}
+
+bool AnswerTable::findRecord(uint64_t entry, uint64_t record, AddressRecordW *result)
+{
+    if (entry >= entryCount_)
+        return false;
+    for (std::size_t i = hashOf(record, recordSlots_), probe = 0; probe < kMaxProbes;
+         ++probe, i = (i + 1) & (recordSlots_ - 1)) {
+        const Place place = records_[i];
+        if (place == 0)
+            return false;
+        if (recordOf(place) == record) {
+            entries_[entry] = place;
+            copyOut(place, result);
+            return true;
+        }
+    }
+    return false;
+}
+
+void AnswerTable::keep(uint64_t entry, uint64_t record, const AddressRecordW *result)
+{
+    if (entry >= entryCount_ || record > UINT32_MAX)
+        return;
+    const std::size_t country = std::char_traits<tw_wchar_t>::length(result->country);
+    const std::size_t local = std::char_traits<tw_wchar_t>::length(result->local);
+    const uint64_t units = kHeaderUnits + country + local;
+    if (country > 0xFF || local > 0xFF || units > storeUnits_ - used_)
+        return;
+    tw_wchar_t *answer = store_ + used_;
+    answer[0] = static_cast<tw_wchar_t>(record & 0xFFFF);
+    answer[1] = static_cast<tw_wchar_t>(record >> 16);
+    answer[2] = static_cast<tw_wchar_t>(country | local << 8);
+    std::copy_n(result->country, country, answer + kHeaderUnits);
+    std::copy_n(result->local, local, answer + kHeaderUnits + country);
+    const auto place = static_cast<Place>(used_ + 1);
+    used_ += units;
+    entries_[entry] = place;
+    for (std::size_t i = hashOf(record, recordSlots_), probe = 0; probe < kMaxProbes;
+         ++probe, i = (i + 1) & (recordSlots_ - 1)) {
+        if (records_[i] == 0) {
+            records_[i] = place;
+            return;
+        }
+    }
+}
+
+}  // namespace tarnwell
