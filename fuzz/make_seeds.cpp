@@ -33,8 +33,10 @@ int main(int argc, char **argv)
     const fs::path root = argv[1];
 
     const fs::path ipdb = root / "ipdb";
-    write(ipdb, "v4", fixtures::makeIpdb({{0, "IANA", "保留地址"}, {0x01020300, "澳大利亚", ""}, {0x08080808, "美国", "DNS"}}));
-    write(ipdb, "v6-width4", fixtures::makeIpdb({{0x2001000000000000, "a", "b"}, {0x20010DB800000000, "c", "d"}}, 8, 4));
+    write(ipdb, "v4",
+          fixtures::makeIpdb({{0, "IANA", "保留地址"}, {0x01020300, "澳大利亚", ""}, {0x08080808, "美国", "DNS"}}));
+    write(ipdb, "v6-width4",
+          fixtures::makeIpdb({{0x2001000000000000, "a", "b"}, {0x20010DB800000000, "c", "d"}}, 8, 4));
     {
         fixtures::IpdbWriter w;
         const uint32_t shared = w.record("中国", "北京");
@@ -75,11 +77,13 @@ int main(int argc, char **argv)
           "001.000.002.000\t001.000.009.255\t中国\t福建省\r\n");
 
     const fs::path csv = root / "range_csv";
-    write(csv, "country-v6", "2001:200::,2001:200:ffff:ffff:ffff:ffff:ffff:ffff,JP\n"
-                             "2001:200:4000::,2001:200:4fff:ffff:ffff:ffff:ffff:ffff,NL\n"
-                             "2001:db8::,2001:db8::ffff,XK\n");
-    write(csv, "asn-v4", "start,end,asn,name\r\n1.0.0.0,1.0.0.255,13335,\"Cloudflare, Inc.\"\r\n"
-                         "8.8.8.0,8.8.8.255,15169,Google LLC\r\n1.0.0.9,1.0.0.3,1,bad\r\n\"open,x\r\n");
+    write(csv, "country-v6",
+          "2001:200::,2001:200:ffff:ffff:ffff:ffff:ffff:ffff,JP\n"
+          "2001:200:4000::,2001:200:4fff:ffff:ffff:ffff:ffff:ffff,NL\n"
+          "2001:db8::,2001:db8::ffff,XK\n");
+    write(csv, "asn-v4",
+          "start,end,asn,name\r\n1.0.0.0,1.0.0.255,13335,\"Cloudflare, Inc.\"\r\n"
+          "8.8.8.0,8.8.8.255,15169,Google LLC\r\n1.0.0.9,1.0.0.3,1,bad\r\n\"open,x\r\n");
     write(csv, "myip", "10.0.0.0/8,,内网\n2001:db8::/48,,文档,\"a \"\"b\"\"\"\n008.008.008.000,8.8.8.255,美国\n");
     return 0;
 }

@@ -28,8 +28,7 @@ static_assert(slotTable[kSlotMyIpV4].slotMask == DB_MYIP_V4 && slotTable[kSlotQQ
 
 namespace {
 
-bool loadImageSlot(EngineState &state, int slot, ImageBytes &&image, LookupTables &&tables,
-                   uint64_t recordCount)
+bool loadImageSlot(EngineState &state, int slot, ImageBytes &&image, LookupTables &&tables, uint64_t recordCount)
 {
     state.slotImage[slot] = std::move(image);
     state.slotTables[slot] = std::move(tables);

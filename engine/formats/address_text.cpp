@@ -374,15 +374,13 @@ const tw_wchar_t *lstrrchrposW(const tw_wchar_t *start, int ch, const tw_wchar_t
 
 void FormatPaddedIpv4(uint32_t ip, char (&out)[kPaddedIpv4Size])
 {
-    std::snprintf(out, sizeof out, "%03u.%03u.%03u.%03u", ip >> 24, (ip >> 16) & 0xFF,
-                  (ip >> 8) & 0xFF, ip & 0xFF);
+    std::snprintf(out, sizeof out, "%03u.%03u.%03u.%03u", ip >> 24, (ip >> 16) & 0xFF, (ip >> 8) & 0xFF, ip & 0xFF);
 }
 
 void FormatIpv6Prefix(uint64_t upperHalf, char (&out)[kIpv6PrefixSize])
 {
-    std::snprintf(out, sizeof out, "%04X%04X%04X%04X", unsigned(upperHalf >> 48),
-                  unsigned(upperHalf >> 32) & 0xFFFF, unsigned(upperHalf >> 16) & 0xFFFF,
-                  unsigned(upperHalf) & 0xFFFF);
+    std::snprintf(out, sizeof out, "%04X%04X%04X%04X", unsigned(upperHalf >> 48), unsigned(upperHalf >> 32) & 0xFFFF,
+                  unsigned(upperHalf >> 16) & 0xFFFF, unsigned(upperHalf) & 0xFFFF);
 }
 
 }  // namespace tarnwell

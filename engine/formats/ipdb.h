@@ -13,7 +13,7 @@
 namespace tarnwell {
 
 // The header's fields by offset, for the reader and the converter's writer.
-constexpr uint32_t kIpdbMagic = 0x42445049;  // "IPDB" read as a little-endian number
+constexpr uint32_t kIpdbMagic = 0x42445049;     // "IPDB" read as a little-endian number
 constexpr std::size_t kIpdbMagicAt = 0;         // 4 bytes
 constexpr std::size_t kIpdbVersionAt = 4;       // 2 bytes, 0 to 255
 constexpr std::size_t kIpdbOffsetSizeAt = 6;    // 1 byte, 1 to 8

@@ -36,9 +36,8 @@ struct TestCase {
 TEST(AddressTextIsIpv4, FirstCharacterInRangeAndADot)
 {
     const TestCase cases[] = {
-        {"1.2.3.4", true}, {"999.1", true}, {".", true},  {" .x", true},     {"1..x", true},
-        {"@.", true},      {"1234", false}, {"a.1", false}, {"A.", false},   {"\x1f.", false},
-        {"", false},
+        {"1.2.3.4", true}, {"999.1", true}, {".", true},   {" .x", true},    {"1..x", true}, {"@.", true},
+        {"1234", false},   {"a.1", false},  {"A.", false}, {"\x1f.", false}, {"", false},
     };
     for (const auto &[text, expected] : cases) {
         SCOPED_TRACE(text);
@@ -148,8 +147,8 @@ TEST(AddressTextReadPlainDotted, AgreesWithTheGeneralReaders)
         ASSERT_EQ(narrow, StrToIpv4A(text.c_str()));
         ASSERT_EQ(wide, StrToIpv4W(Widen(text).c_str()));
     }
-    for (const char *other : {" 1.2.3.4", "1.2.3.4 ", "+1.2", "-1.2", "1:2::3", "::1", "0x10.5", "abc",
-                              "1234567890.1", "1.2.3.4.99999999999"}) {
+    for (const char *other : {" 1.2.3.4", "1.2.3.4 ", "+1.2", "-1.2", "1:2::3", "::1", "0x10.5", "abc", "1234567890.1",
+                              "1.2.3.4.99999999999"}) {
         uint32_t ip = 0;
         EXPECT_FALSE(ReadPlainDottedA(other, ip)) << other;
         EXPECT_FALSE(ReadPlainDottedW(Widen(other).c_str(), ip)) << other;
@@ -268,8 +267,8 @@ TEST(AddressTextLstrcnt, CountsEveryLthCharacterInTheSet)
         const char *set;
         std::size_t expected;
     } cases[] = {
-        {"a:b::c", ":", 3}, {"", ":", 0},      {"a:b", "", 0},        {"1.2.3", ".:", 0},
-        {"1.2:3", ":.", 0}, {".a:b", ".:", 2}, {"::::", "::", 2},    {"x:", "x:", 1},
+        {"a:b::c", ":", 3}, {"", ":", 0},      {"a:b", "", 0},    {"1.2.3", ".:", 0},
+        {"1.2:3", ":.", 0}, {".a:b", ".:", 2}, {"::::", "::", 2}, {"x:", "x:", 1},
     };
     for (const auto &[text, set, expected] : cases) {
         SCOPED_TRACE(std::string(text) + " / " + set);

@@ -54,8 +54,14 @@ void *operator new(std::size_t size)
     throw std::bad_alloc();
 }
 
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+void operator delete(void *p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void *p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 using namespace testing_support;
 
@@ -68,9 +74,10 @@ TEST_F(Allocation, LookupsAllocateNothing)
     load(DB_QQWRY_DB, "QQWry.db", fixtures::makeIpdb({{0, "中", "a"}}));
     load(DB_QQWRY_DAT, "QQWry.dat", fixtures::makeQQWry({{0, "b", "c"}}));
     load(DB_SIXLODE, "Sixlode.db", fixtures::makeIpdb({{0, "d", "e"}}, 8));
-    load(DB_MYIP_V4 | DB_MYIP_V6, "MyIP.dbf",
-         fixtures::makeDbf(fixtures::kMyIpFields,
-                           {{{"001.000.000.000", "001.255.255.255", "0000000000000000", "FFFFFFFFFFFFFFFF", "f", ""}}}));
+    load(
+        DB_MYIP_V4 | DB_MYIP_V6, "MyIP.dbf",
+        fixtures::makeDbf(fixtures::kMyIpFields,
+                          {{{"001.000.000.000", "001.255.255.255", "0000000000000000", "FFFFFFFFFFFFFFFF", "f", ""}}}));
     WideResult w;
     NarrowResult n;
     const long before = allocations;

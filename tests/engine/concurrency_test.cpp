@@ -15,8 +15,10 @@ class Concurrency : public EngineTest {};
 
 TEST_F(Concurrency, LookupsDuringReloadsSeeWholeDatabases)
 {
-    const std::string a = dir.write("a.db", fixtures::makeIpdb({{0, "甲", "alpha"}, {ipv4(128, 0, 0, 0), "乙", "beta"}}));
-    const std::string b = dir.write("b.db", fixtures::makeIpdb({{0, "丙", "gamma"}, {ipv4(64, 0, 0, 0), "丁", "delta"}}));
+    const std::string a =
+        dir.write("a.db", fixtures::makeIpdb({{0, "甲", "alpha"}, {ipv4(128, 0, 0, 0), "乙", "beta"}}));
+    const std::string b =
+        dir.write("b.db", fixtures::makeIpdb({{0, "丙", "gamma"}, {ipv4(64, 0, 0, 0), "丁", "delta"}}));
     ASSERT_EQ(ReloadDatabaseWithPathA(DB_QQWRY_DB, a.c_str()), DB_QQWRY_DB);
 
     std::atomic<bool> stop{false};

@@ -89,14 +89,11 @@ TEST(IpdbSearch, RedirectsInEitherPart)
     w.redirect(shared);
     const uint32_t emptyFirst = w.text("");
     w.text("only local");
-    const auto image = padded(w.finish({{10, bothRedirected}, {20, firstRedirected}, {30, secondRedirected},
-                                        {40, emptyFirst}, {50, shared}}));
+    const auto image = padded(w.finish(
+        {{10, bothRedirected}, {20, firstRedirected}, {30, secondRedirected}, {40, emptyFirst}, {50, shared}}));
     const V4Case cases[] = {
-        {10, "中国", "北京"},
-        {20, "中国", "inline second"},
-        {30, "inline first", "中国"},
-        {40, "", "only local"},
-        {50, "中国", "北京"},
+        {10, "中国", "北京"},   {20, "中国", "inline second"}, {30, "inline first", "中国"},
+        {40, "", "only local"}, {50, "中国", "北京"},
     };
     for (const V4Case &c : cases) {
         WideResult r;
@@ -124,9 +121,9 @@ TEST(IpdbSearch, LongTextsAreCutOnACharacterBoundary)
 TEST(IpdbSearch, Ipv6UsesTheUpperHalfAndAnyOffsetWidth)
 {
     for (unsigned offsetSize : {1u, 3u, 4u, 8u}) {
-        const auto image = padded(makeIpdb({{0x2001000000000000, "a", "x"}, {0x20010DB800000000, "b", "y"},
-                                            {0x20010DB800000001, "c", "z"}},
-                                           8, offsetSize));
+        const auto image = padded(
+            makeIpdb({{0x2001000000000000, "a", "x"}, {0x20010DB800000000, "b", "y"}, {0x20010DB800000001, "c", "z"}},
+                     8, offsetSize));
         WideResult r;
         ASSERT_TRUE(LookupLodeV6(ipv6(0x20010DB800000000, 0xFFFFFFFFFFFFFFFF), &r.record, image)) << offsetSize;
         EXPECT_EQ(r.countryText(), "b");

@@ -20,8 +20,7 @@ protected:
                        fixtures::makeIpdb({{ipv4(1, 0, 0, 0), "db一", "db-local"}, {ipv4(9, 0, 0, 0), "db九", ""}})),
                   DB_QQWRY_DB);
         ASSERT_EQ(load(DB_QQWRY_DAT, "QQWry.dat", fixtures::makeQQWry({{0, "dat", gb18030("纯真")}})), DB_QQWRY_DAT);
-        ASSERT_EQ(load(DB_SIXLODE, "Sixlode.db",
-                       fixtures::makeIpdb({{0x20010DB800000000, "six", "lode"}}, 8, 4)),
+        ASSERT_EQ(load(DB_SIXLODE, "Sixlode.db", fixtures::makeIpdb({{0x20010DB800000000, "six", "lode"}}, 8, 4)),
                   DB_SIXLODE);
         ASSERT_EQ(load(DB_MYIP_V4 | DB_MYIP_V6, "MyIP.dbf",
                        fixtures::makeDbf(fixtures::kMyIpFields,
@@ -43,8 +42,8 @@ TEST_F(Lookup, PrecedenceAcrossEveryForm)
 {
     loadAllFive();
     const TextCase cases[] = {
-        {"1.2.3.4", "我的", "mine"},              // user range wins over QQWry.db
-        {"1.2.4.0", "db一", "db-local"},          // outside every user range
+        {"1.2.3.4", "我的", "mine"},      // user range wins over QQWry.db
+        {"1.2.4.0", "db一", "db-local"},  // outside every user range
         {"9.9.9.9", "db九", ""},
         {"2001:db8::1", "six", "lode"},
         {"2001:db8:0:1::", "my6", "mine6"},       // the IPv6 user range
@@ -151,7 +150,7 @@ TEST_F(Lookup, TextsThatAreNoDottedQuadAreReadAsIpv4Anyway)
                                        {ipv4(1, 2, 3, 45), "after", ""}})),
               DB_QQWRY_DB);
     const TextCase cases[] = {
-        {"abc", "zero", ""},          {"1.2.3.4.5", "1.2.3.4", ""}, {"1.2", "1.2", ""},
+        {"abc", "zero", ""},          {"1.2.3.4.5", "1.2.3.4", ""},  {"1.2", "1.2", ""},
         {"256.1.1.1", "0.1.1.1", ""}, {"1.2.3.300", "1.2.3.44", ""},
     };
     for (const TextCase &c : cases) {
@@ -195,8 +194,7 @@ TEST_F(Lookup, NarrowTextsThatDoNotFitAreCutWhole)
     std::string longText;
     for (int i = 0; i < 100; ++i)
         longText += "数";
-    ASSERT_EQ(load(DB_QQWRY_DB, "QQWry.db", fixtures::makeIpdb({{0, longText.substr(0, 255), "x"}})),
-              DB_QQWRY_DB);
+    ASSERT_EQ(load(DB_QQWRY_DB, "QQWry.db", fixtures::makeIpdb({{0, longText.substr(0, 255), "x"}})), DB_QQWRY_DB);
     NarrowResult a;
     std::fill(std::begin(a.country), std::end(a.country), 'z');
     LookupAddressA("1.1.1.1", &a.record);

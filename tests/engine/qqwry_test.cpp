@@ -21,12 +21,9 @@ TEST(QQWrySearch, RangesByStartAddressNeverByStoredEnd)
         const char *country;
         const char *local;
     } cases[] = {
-        {ipv4(0, 9, 9, 9), nullptr, nullptr},
-        {ipv4(1, 0, 0, 0), "澳大利亚", "墨尔本"},
-        {ipv4(1, 0, 0, 255), "澳大利亚", "墨尔本"},
-        {ipv4(1, 0, 1, 0), "中国", ""},
-        {ipv4(1, 255, 255, 255), "中国", ""},
-        {0xFFFFFFFF, "US", "x"},
+        {ipv4(0, 9, 9, 9), nullptr, nullptr},       {ipv4(1, 0, 0, 0), "澳大利亚", "墨尔本"},
+        {ipv4(1, 0, 0, 255), "澳大利亚", "墨尔本"}, {ipv4(1, 0, 1, 0), "中国", ""},
+        {ipv4(1, 255, 255, 255), "中国", ""},       {0xFFFFFFFF, "US", "x"},
     };
     for (const auto &c : cases) {
         WideResult r;

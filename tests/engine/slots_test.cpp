@@ -1,9 +1,9 @@
 // Loading, reloading and counting: what each reload leaves in the slots.
+#include "slots.h"
 #include "../fixtures/dbf_writer.h"
 #include "../fixtures/ipdb_writer.h"
 #include "../fixtures/qqwry_writer.h"
 #include "engine_fixture.h"
-#include "slots.h"
 
 #include <filesystem>
 
@@ -15,10 +15,11 @@ class Slots : public EngineTest {};
 
 TEST_F(Slots, PathFormsLoadIntoEverySelectedSlot)
 {
-    const auto dbf = fixtures::makeDbf(fixtures::kMyIpFields,
-                                       {{{"001.000.000.000", "001.000.000.255", "", "", "a", ""}},
-                                        {{"", "", "20010DB800000000", "20010DB800000000", "b", ""}},
-                                        {{"002.000.000.000", "002.000.000.255", "FE80000000000000", "FE80000000000000", "c", ""}}});
+    const auto dbf =
+        fixtures::makeDbf(fixtures::kMyIpFields,
+                          {{{"001.000.000.000", "001.000.000.255", "", "", "a", ""}},
+                           {{"", "", "20010DB800000000", "20010DB800000000", "b", ""}},
+                           {{"002.000.000.000", "002.000.000.255", "FE80000000000000", "FE80000000000000", "c", ""}}});
     EXPECT_EQ(load(DB_MYIP_V4 | DB_MYIP_V6, "MyIP.dbf", dbf), 9u);
     EXPECT_EQ(GetRecordCount(DB_MYIP_V4), 2u);
     EXPECT_EQ(GetRecordCount(DB_MYIP_V6), 2u);
@@ -66,9 +67,9 @@ TEST_F(Slots, FailedLoadsKeepCountsAndOtherSlots)
 // attaches again.
 TEST_F(Slots, DetachFreesEverything)
 {
-    const auto dbf = fixtures::makeDbf(fixtures::kMyIpFields,
-                                       {{{"001.000.000.000", "001.000.000.255", "20010DB800000000",
-                                          "20010DB800000000", "a", ""}}});
+    const auto dbf =
+        fixtures::makeDbf(fixtures::kMyIpFields,
+                          {{{"001.000.000.000", "001.000.000.255", "20010DB800000000", "20010DB800000000", "a", ""}}});
     ASSERT_EQ(load(DB_MYIP_V4 | DB_MYIP_V6, "MyIP.dbf", dbf), DB_MYIP_V4 | DB_MYIP_V6);
     ASSERT_EQ(load(DB_QQWRY_DB, "QQWry.db", fixtures::makeIpdb({{1, "a", "b"}})), DB_QQWRY_DB);
     ASSERT_EQ(load(DB_QQWRY_DAT, "QQWry.dat", fixtures::makeQQWry({{1, "a", ""}})), DB_QQWRY_DAT);

@@ -65,10 +65,16 @@ inline std::string narrow(unsigned codePage, const tarnwell::WideString &text)
     return out;
 }
 
-inline std::string utf8(const tarnwell::WideString &text) { return narrow(tarnwell::CP_UTF8, text); }
+inline std::string utf8(const tarnwell::WideString &text)
+{
+    return narrow(tarnwell::CP_UTF8, text);
+}
 
 // The GB18030 bytes of a UTF-8 text, as QQWry.dat and MyIP.dbf store texts.
-inline std::string gb18030(const std::string &utf8Text) { return narrow(tarnwell::CP_GB18030, utf16(utf8Text)); }
+inline std::string gb18030(const std::string &utf8Text)
+{
+    return narrow(tarnwell::CP_GB18030, utf16(utf8Text));
+}
 
 struct WideResult {
     tw_wchar_t country[TARNWELL_TEXT_CAPACITY] = {};
@@ -85,8 +91,14 @@ struct NarrowResult {
     AddressRecordA record = {country, local};
 };
 
-inline Ipv6Address ipv6(uint64_t high, uint64_t low = 0) { return Ipv6Address{low, high}; }
+inline Ipv6Address ipv6(uint64_t high, uint64_t low = 0)
+{
+    return Ipv6Address{low, high};
+}
 
-inline uint32_t ipv4(unsigned a, unsigned b, unsigned c, unsigned d) { return a << 24 | b << 16 | c << 8 | d; }
+inline uint32_t ipv4(unsigned a, unsigned b, unsigned c, unsigned d)
+{
+    return a << 24 | b << 16 | c << 8 | d;
+}
 
 }  // namespace testing_support

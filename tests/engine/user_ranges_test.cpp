@@ -85,7 +85,8 @@ TEST(UserRanges, DeletedRowsAndFamiliesInTheCounts)
 
 TEST(UserRanges, TextsTrimmedAtTheEndOnlyAndDecodedFromGb18030)
 {
-    const auto table = load({v4("001.000.000.000", "001.000.000.255", "  " + gb18030("中国"), gb18030("电信") + "   ")});
+    const auto table =
+        load({v4("001.000.000.000", "001.000.000.255", "  " + gb18030("中国"), gb18030("电信") + "   ")});
     WideResult r;
     ASSERT_TRUE(GetAddress(table, ipv4(1, 0, 0, 1), &r.record));
     EXPECT_EQ(r.countryText(), "  中国");
