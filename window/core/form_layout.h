@@ -1,6 +1,10 @@
 // The controls of the window fmIP: kind, text and place, in tab order. Both
 // windows create their controls from this table, in this order, so that the
 // focus moves through them alike.
+//
+// The window's names (fmIP, txIP, cmSearch, lbCopyright, PostInfo, GetData,
+// ...) follow the form-designer names of the Windows program this window
+// stands in for, so that both faces and the texts about them use one set.
 #pragma once
 
 #include "fixed_texts.h"
