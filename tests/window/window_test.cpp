@@ -2,12 +2,10 @@
 // written beside the test program, the query, and the public-address query
 // against a server on 127.0.0.1, also when the window closes or a second
 // query starts while the first waits.
-#include "dbf_writer.h"
 #include "fm_ip.h"
-#include "ipdb_writer.h"
 #include "link_label.h"
 #include "local_http_server.h"
-#include "qqwry_writer.h"
+#include "window_databases.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,19 +26,6 @@ namespace {
 
 const QStringList databaseFiles{"QQWry.dat", "QQWry.db", "Sixlode.db", "MyIP.dbf"};
 
-std::vector<uint8_t> databaseImage(const QString &name)
-{
-    if (name == "QQWry.dat")
-        return fixtures::makeQQWry({{0, "IANA", "reserved"}, {0xFFFFFF00, "QQWry", "dat edition"}});
-    if (name == "QQWry.db")
-        return fixtures::makeIpdb({{0, "IANA", "保留地址"}, {0xFFFFFF00, "纯真网络", "db版"}});
-    if (name == "Sixlode.db")
-        return fixtures::makeIpdb(
-            {{0, "IPv6", "start"}, {0x20010DB800000000, "文档", "地址"}, {0xFFFFFFFFFFFF0000, "Kv", "v6版"}}, 8);
-    return fixtures::makeDbf(fixtures::kMyIpFields, {{{"255.255.255.255", "255.255.255.255", "", "", "MyIP", "v4"}},
-                                                     {{"", "", "FFFFFFFFFFFFFFFF", "FFFFFFFFFFFFFFFF", "MyIP", "v6"}}});
-}
-
 // The engine reads its databases from the directory of the running program.
 QString besideProgram(const QString &name)
 {
@@ -50,7 +35,7 @@ QString besideProgram(const QString &name)
 void writeDatabases(const QStringList &names)
 {
     for (const QString &name : names) {
-        const std::vector<uint8_t> image = databaseImage(name);
+        const std::vector<uint8_t> image = fixtures::windowDatabaseImage(name.toStdString());
         QFile file(besideProgram(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(reinterpret_cast<const char *>(image.data()), static_cast<qint64>(image.size())),

@@ -3,12 +3,10 @@
 // BM_CLICK on the buttons, Enter through the dialog manager, WM_GETTEXT of
 // txOut. Databases are written beside the test program, where the engine
 // looks for them; the lookup site is a server thread on 127.0.0.1.
-#include "dbf_writer.h"
 #include "fm_ip_win32.h"
 #include "form_layout.h"
-#include "ipdb_writer.h"
 #include "local_http_server_win32.h"
-#include "qqwry_writer.h"
+#include "window_databases.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -27,19 +25,6 @@ namespace {
 
 const std::vector<std::string> allDatabases{"QQWry.dat", "QQWry.db", "Sixlode.db", "MyIP.dbf"};
 
-std::vector<uint8_t> databaseImage(const std::string &name)
-{
-    if (name == "QQWry.dat")
-        return fixtures::makeQQWry({{0, "IANA", "reserved"}, {0xFFFFFF00, "QQWry", "dat edition"}});
-    if (name == "QQWry.db")
-        return fixtures::makeIpdb({{0, "IANA", "保留地址"}, {0xFFFFFF00, "纯真网络", "db版"}});
-    if (name == "Sixlode.db")
-        return fixtures::makeIpdb(
-            {{0, "IPv6", "start"}, {0x20010DB800000000, "文档", "地址"}, {0xFFFFFFFFFFFF0000, "Kv", "v6版"}}, 8);
-    return fixtures::makeDbf(fixtures::kMyIpFields, {{{"255.255.255.255", "255.255.255.255", "", "", "MyIP", "v4"}},
-                                                     {{"", "", "FFFFFFFFFFFFFFFF", "FFFFFFFFFFFFFFFF", "MyIP", "v6"}}});
-}
-
 std::filesystem::path besideProgram(const std::string &name)
 {
     wchar_t path[MAX_PATH];
@@ -56,7 +41,7 @@ void writeFile(const std::string &name, const std::vector<uint8_t> &bytes)
 void writeDatabases(const std::vector<std::string> &names)
 {
     for (const std::string &name : names)
-        writeFile(name, databaseImage(name));
+        writeFile(name, fixtures::windowDatabaseImage(name));
 }
 
 std::u16string u16(const std::string &utf8)
@@ -289,7 +274,7 @@ TEST_F(WindowWin32Test, ReportReloadsOnEveryPressAndNamesARefusedFile)
     EXPECT_NE(txOut().find("qqwry.db 版本"), std::string::npos);
 
     // Cut within its index.
-    std::vector<uint8_t> cut = databaseImage("QQWry.db");
+    std::vector<uint8_t> cut = fixtures::windowDatabaseImage("QQWry.db");
     cut.resize(cut.size() - 1);
     writeFile("QQWry.db", cut);
     click(ostrel::ID_cmVersion);
