@@ -7,7 +7,9 @@
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
+#include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 
@@ -15,14 +17,34 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A scratch directory holding copies of `inputs`, made the current directory
+// (the converter works on files of the current directory) for its lifetime.
+class WorkFolder {
+public:
+    WorkFolder(const char *name, const fs::path &from, std::initializer_list<const char *> inputs)
+        : path_(fs::temp_directory_path() / (name + std::to_string(::getpid()))), previous_(fs::current_path())
+    {
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+        for (const char *input : inputs)
+            fs::copy_file(from / input, path_ / input);
+        fs::current_path(path_);
+    }
+    ~WorkFolder()
+    {
+        fs::current_path(previous_);
+        fs::remove_all(path_);
+    }
+    std::uintmax_t sizeOf(const char *file) const { return fs::file_size(path_ / file); }
+
+private:
+    fs::path path_;
+    fs::path previous_;
+};
+
 void BM_ConvertQQWryDat(benchmark::State &state)
 {
-    const fs::path work = fs::temp_directory_path() / ("tarnwell-bench-" + std::to_string(::getpid()));
-    fs::remove_all(work);
-    fs::create_directories(work);
-    fs::copy_file(fs::path(TARNWELL_DATA_DIR) / "qqwry.dat", work / "qqwry.dat");
-    const fs::path previous = fs::current_path();
-    fs::current_path(work);
+    const WorkFolder work("tarnwell-bench-", TARNWELL_DATA_DIR, {"qqwry.dat"});
     const auto files = tarnwell::MakePosixFileSystem();
     for (auto _ : state) {
         std::ostringstream out, err;
@@ -32,9 +54,7 @@ void BM_ConvertQQWryDat(benchmark::State &state)
             break;
         }
     }
-    state.counters["db_bytes"] = static_cast<double>(fs::file_size(work / "qqwry.db"));
-    fs::current_path(previous);
-    fs::remove_all(work);
+    state.counters["db_bytes"] = static_cast<double>(work.sizeOf("qqwry.db"));
 }
 BENCHMARK(BM_ConvertQQWryDat)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -42,13 +62,8 @@ BENCHMARK(BM_ConvertQQWryDat)->Unit(benchmark::kMillisecond)->Iterations(5);
 // runs it; the lists are read from the build folder's unpacked copies.
 void BM_BuildSixlodeFromLists(benchmark::State &state)
 {
-    const fs::path work = fs::temp_directory_path() / ("tarnwell-bench-lists-" + std::to_string(::getpid()));
-    fs::remove_all(work);
-    fs::create_directories(work);
-    for (const char *list : {"geo-whois-asn-country-ipv6.csv", "asn-ipv6.csv"})
-        fs::copy_file(fs::path(TARNWELL_RANGE_LISTS_DIR) / list, work / list);
-    const fs::path previous = fs::current_path();
-    fs::current_path(work);
+    const WorkFolder work("tarnwell-bench-lists-", TARNWELL_RANGE_LISTS_DIR,
+                          {"geo-whois-asn-country-ipv6.csv", "asn-ipv6.csv"});
     const auto files = tarnwell::MakePosixFileSystem();
     for (auto _ : state) {
         std::ostringstream out, err;
@@ -59,9 +74,7 @@ void BM_BuildSixlodeFromLists(benchmark::State &state)
             break;
         }
     }
-    state.counters["db_bytes"] = static_cast<double>(fs::file_size(work / "Sixlode.db"));
-    fs::current_path(previous);
-    fs::remove_all(work);
+    state.counters["db_bytes"] = static_cast<double>(work.sizeOf("Sixlode.db"));
 }
 BENCHMARK(BM_BuildSixlodeFromLists)->Unit(benchmark::kMillisecond)->Iterations(5);
 

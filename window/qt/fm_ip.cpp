@@ -33,8 +33,8 @@ fmIP::fmIP(const QString &host, std::chrono::milliseconds waitLimit, QWidget *pa
 
     // Load step: the first report is the program's first load of the databases.
     VersionReport();
-    Http = std::make_unique<WebRequest>();
-    Http->setWaitLimit(waitLimit);
+    Http.hold(std::make_unique<WebRequest>());
+    Http.get()->setWaitLimit(waitLimit);
 }
 
 fmIP::~fmIP() = default;
@@ -66,16 +66,14 @@ void fmIP::Query()
 
 void fmIP::LocalIpQuery()
 {
-    if (!Http || httpReleasePending)
+    WebRequest *http = Http.forQuery();
+    if (!http)
         return;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    Http->PostInfo(QUrl(toQString(PublicAddressUrl(toU16(host)))), QString());
-    showOutput(toQString(PublicAddressReport(Http->result(), toU16(host), Http->limit(), IsAddressText, GetIP)));
+    http->PostInfo(QUrl(toQString(PublicAddressUrl(toU16(host)))), QString());
+    showOutput(toQString(PublicAddressReport(http->result(), toU16(host), http->limit(), IsAddressText, GetIP)));
     QGuiApplication::restoreOverrideCursor();
-    if (httpReleasePending && !Http->isWaiting()) {
-        Http.reset();
-        httpReleasePending = false;
-    }
+    Http.queryReturned();
 }
 
 void fmIP::OpenSitePage()
@@ -89,8 +87,8 @@ void fmIP::Exit()
 {
     // End at once: a query still waiting stops at its next turn instead of
     // holding the program open until its limit.
-    if (Http)
-        Http->abort();
+    if (Http.get())
+        Http.get()->abort();
     QCoreApplication::exit(0);
 }
 
@@ -106,22 +104,8 @@ void fmIP::keyPressEvent(QKeyEvent *event)
 
 void fmIP::closeEvent(QCloseEvent *event)
 {
-    releaseHttp();
+    Http.release();
     QWidget::closeEvent(event);
-}
-
-void fmIP::releaseHttp()
-{
-    if (!Http)
-        return;
-    if (Http->isWaiting()) {
-        // A wait of Http is on the stack below this event: end it, and let
-        // the query that started it release the object when it returns.
-        Http->abort();
-        httpReleasePending = true;
-        return;
-    }
-    Http.reset();
 }
 
 }  // namespace ostrel

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fm_ip_layout.h"
+#include "held_request.h"
 
 #include <QWidget>
 
@@ -36,14 +37,10 @@ private:
     void OpenSitePage();
     void Exit();
     void showOutput(const QString &text);
-    void releaseHttp();
 
     FmIpControls c;
     QString host;
-    std::unique_ptr<WebRequest> Http;
-    // Set when the window closed while a wait of Http was running: the object
-    // is released once that wait has returned.
-    bool httpReleasePending = false;
+    HeldRequest<WebRequest> Http;
 };
 
 }  // namespace ostrel

@@ -145,8 +145,8 @@ FmIp::FmIp(const std::u16string &host, std::chrono::milliseconds waitLimit) : ho
 
     // Load step: the first report is the program's first load of the databases.
     VersionReport();
-    Http = std::make_unique<WinHttpRequest>([] { ProcessPendingMessages(); });
-    Http->setWaitLimit(waitLimit);
+    Http.hold(std::make_unique<WinHttpRequest>([] { ProcessPendingMessages(); }));
+    Http.get()->setWaitLimit(waitLimit);
 
     ShowWindow(form, SW_SHOWNORMAL);
     UpdateWindow(form);
@@ -155,7 +155,7 @@ FmIp::FmIp(const std::u16string &host, std::chrono::milliseconds waitLimit) : ho
 
 FmIp::~FmIp()
 {
-    Http.reset();
+    Http.hold(nullptr);
     if (IsWindow(form))
         DestroyWindow(form);
     if (dialogForm == form)
@@ -280,7 +280,7 @@ LRESULT FmIp::handle(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_DESTROY:
         // Unload: with its only window gone the program ends.
-        releaseHttp();
+        Http.release();
         PostQuitMessage(0);
         return 0;
     default:
@@ -317,18 +317,16 @@ void FmIp::Query()
 
 void FmIp::LocalIpQuery()
 {
-    if (!Http || httpReleasePending)
+    WinHttpRequest *http = Http.forQuery();
+    if (!http)
         return;
     ++busy;
     SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT)));
-    Http->PostInfo(PublicAddressUrl(host), u"");
-    showOutput(PublicAddressReport(Http->result(), host, Http->limit(), IsAddressText, GetIP));
+    http->PostInfo(PublicAddressUrl(host), u"");
+    showOutput(PublicAddressReport(http->result(), host, http->limit(), IsAddressText, GetIP));
     if (--busy == 0)
         SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)));
-    if (httpReleasePending && !Http->isWaiting()) {
-        Http.reset();
-        httpReleasePending = false;
-    }
+    Http.queryReturned();
 }
 
 void FmIp::OpenSitePage()
@@ -346,23 +344,9 @@ void FmIp::Exit()
 {
     // End at once: a query still waiting stops at its next turn instead of
     // holding the program open until its limit.
-    if (Http)
-        Http->abort();
+    if (Http.get())
+        Http.get()->abort();
     PostQuitMessage(0);
-}
-
-void FmIp::releaseHttp()
-{
-    if (!Http)
-        return;
-    if (Http->isWaiting()) {
-        // A wait of Http is on the stack below this message: end it, and let
-        // the query that started it release the object when it returns.
-        Http->abort();
-        httpReleasePending = true;
-        return;
-    }
-    Http.reset();
 }
 
 std::u16string ReadSiteHost()

@@ -6,6 +6,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include "held_request.h"
+
 #include <array>
 #include <chrono>
 #include <memory>
@@ -56,7 +58,6 @@ private:
     void LocalIpQuery();
     void OpenSitePage();
     void Exit();
-    void releaseHttp();
     void showOutput(const std::u16string &text);
     HWND control(int id) const { return GetDlgItem(form, id); }
 
@@ -69,10 +70,7 @@ private:
     HICON icon = nullptr;
     // Queries waiting on the stack; the pointer is busy while any is.
     int busy = 0;
-    std::unique_ptr<WinHttpRequest> Http;
-    // Set when the window closed while a wait of Http was running: the object
-    // is released once that wait has returned.
-    bool httpReleasePending = false;
+    HeldRequest<WinHttpRequest> Http;
 };
 
 // The site host from Ostrel.ini beside the executable.
