@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace tarnwell {
 
@@ -95,12 +96,6 @@ int toNarrow(Target target, const tw_wchar_t *src, int srcLen, char *dst, int ca
     if (!src || srcLen < -1 || target.charset == Charset::Unsupported)
         return out.fail();
     std::size_t written;
-    // A lookup's texts: zero-terminated, measured while they are encoded.
-    if (srcLen == -1 && dst && capacity > 0 && target.charset == Charset::Utf8 &&
-        encodeUtf8SimpleTerminated(src, dst, capacity - 1, written)) {
-        dst[written++] = 0;
-        return static_cast<int>(written);
-    }
     std::size_t n = srcLen == -1 ? std::char_traits<tw_wchar_t>::length(src) : static_cast<std::size_t>(srcLen);
     const bool terminate = srcLen == -1;
     if (dst && capacity > 0 && (n > 0 || terminate) && target.charset == Charset::Utf8 &&
@@ -138,8 +133,14 @@ int wideToMultiByte(unsigned codePage, const tw_wchar_t *src, int srcLen, char *
 void WideRecordToMultiByte(unsigned codePage, const AddressRecordW &from, const AddressRecordA &to, int capacity)
 {
     const Target target = resolve(codePage);
-    toNarrow(target, from.country, -1, to.country, capacity);
-    toNarrow(target, from.local, -1, to.local, capacity);
+    for (auto [wide, narrow] : {std::pair{from.country, to.country}, std::pair{from.local, to.local}}) {
+        std::size_t written;
+        if (target.charset == Charset::Utf8 && capacity > 0 &&
+            encodeUtf8Terminated(wide, capacity, narrow, capacity - 1, written))
+            narrow[written] = 0;
+        else
+            toNarrow(target, wide, -1, narrow, capacity);
+    }
 }
 
 std::size_t wholeCharPrefix(unsigned codePage, const char *src, std::size_t maxLen)

@@ -49,7 +49,9 @@ bool DecodeSimpleText(unsigned codePage, const char *src, std::size_t n, tw_wcha
 int wideToMultiByte(unsigned codePage, const tw_wchar_t *src, int srcLen, char *dst, int capacity);
 
 // Both texts of a result, each as wideToMultiByte(codePage, text, -1, ...,
-// capacity) converts it, with the code page looked up once for the two.
+// capacity) converts it, with the code page looked up once for the two. The
+// texts of `from` lie in arrays of `capacity` units, as a lookup's do, which
+// may be read whole.
 void WideRecordToMultiByte(unsigned codePage, const AddressRecordW &from, const AddressRecordA &to, int capacity);
 
 // The length of the longest prefix of src[0, maxLen) that ends on a character

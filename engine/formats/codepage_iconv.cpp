@@ -91,6 +91,12 @@ Target systemCharset()
     // nl_langinfo follows a thread's uselocale as well. The answer for the
     // last name seen is kept, since comparing names costs more than a lookup.
     const char *codeset = nl_langinfo(CODESET);
+    // The common case, the name glibc gives every UTF-8 locale, is told
+    // without the cache: reading a thread's own variables from a shared
+    // library costs more than these six bytes.
+    if (codeset[0] == 'U' && codeset[1] == 'T' && codeset[2] == 'F' && codeset[3] == '-' && codeset[4] == '8' &&
+        codeset[5] == 0)
+        return {Charset::Utf8, nullptr};
     thread_local char lastCodeset[64] = {};
     thread_local Charset lastCharset = Charset::Unsupported;
     if (lastCharset != Charset::Unsupported && std::strcmp(codeset, lastCodeset) == 0)

@@ -3,8 +3,13 @@
 
 #include "codec_output.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tarnwell::codec {
 
@@ -87,28 +92,110 @@ inline bool encodeUtf8Simple(const tw_wchar_t *src, std::size_t n, char *dst, st
     return true;
 }
 
-// The same for a zero-terminated text, measured as it is encoded: `written`
-// counts the bytes before the terminator, which is not written. Texts mix
-// Latin and Chinese characters unpredictably, so each character is written
-// as three bytes without a branch on its width, and the next one begins where
-// its width says; bytes written behind the text's end are left there.
-inline bool encodeUtf8SimpleTerminated(const tw_wchar_t *src, char *dst, std::size_t room, std::size_t &written)
+#if defined(__SSE2__)
+namespace sse2 {
+
+inline __m128i set(int value)
 {
+    return _mm_set1_epi16(static_cast<short>(value));
+}
+
+inline __m128i select(__m128i mask, __m128i yes, __m128i no)
+{
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+// One bit per unit of the sixteen in `low` and `high`: where `mask` holds.
+inline unsigned bits(__m128i low, __m128i high)
+{
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+}
+
+inline __m128i masked(__m128i v, int mask, int value)
+{
+    return _mm_cmpeq_epi16(_mm_and_si128(v, set(mask)), set(value));
+}
+
+// Eight units that need no surrogate pairs, of which those in `live` count,
+// without a branch on their widths: each becomes a four-byte word holding its
+// one to three bytes, stored where the widths before it end, so that a word
+// overwrites the unused bytes of the one before; up to 24 bytes are written.
+// Returns the bytes of the live units.
+inline unsigned encodeEight(__m128i v, __m128i live, char *dst)
+{
+    const __m128i one = masked(v, 0xFF80, 0), upToTwo = masked(v, 0xF800, 0);
+    const __m128i last = _mm_or_si128(_mm_and_si128(v, set(0x3F)), set(0x80));
+    const __m128i middle = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(v, 6), set(0x3F)), set(0x80));
+    const __m128i lead = select(
+        one, v,
+        select(upToTwo, _mm_or_si128(_mm_srli_epi16(v, 6), set(0xC0)), _mm_or_si128(_mm_srli_epi16(v, 12), set(0xE0))));
+    const __m128i firstTwo = _mm_or_si128(lead, _mm_slli_epi16(select(upToTwo, last, middle), 8));
+    // Widths 1 to 3 (the masks are -1 where they hold), then where each ends.
+    const __m128i width = _mm_and_si128(_mm_add_epi16(_mm_add_epi16(set(3), one), upToTwo), live);
+    __m128i end = _mm_add_epi16(width, _mm_slli_si128(width, 2));
+    end = _mm_add_epi16(end, _mm_slli_si128(end, 4));
+    end = _mm_add_epi16(end, _mm_slli_si128(end, 8));
+    const __m128i low = _mm_unpacklo_epi16(firstTwo, last), high = _mm_unpackhi_epi16(firstTwo, last);
+    auto put = [dst](int at, __m128i words) {
+        const int word = _mm_cvtsi128_si32(words);
+        std::memcpy(dst + at, &word, 4);
+    };
+    put(0, low);
+    put(_mm_extract_epi16(end, 0), _mm_shuffle_epi32(low, 1));
+    put(_mm_extract_epi16(end, 1), _mm_shuffle_epi32(low, 2));
+    put(_mm_extract_epi16(end, 2), _mm_shuffle_epi32(low, 3));
+    put(_mm_extract_epi16(end, 3), high);
+    put(_mm_extract_epi16(end, 4), _mm_shuffle_epi32(high, 1));
+    put(_mm_extract_epi16(end, 5), _mm_shuffle_epi32(high, 2));
+    put(_mm_extract_epi16(end, 6), _mm_shuffle_epi32(high, 3));
+    return static_cast<unsigned>(_mm_extract_epi16(end, 7));
+}
+
+}  // namespace sse2
+#endif
+
+// The same for a lookup's text: zero-terminated, in an array of `units`
+// units, so that it may be read sixteen units at a time up to the array's
+// end. `written` counts the bytes before the terminator, which is not
+// written. Bytes written behind the text's end are left there: the
+// destination needs room for a whole block past what the text takes. Other
+// processors than x86-64 take the general way.
+inline bool encodeUtf8Terminated(const tw_wchar_t *src, std::size_t units, char *dst, std::size_t room,
+                                 std::size_t &written)
+{
+#if defined(__SSE2__)
+    using namespace sse2;
+    constexpr std::size_t kBlock = 16, kBlockRoom = kBlock * 3 + 1;
+    const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
     std::size_t o = 0;
-    for (;; ++src) {
-        const unsigned u = static_cast<char16_t>(*src);
-        if (u == 0)
-            break;
-        if (room - o < 3 || u - 0xD800 < 0x800)
+    for (std::size_t i = 0; i + kBlock <= units; i += kBlock) {
+        if (room - o < kBlockRoom)
             return false;
-        const unsigned two = u >= 0x80, three = u >= 0x800;
-        dst[o] = static_cast<char>(three ? 0xE0 | u >> 12 : two ? 0xC0 | u >> 6 : u);
-        dst[o + 1] = static_cast<char>(0x80 | ((three ? u >> 6 : u) & 0x3F));
-        dst[o + 2] = static_cast<char>(0x80 | (u & 0x3F));
-        o += 1 + two + three;
+        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i + 8));
+        const unsigned zeros = bits(masked(v0, 0xFFFF, 0), masked(v1, 0xFFFF, 0));
+        const unsigned live = (zeros & (0 - zeros)) - 1;  // the units before the terminator, or all
+        if ((bits(masked(v0, 0xFF80, 0), masked(v1, 0xFF80, 0)) | ~live) == 0xFFFFFFFF) {
+            // ASCII, as in " CZ88.NET", most local texts.
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + o), _mm_packus_epi16(v0, v1));
+            o += static_cast<std::size_t>(std::popcount(live & 0xFFFF));
+        } else {
+            if (bits(masked(v0, 0xF800, 0xD800), masked(v1, 0xF800, 0xD800)) & live)
+                return false;
+            const int length = zeros ? std::countr_zero(zeros) : static_cast<int>(kBlock);
+            o += encodeEight(v0, _mm_cmplt_epi16(lanes, set(length)), dst + o);
+            if (length > 8)
+                o += encodeEight(v1, _mm_cmplt_epi16(lanes, set(length - 8)), dst + o);
+        }
+        if (zeros) {
+            written = o;
+            return true;
+        }
     }
-    written = o;
-    return true;
+#else
+    (void)src, (void)units, (void)dst, (void)room, (void)written;
+#endif
+    return false;
 }
 
 }  // namespace tarnwell::codec

@@ -245,6 +245,57 @@ TEST(CodepageTruncation, MixedWidthsAtEveryCapacity)
     }
 }
 
+// A lookup's two texts, converted together from arrays of 256 units (which
+// the quick encoder reads in whole blocks, past the terminator), must come
+// out as each text alone does: at block edges, at every width, near the
+// 255 bytes that fit, with surrogates, and whatever lies behind the terminator.
+TEST(CodepageRecord, BothTextsAsEachAloneConverts)
+{
+    auto repeat = [](tarnwell::WideStringView unit, std::size_t times) {
+        tarnwell::WideString text;
+        for (std::size_t i = 0; i < times; ++i)
+            text += unit;
+        return text;
+    };
+    const tarnwell::WideStringView ascii = TW_TEXT("a"), chinese = TW_TEXT("\u7EAF"), latin = TW_TEXT("\u00E9");
+    // Lone surrogates as code units: a universal name may not spell them.
+    const tw_wchar_t loneHigh[] = {0x7EAF, 0xD800, 'z', 0}, loneLow[] = {0xDC00, 0};
+    std::vector<tarnwell::WideString> texts = {TW_TEXT(""),
+                                               TW_TEXT(" CZ88.NET"),
+                                               TW_TEXT("IANA\u4FDD\u7559\u5730\u5740"),
+                                               TW_TEXT("\u007F\u0080\u07FF\u0800\uD7FF\uE000\uFFFF"),
+                                               TW_TEXT("a\U00020000b"),
+                                               loneHigh,
+                                               loneLow,
+                                               repeat(TW_TEXT("\u00E9a\u7EAF"), 40)};
+    for (std::size_t n : {1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 255}) {
+        texts.push_back(repeat(ascii, n));
+        texts.push_back(repeat(chinese, std::min<std::size_t>(n, 90)));
+    }
+    for (std::size_t n : {84, 85, 86})  // 252, 255 and 258 bytes
+        texts.push_back(repeat(chinese, n));
+    for (std::size_t n : {127, 128})
+        texts.push_back(repeat(latin, n));
+    const std::size_t kUnits = TARNWELL_TEXT_CAPACITY;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const tarnwell::WideString &country = texts[i], &local = texts[(i + 1) % texts.size()];
+        SCOPED_TRACE(::testing::Message() << "texts " << i << " and " << (i + 1) % texts.size());
+        // Behind each terminator, units that would change the result if read as text.
+        std::vector<tw_wchar_t> wideCountry(kUnits, static_cast<tw_wchar_t>(0xD800)), wideLocal(kUnits, 0x7EAF);
+        std::copy(country.c_str(), country.c_str() + country.size() + 1, wideCountry.begin());
+        std::copy(local.c_str(), local.c_str() + local.size() + 1, wideLocal.begin());
+        Guarded<char> narrowCountry(kUnits), narrowLocal(kUnits);
+        WideRecordToMultiByte(CP_UTF8, AddressRecordW{wideCountry.data(), wideLocal.data()},
+                              AddressRecordA{narrowCountry.units.data(), narrowLocal.units.data()}, kUnits);
+        for (auto [text, out] : {std::pair{&country, &narrowCountry}, std::pair{&local, &narrowLocal}}) {
+            Guarded<char> alone(kUnits);
+            wideToMultiByte(CP_UTF8, text->c_str(), -1, alone.units.data(), kUnits);
+            EXPECT_EQ(std::string(out->units.data()), std::string(alone.units.data()));
+            EXPECT_TRUE(out->guardIntact());
+        }
+    }
+}
+
 TEST(CodepageTruncation, ExactFitWithExplicitLengthSucceedsWithoutTerminator)
 {
     Guarded<tw_wchar_t> wide(2);
