@@ -6,7 +6,6 @@
 
 #include <cstring>
 #include <string>
-#include <utility>
 
 namespace tarnwell {
 
@@ -133,14 +132,16 @@ int wideToMultiByte(unsigned codePage, const tw_wchar_t *src, int srcLen, char *
 void WideRecordToMultiByte(unsigned codePage, const AddressRecordW &from, const AddressRecordA &to, int capacity)
 {
     const Target target = resolve(codePage);
-    for (auto [wide, narrow] : {std::pair{from.country, to.country}, std::pair{from.local, to.local}}) {
+    auto convert = [&](const tw_wchar_t *wide, char *narrow) {
         std::size_t written;
         if (target.charset == Charset::Utf8 && capacity > 0 &&
-            encodeUtf8Terminated(wide, capacity, narrow, capacity - 1, written))
+            encodeUtf8Terminated(wide, static_cast<std::size_t>(capacity), narrow, capacity - 1, written))
             narrow[written] = 0;
         else
             toNarrow(target, wide, -1, narrow, capacity);
-    }
+    };
+    convert(from.country, to.country);
+    convert(from.local, to.local);
 }
 
 std::size_t wholeCharPrefix(unsigned codePage, const char *src, std::size_t maxLen)

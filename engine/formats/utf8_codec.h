@@ -116,39 +116,64 @@ inline __m128i masked(__m128i v, int mask, int value)
     return _mm_cmpeq_epi16(_mm_and_si128(v, set(mask)), set(value));
 }
 
-// Eight units that need no surrogate pairs, of which those in `live` count,
-// without a branch on their widths: each becomes a four-byte word holding its
-// one to three bytes, stored where the widths before it end, so that a word
-// overwrites the unused bytes of the one before; up to 24 bytes are written.
-// Returns the bytes of the live units.
-inline unsigned encodeEight(__m128i v, __m128i live, char *dst)
+// The continuation bytes of a unit: its bits 0 to 5, and 6 to 11, behind 10.
+inline __m128i lowTrail(__m128i v)
 {
-    const __m128i one = masked(v, 0xFF80, 0), upToTwo = masked(v, 0xF800, 0);
-    const __m128i last = _mm_or_si128(_mm_and_si128(v, set(0x3F)), set(0x80));
-    const __m128i middle = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(v, 6), set(0x3F)), set(0x80));
-    const __m128i lead = select(
-        one, v,
-        select(upToTwo, _mm_or_si128(_mm_srli_epi16(v, 6), set(0xC0)), _mm_or_si128(_mm_srli_epi16(v, 12), set(0xE0))));
-    const __m128i firstTwo = _mm_or_si128(lead, _mm_slli_epi16(select(upToTwo, last, middle), 8));
-    // Widths 1 to 3 (the masks are -1 where they hold), then where each ends.
-    const __m128i width = _mm_and_si128(_mm_add_epi16(_mm_add_epi16(set(3), one), upToTwo), live);
-    __m128i end = _mm_add_epi16(width, _mm_slli_si128(width, 2));
-    end = _mm_add_epi16(end, _mm_slli_si128(end, 4));
-    end = _mm_add_epi16(end, _mm_slli_si128(end, 8));
-    const __m128i low = _mm_unpacklo_epi16(firstTwo, last), high = _mm_unpackhi_epi16(firstTwo, last);
+    return _mm_or_si128(_mm_and_si128(v, set(0x3F)), set(0x80));
+}
+
+inline __m128i highTrail(__m128i v)
+{
+    return lowTrail(_mm_srli_epi16(v, 6));
+}
+
+// Each unit's bytes as a four-byte word, the first two in `firstTwo` and the
+// third in `third`, stored where the widths before it end (`ends`, inclusive):
+// a word overwrites the unused bytes of the one before, and the last one
+// writes up to four bytes from where the seventh ends.
+inline void storeWords(char *dst, __m128i firstTwo, __m128i third, __m128i ends)
+{
+    const __m128i low = _mm_unpacklo_epi16(firstTwo, third), high = _mm_unpackhi_epi16(firstTwo, third);
     auto put = [dst](int at, __m128i words) {
         const int word = _mm_cvtsi128_si32(words);
         std::memcpy(dst + at, &word, 4);
     };
     put(0, low);
-    put(_mm_extract_epi16(end, 0), _mm_shuffle_epi32(low, 1));
-    put(_mm_extract_epi16(end, 1), _mm_shuffle_epi32(low, 2));
-    put(_mm_extract_epi16(end, 2), _mm_shuffle_epi32(low, 3));
-    put(_mm_extract_epi16(end, 3), high);
-    put(_mm_extract_epi16(end, 4), _mm_shuffle_epi32(high, 1));
-    put(_mm_extract_epi16(end, 5), _mm_shuffle_epi32(high, 2));
-    put(_mm_extract_epi16(end, 6), _mm_shuffle_epi32(high, 3));
-    return static_cast<unsigned>(_mm_extract_epi16(end, 7));
+    put(_mm_extract_epi16(ends, 0), _mm_shuffle_epi32(low, 1));
+    put(_mm_extract_epi16(ends, 1), _mm_shuffle_epi32(low, 2));
+    put(_mm_extract_epi16(ends, 2), _mm_shuffle_epi32(low, 3));
+    put(_mm_extract_epi16(ends, 3), high);
+    put(_mm_extract_epi16(ends, 4), _mm_shuffle_epi32(high, 1));
+    put(_mm_extract_epi16(ends, 5), _mm_shuffle_epi32(high, 2));
+    put(_mm_extract_epi16(ends, 6), _mm_shuffle_epi32(high, 3));
+}
+
+// Eight units that need no surrogate pairs, of which those in `live` count,
+// without a branch on their widths; up to 24 bytes are written. Returns the
+// bytes of the live units.
+inline unsigned encodeEight(__m128i v, __m128i live, char *dst)
+{
+    const __m128i one = masked(v, 0xFF80, 0), upToTwo = masked(v, 0xF800, 0);
+    const __m128i lead = select(
+        one, v,
+        select(upToTwo, _mm_or_si128(_mm_srli_epi16(v, 6), set(0xC0)), _mm_or_si128(_mm_srli_epi16(v, 12), set(0xE0))));
+    const __m128i second = select(upToTwo, lowTrail(v), highTrail(v));
+    // Widths 1 to 3 (the masks are -1 where they hold), summed into ends.
+    const __m128i width = _mm_and_si128(_mm_add_epi16(_mm_add_epi16(set(3), one), upToTwo), live);
+    __m128i ends = _mm_add_epi16(width, _mm_slli_si128(width, 2));
+    ends = _mm_add_epi16(ends, _mm_slli_si128(ends, 4));
+    ends = _mm_add_epi16(ends, _mm_slli_si128(ends, 8));
+    storeWords(dst, _mm_or_si128(lead, _mm_slli_epi16(second, 8)), lowTrail(v), ends);
+    return static_cast<unsigned>(_mm_extract_epi16(ends, 7));
+}
+
+// Eight units from U+0800 up, none a surrogate, as in most Chinese texts:
+// three bytes each; 24 bytes are written.
+inline void encodeEightChinese(__m128i v, char *dst)
+{
+    const __m128i lead = _mm_or_si128(_mm_srli_epi16(v, 12), set(0xE0));
+    storeWords(dst, _mm_or_si128(lead, _mm_slli_epi16(highTrail(v), 8)), lowTrail(v),
+               _mm_setr_epi16(3, 6, 9, 12, 15, 18, 21, 24));
 }
 
 }  // namespace sse2
@@ -173,19 +198,26 @@ inline bool encodeUtf8Terminated(const tw_wchar_t *src, std::size_t units, char 
             return false;
         const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
         const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i + 8));
-        const unsigned zeros = bits(masked(v0, 0xFFFF, 0), masked(v1, 0xFFFF, 0));
+        const unsigned zeros = bits(_mm_cmpeq_epi16(v0, _mm_setzero_si128()), _mm_cmpeq_epi16(v1, _mm_setzero_si128()));
         const unsigned live = (zeros & (0 - zeros)) - 1;  // the units before the terminator, or all
+        const int length = zeros ? std::countr_zero(zeros) : static_cast<int>(kBlock);
         if ((bits(masked(v0, 0xFF80, 0), masked(v1, 0xFF80, 0)) | ~live) == 0xFFFFFFFF) {
             // ASCII, as in " CZ88.NET", most local texts.
             _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + o), _mm_packus_epi16(v0, v1));
-            o += static_cast<std::size_t>(std::popcount(live & 0xFFFF));
+            o += static_cast<std::size_t>(length);
         } else {
             if (bits(masked(v0, 0xF800, 0xD800), masked(v1, 0xF800, 0xD800)) & live)
                 return false;
-            const int length = zeros ? std::countr_zero(zeros) : static_cast<int>(kBlock);
-            o += encodeEight(v0, _mm_cmplt_epi16(lanes, set(length)), dst + o);
-            if (length > 8)
-                o += encodeEight(v1, _mm_cmplt_epi16(lanes, set(length - 8)), dst + o);
+            if ((bits(masked(v0, 0xF800, 0), masked(v1, 0xF800, 0)) & live) == 0) {
+                encodeEightChinese(v0, dst + o);
+                if (length > 8)
+                    encodeEightChinese(v1, dst + o + 24);
+                o += 3 * static_cast<std::size_t>(length);
+            } else {
+                o += encodeEight(v0, _mm_cmplt_epi16(lanes, set(length)), dst + o);
+                if (length > 8)
+                    o += encodeEight(v1, _mm_cmplt_epi16(lanes, set(length - 8)), dst + o);
+            }
         }
         if (zeros) {
             written = o;
