@@ -1,9 +1,13 @@
 // Any text through the address tests, readers and string functions, in the
-// narrow form and as UTF-16, and through the text lookups with nothing loaded.
+// narrow form and as UTF-16, through the text lookups with nothing loaded, and
+// as a lookup's text through its conversion to UTF-8.
 #include "address_text.h"
+#include "codepage.h"
 #include "fuzz_support.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -48,6 +52,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::abort();
     exercise(narrow, tw::IsIpv4A, tw::IsIpv6A, tw::StrToIpv4A, tw::StrToIpv6A, tw::lstrcntA, tw::lstrrchrposA);
     exercise(wide, tw::IsIpv4W, tw::IsIpv6W, tw::StrToIpv4W, tw::StrToIpv6W, tw::lstrcntW, tw::lstrrchrposW);
+
+    // A lookup's texts are converted by reading whole blocks of their 256-unit
+    // buffers, past the terminator: that must write what converting each text
+    // alone writes.
+    tw_wchar_t text[TARNWELL_TEXT_CAPACITY];
+    std::fill(std::begin(text), std::end(text), static_cast<tw_wchar_t>(0xD800));
+    const size_t units = std::min<size_t>(wide.size(), TARNWELL_TEXT_CAPACITY - 1);
+    std::copy_n(wide.c_str(), units, text);
+    text[units] = 0;
+    char quickCountry[TARNWELL_TEXT_CAPACITY], quickLocal[TARNWELL_TEXT_CAPACITY], alone[TARNWELL_TEXT_CAPACITY];
+    tw::WideRecordToMultiByte(tw::CP_UTF8, AddressRecordW{text, text}, AddressRecordA{quickCountry, quickLocal},
+                              TARNWELL_TEXT_CAPACITY);
+    tw::wideToMultiByte(tw::CP_UTF8, text, -1, alone, TARNWELL_TEXT_CAPACITY);
+    if (std::strcmp(quickCountry, alone) != 0 || std::strcmp(quickLocal, alone) != 0)
+        std::abort();
 
     fuzzing::Result wideResult;
     char country[TARNWELL_TEXT_CAPACITY], local[TARNWELL_TEXT_CAPACITY];
