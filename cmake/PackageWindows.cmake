@@ -15,21 +15,35 @@ install(FILES
   DESTINATION .
   COMPONENT Runtime)
 
-# Sixlode.db, the IPv6 database, needs a dbconvert that runs at build time:
-# that of a Linux build of this tree, when one is named (dbconvert.exe writes
-# the same file byte for byte, but only under Wine).
+# Sixlode.db, the IPv6 database, needs a dbconvert that runs at build time
+# (dbconvert.exe writes the same file byte for byte, but only under Wine):
+# that of a Linux build of this tree when one is named, else one built here
+# for the build machine, with its own compiler, on its own.
 set(TARNWELL_LINUX_BUILD "" CACHE PATH
   "A Linux build of this tree, to compare the Windows programs with and to build the archive's Sixlode.db")
+include(${CMAKE_CURRENT_LIST_DIR}/Sixlode.cmake)
+set(windows_sixlode ${PROJECT_BINARY_DIR}/windows-databases/Sixlode.db)
 if(TARNWELL_LINUX_BUILD)
-  include(${CMAKE_CURRENT_LIST_DIR}/Sixlode.cmake)
-  set(windows_sixlode ${PROJECT_BINARY_DIR}/windows-databases/Sixlode.db)
-  tarnwell_add_sixlode(${windows_sixlode} ${TARNWELL_LINUX_BUILD}/converter/dbconvert
-    ${TARNWELL_LINUX_BUILD}/converter/dbconvert)
-  add_custom_target(tarnwell_windows_databases ALL DEPENDS ${windows_sixlode})
-  install(FILES ${windows_sixlode} DESTINATION . COMPONENT Runtime)
+  set(host_dbconvert ${TARNWELL_LINUX_BUILD}/converter/dbconvert)
+  set(host_dbconvert_target)
 else()
-  message(STATUS "The Windows archive holds no Sixlode.db: -DTARNWELL_LINUX_BUILD=<a Linux build> builds it")
+  include(ExternalProject)
+  set(host_build ${PROJECT_BINARY_DIR}/host-dbconvert)
+  set(host_dbconvert ${host_build}/converter/dbconvert)
+  ExternalProject_Add(tarnwell_host_dbconvert
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${host_build}
+    CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DTARNWELL_BUILD_TESTS=OFF -DTARNWELL_BUILD_WINDOW=OFF
+    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target dbconvert
+    # Every build asks it, so that a changed converter is built again.
+    BUILD_ALWAYS ON
+    INSTALL_COMMAND ""
+    BUILD_BYPRODUCTS ${host_dbconvert})
+  set(host_dbconvert_target tarnwell_host_dbconvert)
 endif()
+tarnwell_add_sixlode(${windows_sixlode} ${host_dbconvert} ${host_dbconvert} ${host_dbconvert_target})
+add_custom_target(tarnwell_windows_databases ALL DEPENDS ${windows_sixlode})
+install(FILES ${windows_sixlode} DESTINATION . COMPONENT Runtime)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME Tarnwell)
