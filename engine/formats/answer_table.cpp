@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -15,6 +16,20 @@ constexpr uint64_t kMaxStoreUnits = UINT32_MAX - 1;
 // A record that meets this many taken slots is kept without being findable by
 // other entries: its answer is still right, only converted once more.
 constexpr unsigned kMaxProbes = 16;
+// The texts of an answer are copied in one step of this many units, past
+// their ends: the store keeps that much room behind its last answer, and a
+// result's buffers hold TARNWELL_TEXT_CAPACITY units.
+constexpr std::size_t kCopyUnits = 32;
+static_assert(kCopyUnits <= TARNWELL_TEXT_CAPACITY);
+
+void copyText(const tw_wchar_t *from, std::size_t n, tw_wchar_t *to)
+{
+    if (n <= kCopyUnits)
+        std::memcpy(to, from, kCopyUnits * sizeof(tw_wchar_t));
+    else
+        std::copy_n(from, n, to);
+    to[n] = 0;
+}
 
 std::size_t hashOf(uint64_t record, uint64_t slots)
 {
@@ -37,7 +52,7 @@ AnswerTable::AnswerTable(uint64_t entries, uint64_t storeUnits)
     // Without the room, a file still loads and its answers are converted
     // each time, as the plain search does.
     try {
-        block_ = ZeroedArray<std::byte>(places + storeUnits_ * sizeof(tw_wchar_t));
+        block_ = ZeroedArray<std::byte>(places + (storeUnits_ + kCopyUnits) * sizeof(tw_wchar_t));
     } catch (const std::bad_alloc &) {
         entryCount_ = recordSlots_ = storeUnits_ = 0;
         return;
@@ -76,10 +91,8 @@ void AnswerTable::copyOut(Place place, AddressRecordW *result) const
     const tw_wchar_t *answer = store_ + (place - 1);
     const auto lengths = static_cast<uint16_t>(answer[2]);
     const std::size_t country = lengths & 0xFF, local = lengths >> 8;
-    std::copy_n(answer + kHeaderUnits, country, result->country);
-    result->country[country] = 0;
-    std::copy_n(answer + kHeaderUnits + country, local, result->local);
-    result->local[local] = 0;
+    copyText(answer + kHeaderUnits, country, result->country);
+    copyText(answer + kHeaderUnits + country, local, result->local);
 }
 
 bool AnswerTable::find(uint64_t entry, AddressRecordW *result) const

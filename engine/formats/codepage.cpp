@@ -89,7 +89,8 @@ int multiByteToWide(unsigned codePage, const char *src, int srcLen, tw_wchar_t *
 
 namespace {
 
-int toNarrow(Target target, const tw_wchar_t *src, int srcLen, char *dst, int capacity)
+// Out of line, so that the lookups' quick path around it stays small.
+[[gnu::noinline]] int toNarrow(Target target, const tw_wchar_t *src, int srcLen, char *dst, int capacity)
 {
     NarrowOutput out(dst, capacity);
     if (!src || srcLen < -1 || target.charset == Charset::Unsupported)

@@ -185,8 +185,8 @@ inline void encodeEightChinese(__m128i v, char *dst)
 // written. Bytes written behind the text's end are left there: the
 // destination needs room for a whole block past what the text takes. Other
 // processors than x86-64 take the general way.
-inline bool encodeUtf8Terminated(const tw_wchar_t *src, std::size_t units, char *dst, std::size_t room,
-                                 std::size_t &written)
+[[gnu::always_inline]] inline bool encodeUtf8Terminated(const tw_wchar_t *src, std::size_t units, char *dst,
+                                                        std::size_t room, std::size_t &written)
 {
 #if defined(__SSE2__)
     using namespace sse2;
@@ -201,23 +201,27 @@ inline bool encodeUtf8Terminated(const tw_wchar_t *src, std::size_t units, char 
         const unsigned zeros = bits(_mm_cmpeq_epi16(v0, _mm_setzero_si128()), _mm_cmpeq_epi16(v1, _mm_setzero_si128()));
         const unsigned live = (zeros & (0 - zeros)) - 1;  // the units before the terminator, or all
         const int length = zeros ? std::countr_zero(zeros) : static_cast<int>(kBlock);
-        if ((bits(masked(v0, 0xFF80, 0), masked(v1, 0xFF80, 0)) | ~live) == 0xFFFFFFFF) {
+        // A unit's top five bits tell a Chinese text's (U+0800 up, no
+        // surrogate) from the others.
+        const __m128i top0 = _mm_and_si128(v0, set(0xF800)), top1 = _mm_and_si128(v1, set(0xF800));
+        auto belowOrSurrogate = [](__m128i top) {
+            return _mm_or_si128(_mm_cmpeq_epi16(top, _mm_setzero_si128()), _mm_cmpeq_epi16(top, set(0xD800)));
+        };
+        if ((bits(belowOrSurrogate(top0), belowOrSurrogate(top1)) & live) == 0) {
+            encodeEightChinese(v0, dst + o);
+            if (length > 8)
+                encodeEightChinese(v1, dst + o + 24);
+            o += 3 * static_cast<std::size_t>(length);
+        } else if ((bits(masked(v0, 0xFF80, 0), masked(v1, 0xFF80, 0)) | ~live) == 0xFFFFFFFF) {
             // ASCII, as in " CZ88.NET", most local texts.
             _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + o), _mm_packus_epi16(v0, v1));
             o += static_cast<std::size_t>(length);
         } else {
-            if (bits(masked(v0, 0xF800, 0xD800), masked(v1, 0xF800, 0xD800)) & live)
+            if (bits(_mm_cmpeq_epi16(top0, set(0xD800)), _mm_cmpeq_epi16(top1, set(0xD800))) & live)
                 return false;
-            if ((bits(masked(v0, 0xF800, 0), masked(v1, 0xF800, 0)) & live) == 0) {
-                encodeEightChinese(v0, dst + o);
-                if (length > 8)
-                    encodeEightChinese(v1, dst + o + 24);
-                o += 3 * static_cast<std::size_t>(length);
-            } else {
-                o += encodeEight(v0, _mm_cmplt_epi16(lanes, set(length)), dst + o);
-                if (length > 8)
-                    o += encodeEight(v1, _mm_cmplt_epi16(lanes, set(length - 8)), dst + o);
-            }
+            o += encodeEight(v0, _mm_cmplt_epi16(lanes, set(length)), dst + o);
+            if (length > 8)
+                o += encodeEight(v1, _mm_cmplt_epi16(lanes, set(length - 8)), dst + o);
         }
         if (zeros) {
             written = o;

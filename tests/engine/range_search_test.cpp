@@ -60,12 +60,14 @@ TEST(RangeSearch, TableAgreesWithThePlainSearch)
 }
 
 // The texts of row i: few countries shared by many rows, short locals, now
-// and then one too long for a result buffer, cut inside a Chinese character.
+// and then one of 30 to 34 units (around the step in which kept answers are
+// copied) or one too long for a result buffer, cut inside a Chinese character.
 std::pair<std::string, std::string> rowTexts(std::size_t i)
 {
     std::string country = std::string(i % 3 ? "国家" : "c").append(std::to_string(i % 3 ? i % 7 : i));
-    std::string local =
-        i % 50 ? std::string("l").append(std::to_string(i % 11)) : std::string(40 + i % 300, 'x').append("网");
+    std::string local = i % 50 == 0    ? std::string(40 + i % 300, 'x').append("网")
+                        : i % 50 == 25 ? std::string(30 + i / 50 % 5, 'y')
+                                       : std::string("l").append(std::to_string(i % 11));
     return {country, local};
 }
 
