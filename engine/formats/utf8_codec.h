@@ -184,7 +184,8 @@ inline void encodeEightChinese(__m128i v, char *dst)
 // end. `written` counts the bytes before the terminator, which is not
 // written. Bytes written behind the text's end are left there: the
 // destination needs room for a whole block past what the text takes. Other
-// processors than x86-64 take the general way.
+// processors than x86-64 take the general way. Inlined where it is used: as
+// a call, with its constants loaded again, it costs a short text's encoding.
 [[gnu::always_inline]] inline bool encodeUtf8Terminated(const tw_wchar_t *src, std::size_t units, char *dst,
                                                         std::size_t room, std::size_t &written)
 {
