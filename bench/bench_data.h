@@ -9,6 +9,9 @@
 
 #include "../tests/fixtures/dbf_writer.h"
 #include "../tests/fixtures/ipdb_writer.h"
+#include "image_reader.h"
+#include "ipdb.h"
+#include "qqwry.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -23,6 +26,31 @@ namespace bench {
 constexpr std::size_t kAddresses = 1'000'000;
 constexpr uint64_t kUniformSeed = 20261215;
 constexpr uint64_t kSpreadSeed = 20261216;
+
+// The range starts of the real files' indexes, in file order, for the floor
+// and the spread addresses.
+inline std::vector<uint32_t> qqwryDatStarts(const std::vector<uint8_t> &image)
+{
+    std::vector<uint32_t> starts;
+    tarnwell::QQWryIndex index;
+    if (tarnwell::ReadQQWryIndex(image, index) == tarnwell::LoadCheck::kPassed)
+        for (uint32_t i = 0; i < index.count; ++i)
+            starts.push_back(tarnwell::QQWryEntryAt(image, index, i).start);
+    return starts;
+}
+
+inline std::vector<uint32_t> ipdbStarts(const std::vector<uint8_t> &image)
+{
+    std::vector<uint32_t> starts;
+    tarnwell::IpdbLayout layout;
+    if (tarnwell::ReadIpdbLayout(image, layout) == tarnwell::LoadCheck::kPassed)
+        for (uint64_t i = 0; i < layout.recordCount; ++i) {
+            uint32_t start = 0;
+            tarnwell::readLe(image, tarnwell::IpdbEntryAt(layout, i), start);
+            starts.push_back(start);
+        }
+    return starts;
+}
 
 // The sorted /64 prefixes of the made-up Sixlode.db: 500,000 random ones.
 inline std::vector<uint64_t> sixlodePrefixes()

@@ -43,33 +43,6 @@ double residentMiB()
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1 << 20);
 }
 
-std::vector<uint32_t> qqwryDatStarts(const std::vector<uint8_t> &image)
-{
-    std::vector<uint32_t> starts;
-    tarnwell::QQWryIndex index;
-    if (tarnwell::ReadQQWryIndex(image, index) == tarnwell::LoadCheck::kPassed)
-        for (uint32_t i = 0; i < index.count; ++i)
-            starts.push_back(tarnwell::QQWryEntryAt(image, index, i).start);
-    return starts;
-}
-
-std::vector<uint32_t> ipdbStarts(const std::vector<uint8_t> &image)
-{
-    uint64_t count = 0, indexOffset = 0;
-    uint8_t offsetSize = 0, ipSize = 0;
-    tarnwell::readLe(image, tarnwell::kIpdbRecordCountAt, count);
-    tarnwell::readLe(image, tarnwell::kIpdbIndexOffsetAt, indexOffset);
-    tarnwell::readLe(image, tarnwell::kIpdbOffsetSizeAt, offsetSize);
-    tarnwell::readLe(image, tarnwell::kIpdbIpSizeAt, ipSize);
-    std::vector<uint32_t> starts;
-    for (uint64_t i = 0; i < count; ++i) {
-        uint32_t start = 0;
-        tarnwell::readLe(image, indexOffset + i * (offsetSize + ipSize), start);
-        starts.push_back(start);
-    }
-    return starts;
-}
-
 void lookUpAll(const std::vector<uint32_t> &starts)
 {
     tw_wchar_t country[TARNWELL_TEXT_CAPACITY], local[TARNWELL_TEXT_CAPACITY];
@@ -114,7 +87,7 @@ int main(int argc, char **argv)
     // reload of it that fails leaves its image and tables where they were and
     // lets QQWry.dat answer.
     const auto datImage = readFile(dat), dbImage = readFile(db);
-    const auto datStarts = qqwryDatStarts(datImage), dbStarts = ipdbStarts(dbImage);
+    const auto datStarts = bench::qqwryDatStarts(datImage), dbStarts = bench::ipdbStarts(dbImage);
     const double withInputs = residentMiB();
     lookUpAll(dbStarts);
     ReloadDatabaseWithPathA(DB_QQWRY_DB, "/nonexistent/QQWry.db");

@@ -94,23 +94,8 @@ struct Data {
         myIp = (dir / "MyIP.dbf").string();
         writeFile(myIp, bench::myIpImage());
 
-        const auto dat = readFile(qqwryDat);
-        tarnwell::QQWryIndex index;
-        tarnwell::ReadQQWryIndex(dat, index);
-        for (uint32_t i = 0; i < index.count; ++i)
-            startsDat.push_back(tarnwell::QQWryEntryAt(dat, index, i).start);
-        const auto db = readFile(qqwryDb);
-        uint64_t count = 0, indexOffset = 0;
-        uint8_t offsetSize = 0, ipSize = 0;
-        tarnwell::readLe(db, tarnwell::kIpdbRecordCountAt, count);
-        tarnwell::readLe(db, tarnwell::kIpdbIndexOffsetAt, indexOffset);
-        tarnwell::readLe(db, tarnwell::kIpdbOffsetSizeAt, offsetSize);
-        tarnwell::readLe(db, tarnwell::kIpdbIpSizeAt, ipSize);
-        for (uint64_t i = 0; i < count; ++i) {
-            uint32_t start = 0;
-            tarnwell::readLe(db, indexOffset + i * (offsetSize + ipSize), start);
-            startsDb.push_back(start);
-        }
+        startsDat = bench::qqwryDatStarts(readFile(qqwryDat));
+        startsDb = bench::ipdbStarts(readFile(qqwryDb));
         prefixes6 = bench::sixlodePrefixes();
 
         uniform4 = bench::uniformKeys<uint32_t>(bench::kUniformSeed);

@@ -11,12 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     image.resize(size + tarnwell::kIpdbPadding);
     if (tarnwell::CheckIpdbImage(image) != tarnwell::LoadCheck::kPassed)
         return 0;
-    uint64_t count = 0, indexOffset = 0;
-    uint8_t offsetSize = 0, ipSize = 0;
-    tarnwell::readLe(image, tarnwell::kIpdbRecordCountAt, count);
-    tarnwell::readLe(image, tarnwell::kIpdbIndexOffsetAt, indexOffset);
-    tarnwell::readLe(image, tarnwell::kIpdbOffsetSizeAt, offsetSize);
-    tarnwell::readLe(image, tarnwell::kIpdbIpSizeAt, ipSize);
+    // A checked image with entries has a layout; an empty one may not.
+    tarnwell::IpdbLayout layout{};
+    tarnwell::ReadIpdbLayout(image, layout);
+    const uint64_t count = layout.recordCount;
     auto tables4 = tarnwell::BuildLodeTablesV4(image);
     auto tables6 = tarnwell::BuildLodeTablesV6(image);
     // The plain search into a store too small for most answers.
@@ -27,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     auto addresses = fuzzing::addresses(data, size);
     for (uint64_t k = 0; k < count && k < 256; ++k) {
         uint64_t key = 0;
-        if (tarnwell::readLe(image, indexOffset + k * (uint64_t{ipSize} + offsetSize), 8, key))
+        if (tarnwell::readLe(image, tarnwell::IpdbEntryAt(layout, k), 8, key))
             addresses.insert(addresses.end(), {key, key & 0xFFFFFFFF, (key & 0xFFFFFFFF) - 1});
     }
     // Twice over: the second round answers from what the first one kept.

@@ -7,36 +7,9 @@
 namespace tarnwell {
 namespace {
 
-struct IpdbLayout {
-    uint64_t recordCount;
-    uint64_t indexOffset;
-    unsigned offsetSize;
-    unsigned entrySize;
-    unsigned ipSize;
-};
-
-LoadCheck checkLayout(Image image, IpdbLayout &layout)
-{
-    uint8_t offsetSize, ipSize;
-    if (!readLe(image, kIpdbOffsetSizeAt, offsetSize) || !readLe(image, kIpdbIpSizeAt, ipSize) ||
-        !readLe(image, kIpdbRecordCountAt, layout.recordCount) ||
-        !readLe(image, kIpdbIndexOffsetAt, layout.indexOffset))
-        return LoadCheck::kHeaderCutShort;
-    // The widths are signed bytes in the format; anything outside these
-    // bounds would make entries overlap backwards or offsets wider than a word.
-    if (offsetSize < 1 || offsetSize > 8)
-        return LoadCheck::kOffsetWidthOutOfRange;
-    if (ipSize > 127)
-        return LoadCheck::kKeyWidthOutOfRange;
-    layout.offsetSize = offsetSize;
-    layout.ipSize = ipSize;
-    layout.entrySize = ipSize + offsetSize;
-    return LoadCheck::kPassed;
-}
-
 bool readLayout(Image image, IpdbLayout &layout)
 {
-    return checkLayout(image, layout) == LoadCheck::kPassed;
+    return ReadIpdbLayout(image, layout) == LoadCheck::kPassed;
 }
 
 // The text at `at`, or behind a redirect there. `next` receives where the
@@ -62,7 +35,7 @@ auto keyReader(Image image, const IpdbLayout &layout)
 {
     return [image, &layout](uint64_t k) {
         Key key = 0;
-        readLe(image, layout.indexOffset + k * layout.entrySize, key);
+        readLe(image, IpdbEntryAt(layout, k), key);
         return key;
     };
 }
@@ -75,7 +48,7 @@ bool readNonEmptyLayout(Image image, IpdbLayout &layout)
 // The record offset of entry k: what identifies its answer among entries.
 bool recordAt(Image image, const IpdbLayout &layout, uint64_t k, uint64_t &record)
 {
-    return readLe(image, layout.indexOffset + k * layout.entrySize + layout.ipSize, layout.offsetSize, record);
+    return readLe(image, IpdbEntryAt(layout, k) + layout.ipSize, layout.offsetSize, record);
 }
 
 template <class Key>
@@ -115,6 +88,25 @@ bool lookupLode(Key address, AddressRecordW *result, Image image, LookupTables &
 
 }  // namespace
 
+LoadCheck ReadIpdbLayout(Image image, IpdbLayout &layout)
+{
+    uint8_t offsetSize, ipSize;
+    if (!readLe(image, kIpdbOffsetSizeAt, offsetSize) || !readLe(image, kIpdbIpSizeAt, ipSize) ||
+        !readLe(image, kIpdbRecordCountAt, layout.recordCount) ||
+        !readLe(image, kIpdbIndexOffsetAt, layout.indexOffset))
+        return LoadCheck::kHeaderCutShort;
+    // The widths are signed bytes in the format; anything outside these
+    // bounds would make entries overlap backwards or offsets wider than a word.
+    if (offsetSize < 1 || offsetSize > 8)
+        return LoadCheck::kOffsetWidthOutOfRange;
+    if (ipSize > 127)
+        return LoadCheck::kKeyWidthOutOfRange;
+    layout.offsetSize = offsetSize;
+    layout.ipSize = ipSize;
+    layout.entrySize = ipSize + offsetSize;
+    return LoadCheck::kPassed;
+}
+
 LoadCheck CheckIpdbImage(Image image)
 {
     uint32_t magic;
@@ -131,7 +123,7 @@ LoadCheck CheckIpdbImage(Image image)
     if (recordCount == 0)
         return LoadCheck::kPassed;
     IpdbLayout layout;
-    if (const LoadCheck check = checkLayout(image, layout); check != LoadCheck::kPassed)
+    if (const LoadCheck check = ReadIpdbLayout(image, layout); check != LoadCheck::kPassed)
         return check;
     // Every entry, key and offset field whole, must lie inside the file (the
     // padding is not part of it). Divide rather than multiply: a corrupt

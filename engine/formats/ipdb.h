@@ -29,6 +29,25 @@ constexpr uint8_t kIpdbRedirect = 2;
 // into them.
 constexpr std::size_t kIpdbPadding = 7;
 
+// Where an image keeps its index, from its header.
+struct IpdbLayout {
+    uint64_t recordCount;  // index entries
+    uint64_t indexOffset;
+    unsigned offsetSize;
+    unsigned entrySize;
+    unsigned ipSize;
+};
+
+// The header's layout; a cut header or widths out of bounds give their
+// reason. The index itself is not checked here: CheckIpdbImage does that.
+LoadCheck ReadIpdbLayout(Image image, IpdbLayout &layout);
+
+// Where index entry k begins: its key, then its record offset.
+inline uint64_t IpdbEntryAt(const IpdbLayout &layout, uint64_t k)
+{
+    return layout.indexOffset + k * layout.entrySize;
+}
+
 // The load check, on a padded image: header, widths, and an index that lies
 // inside the file, so that a search never leaves the image for an entry.
 LoadCheck CheckIpdbImage(Image image);

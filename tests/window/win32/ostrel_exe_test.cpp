@@ -4,6 +4,7 @@
 // its window's messages: the report of the real database, a lookup of
 // 8.8.8.8, the public-address query, and closing.
 // Usage: ostrel_exe_test Ostrel.exe qqwry.dat
+#include "control_text.h"
 #include "fm_ip_win32.h"
 #include "local_http_server_win32.h"
 
@@ -20,24 +21,6 @@ void check(bool ok, const char *what, const std::string &seen = {})
 {
     std::printf("%s: %s%s%s\n", ok ? "ok" : "FAIL", what, ok || seen.empty() ? "" : ": ", ok ? "" : seen.c_str());
     failures += !ok;
-}
-
-std::string utf8(const std::wstring &text)
-{
-    const int n =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), n, nullptr, nullptr);
-    return bytes;
-}
-
-std::string textOf(HWND window)
-{
-    const auto length = SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    const auto copied = SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
-    text.resize(static_cast<std::size_t>(copied));
-    return utf8(text);
 }
 
 // The form of process `id`: the window tests may have a form of their own

@@ -3,6 +3,7 @@
 // BM_CLICK on the buttons, Enter through the dialog manager, WM_GETTEXT of
 // txOut. Databases are written beside the test program, where the engine
 // looks for them; the lookup site is a server thread on 127.0.0.1.
+#include "control_text.h"
 #include "fm_ip_win32.h"
 #include "form_layout.h"
 #include "local_http_server_win32.h"
@@ -50,25 +51,6 @@ std::u16string u16(const std::string &utf8)
     std::wstring wide(static_cast<std::size_t>(n), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
     return std::u16string(wide.begin(), wide.end());
-}
-
-std::string utf8(const std::u16string &text)
-{
-    const auto *wide = reinterpret_cast<const wchar_t *>(text.data());
-    const int n = WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(text.size()), bytes.data(), n, nullptr, nullptr);
-    return bytes;
-}
-
-// WM_GETTEXT, as another program reads a control.
-std::string textOf(HWND window)
-{
-    const auto length = SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    const auto copied = SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
-    text.resize(static_cast<std::size_t>(copied));
-    return utf8(std::u16string(text.begin(), text.end()));
 }
 
 void setText(HWND window, const std::string &text)
@@ -178,7 +160,7 @@ TEST_F(WindowWin32Test, ControlsSitWhereTheFormPutsThem)
         }
         LOGFONTW font{};
         GetObjectW(reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)), sizeof font, &font);
-        EXPECT_EQ(utf8(std::u16string(font.lfFaceName, font.lfFaceName + wcslen(font.lfFaceName))), "宋体");
+        EXPECT_EQ(utf8(std::wstring_view(font.lfFaceName)), "宋体");
         EXPECT_EQ(font.lfCharSet, 134);
         EXPECT_EQ(font.lfWeight, FW_NORMAL);
         EXPECT_EQ(font.lfHeight, -14);
