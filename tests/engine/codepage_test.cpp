@@ -276,6 +276,15 @@ TEST(CodepageRecord, BothTextsAsEachAloneConverts)
         texts.push_back(repeat(chinese, n));
     for (std::size_t n : {127, 128})
         texts.push_back(repeat(latin, n));
+    // Whole blocks of sixteen units that end at bytes 205 to 208, then a block
+    // of Chinese: around the last place where a block may still be encoded
+    // whole in the 255 bytes.
+    auto block = [&](std::size_t threeByte, std::size_t twoByte) {
+        return repeat(chinese, threeByte) + repeat(latin, twoByte) + repeat(ascii, 16 - threeByte - twoByte);
+    };
+    const std::pair<std::size_t, std::size_t> lastBlocks[] = {{14, 1}, {15, 0}, {15, 1}, {16, 0}};
+    for (auto [threeByte, twoByte] : lastBlocks)
+        texts.push_back(repeat(chinese, 48) + block(0, 0) + block(threeByte, twoByte) + repeat(chinese, 16));
     const std::size_t kUnits = TARNWELL_TEXT_CAPACITY;
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const tarnwell::WideString &country = texts[i], &local = texts[(i + 1) % texts.size()];
