@@ -15,8 +15,8 @@ apt-get install -y -qq --no-install-recommends file dpkg-dev
 apt-get install -y -qq --no-install-recommends \
   g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine
 # The shipped range lists are xz-compressed; iso-codes is the source of the
-# Chinese country names in converter/country_names_table.cpp, which
-# converter/tools/gen_country_names.py regenerates.
+# Chinese country names in converter/lists/country_names_table.cpp, which
+# converter/lists/tools/gen_country_names.py regenerates.
 apt-get install -y -qq --no-install-recommends xz-utils iso-codes
 # The narrow-text tests also run under a GB18030 locale and a single-byte one.
 locale -a | grep -qi '^zh_CN\.gb18030$' || localedef -i zh_CN -f GB18030 zh_CN.GB18030

@@ -1,4 +1,4 @@
-// The table behind ChineseCountryName, which converter/tools/gen_country_names.py
+// The table behind ChineseCountryName, which converter/lists/tools/gen_country_names.py
 // writes into country_names_table.cpp from Debian's iso-codes.
 #pragma once
 

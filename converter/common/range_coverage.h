@@ -3,8 +3,6 @@
 // are still free, each piece an index entry for its record.
 #pragma once
 
-#include "list_address.h"
-
 #include <cstdint>
 #include <map>
 

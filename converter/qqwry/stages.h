@@ -3,32 +3,10 @@
 // GB18030 to UTF-8, and the list with "verqqwry.txt" to "qqwry.db".
 #pragma once
 
+#include "console.h"
 #include "file_system.h"
 
-#include <ostream>
-#include <string>
-
 namespace tarnwell {
-
-// Progress lines go to `out`; warnings and errors, each naming its file, to `err`.
-struct Console {
-    std::ostream &out;
-    std::ostream &err;
-
-    // Both flush the progress first, so that a message stands after the line
-    // it concerns when the two streams share a terminal.
-    bool fail(const std::string &message)
-    {
-        out.flush();
-        err << "dbconvert: " << message << '\n';
-        return false;
-    }
-    void warn(const std::string &message)
-    {
-        out.flush();
-        err << "dbconvert: warning: " << message << '\n';
-    }
-};
 
 // Each stage returns false, after saying why on `err`, when it could not do
 // its work; the file it writes then keeps its earlier content.

@@ -2,9 +2,9 @@
 // file from published lists, and MyIP.dbf from the user's own ranges.
 #pragma once
 
+#include "console.h"
 #include "file_system.h"
 #include "myip_table.h"
-#include "stages.h"
 
 #include <string>
 
