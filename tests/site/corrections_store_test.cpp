@@ -37,9 +37,8 @@ TEST_F(SiteCorrectionsStore, RowsKeepTheirTextsExactlyAndSurviveReopening)
         auto store = CorrectionsStore::Open(path, error);
         ASSERT_TRUE(store) << error;
         // Texts that would break a statement built by pasting stay data.
-        EXPECT_EQ(store->Add(Make("1.2.3.0/24", "中国'); DROP TABLE corrections;--", "电信 \"x\"", "n'\n2"),
-                             "192.0.2.7"),
-                  1);
+        EXPECT_EQ(
+            store->Add(Make("1.2.3.0/24", "中国'); DROP TABLE corrections;--", "电信 \"x\"", "n'\n2"), "192.0.2.7"), 1);
         EXPECT_EQ(store->Add(Make("2001:db8::/48", "文档", "", ""), "2001:db8::9"), 2);
     }
     auto store = CorrectionsStore::Open(path, error);

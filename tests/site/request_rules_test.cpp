@@ -53,9 +53,9 @@ TEST(SiteCommandLine, ServeOptionsAndTheirRefusals)
     EXPECT_EQ(AddressText(defaults.serve.listen[0].address), "127.0.0.1");
     EXPECT_EQ(defaults.serve.listen[0].port, 8080);
 
-    const CommandLine line = ParseCommandLine({"--listen", "[::]:80", "--listen=0.0.0.0:0", "--trusted-proxy",
-                                               "10.0.0.0/8", "--data", "/srv/db", "--threads=3",
-                                               "--max-body-bytes", "4096", "--corrections-per-hour", "0"});
+    const CommandLine line =
+        ParseCommandLine({"--listen", "[::]:80", "--listen=0.0.0.0:0", "--trusted-proxy", "10.0.0.0/8", "--data",
+                          "/srv/db", "--threads=3", "--max-body-bytes", "4096", "--corrections-per-hour", "0"});
     ASSERT_EQ(line.error, "");
     EXPECT_EQ(line.kind, CommandLine::Kind::Serve);
     ASSERT_EQ(line.serve.listen.size(), 2u);
@@ -68,10 +68,18 @@ TEST(SiteCommandLine, ServeOptionsAndTheirRefusals)
     ASSERT_EQ(line.serve.trustedProxies.size(), 1u);
 
     const std::vector<std::vector<std::string>> refused = {
-        {"--listen", "localhost:80"}, {"--listen", "1.2.3.4"},    {"--listen", "1.2.3.4:65536"},
-        {"--listen", "::1:80"},       {"--listen", "[1.2.3.4]:80"}, {"--trusted-proxy", "10.0.0.0/40"},
-        {"--threads", "0"},           {"--threads", "two"},       {"--max-header-bytes", "10"},
-        {"--data"},                   {"--data="},                {"--bogus", "1"},
+        {"--listen", "localhost:80"},
+        {"--listen", "1.2.3.4"},
+        {"--listen", "1.2.3.4:65536"},
+        {"--listen", "::1:80"},
+        {"--listen", "[1.2.3.4]:80"},
+        {"--trusted-proxy", "10.0.0.0/40"},
+        {"--threads", "0"},
+        {"--threads", "two"},
+        {"--max-header-bytes", "10"},
+        {"--data"},
+        {"--data="},
+        {"--bogus", "1"},
         {"stray"},
     };
     for (const std::vector<std::string> &arguments : refused)

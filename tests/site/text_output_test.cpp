@@ -74,8 +74,9 @@ TEST(SiteTextOutput, JsonStringsAreValidAndInert)
         }
     }
     Answer answer{*ParseAddress("2001:db8::1"), "美国", "x\"y", false};
-    EXPECT_EQ(AnswerJson(answer),
-              "{\"ip\":\"2001:db8::1\",\"family\":\"IPv6\",\"country\":\"美国\",\"local\":\"x\\\"y\",\"found\":false}\n");
+    EXPECT_EQ(
+        AnswerJson(answer),
+        "{\"ip\":\"2001:db8::1\",\"family\":\"IPv6\",\"country\":\"美国\",\"local\":\"x\\\"y\",\"found\":false}\n");
     EXPECT_EQ(ErrorJson("not an IP address"), "{\"error\":\"not an IP address\"}\n");
 }
 
