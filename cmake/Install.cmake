@@ -28,7 +28,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/engine/include/tarnwell.h
 
 # Each program can be left out of a build (Ostrel with TARNWELL_BUILD_WINDOW);
 # install whichever this build has.
-foreach(program Quillet dbconvert Ostrel)
+foreach(program Quillet dbconvert Ostrel tarnwell-site)
   if(TARGET ${program})
     if(program IN_LIST tarnwell_reader_programs)
       set(destination ${tarnwell_reader_destination})
@@ -38,6 +38,21 @@ foreach(program Quillet dbconvert Ostrel)
     install(TARGETS ${program} RUNTIME DESTINATION ${destination} COMPONENT Runtime)
   endif()
 endforeach()
+
+# tarnwell-site loads the shared library. In the module folder it lies beside
+# it (and the system's folder has a link); otherwise it is found from bin/
+# relative to the program, so a tree installed under any prefix runs.
+if(TARGET tarnwell-site)
+  if(NOT TARNWELL_INSTALL_MODULEDIR)
+    file(RELATIVE_PATH to_lib_from_bin "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
+    set_target_properties(tarnwell-site PROPERTIES INSTALL_RPATH "$ORIGIN/${to_lib_from_bin}")
+  endif()
+  # The service, sandboxed and not enabled: an administrator turns it on.
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/tarnwell-site.service.in ${PROJECT_BINARY_DIR}/tarnwell-site.service @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/tarnwell-site.service
+    DESTINATION lib/systemd/system
+    COMPONENT Runtime)
+endif()
 
 # pkg-config: the prefix is found from the .pc file's own place, so a tree
 # installed with --prefix or DESTDIR, or moved afterwards, still works.

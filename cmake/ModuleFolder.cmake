@@ -14,7 +14,7 @@ set(TARNWELL_INSTALL_PYTHONDIR "" CACHE STRING
 
 # What Install.cmake installs where: programs that read databases, and the
 # library with its development link.
-set(tarnwell_reader_programs Quillet Ostrel)
+set(tarnwell_reader_programs Quillet Ostrel tarnwell-site)
 if(NOT TARNWELL_INSTALL_MODULEDIR)
   set(tarnwell_library_destination ${CMAKE_INSTALL_LIBDIR})
   set(tarnwell_library_namelink NAMELINK_COMPONENT Development)

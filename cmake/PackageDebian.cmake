@@ -11,7 +11,8 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "offline IP-location lookups for IPv4 and I
 Tarnwell answers where an IP address is from range databases on the local
 disk: a country or broad area and a finer place or network. The package holds
 the shared library with its header, pkg-config and CMake files, the console
-tool Quillet, the converter dbconvert, the window Ostrel, the Python package
+tool Quillet, the converter dbconvert, the window Ostrel, the lookup site
+tarnwell-site with a systemd unit (not enabled), the Python package
 tarnwell, the public QQWry.dat with its conversion qqwry.db, and Sixlode.db
 built from the published IPv6 range lists of ip-location-db.")
 # The licence, and the notice that the shipped data's terms ask to pass on.

@@ -37,10 +37,12 @@ lib=./usr/lib/$multiarch
 for entry in \
     "$module/libTarnwell\.so\.1\.0\.0\$" \
     "$module/libTarnwell\.so\.1 -> libTarnwell\.so\.1\.0\.0\$" \
-    "$module/Quillet\$" "$module/Ostrel\$" "$module/qqwry\.dat\$" "$module/qqwry\.db\$" "$module/Sixlode\.db\$" \
+    "$module/Quillet\$" "$module/Ostrel\$" "$module/tarnwell-site\$" "$module/qqwry\.dat\$" "$module/qqwry\.db\$" "$module/Sixlode\.db\$" \
     "\./usr/bin/Quillet -> \.\./lib/tarnwell/Quillet\$" \
     "\./usr/bin/Ostrel -> \.\./lib/tarnwell/Ostrel\$" \
+    "\./usr/bin/tarnwell-site -> \.\./lib/tarnwell/tarnwell-site\$" \
     "\./usr/bin/dbconvert\$" \
+    "\./usr/lib/systemd/system/tarnwell-site\.service\$" \
     "$lib/libTarnwell\.so\.1 -> \.\./tarnwell/libTarnwell\.so\.1\.0\.0\$" \
     "$lib/libTarnwell\.so -> libTarnwell\.so\.1\$" \
     "$lib/pkgconfig/tarnwell\.pc\$" \
@@ -68,7 +70,7 @@ has "$info" "^ Package: tarnwell$" "wrong package name"
 has "$info" "^ Version: 1\.0\.0$" "wrong version"
 has "$info" "^ Architecture: $(dpkg --print-architecture)$" "wrong architecture"
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libc6 libstdc\\+\\+6 libqt6widgets6 libqt6network6; do
+for needed in libc6 libstdc\\+\\+6 libqt6widgets6 libqt6network6 libmicrohttpd12 libsqlite3-0; do
   has "$depends" "(^|, )$needed( |,|$)" "Depends lacks $needed: $depends"
 done
 has "$(dpkg-deb -f "$deb" Recommends)" "python3" "Recommends lacks python3"
@@ -136,6 +138,23 @@ EOF
 [[ $python == "/usr/lib/python3/dist-packages/tarnwell/__init__.py"$'\n'"$db_ranges 纯真网络 2024年01月17日IP数据" ]] \
   || fail "python3 answers: $python"
 has "$(env -u PYTHONPATH /usr/bin/python3 -m tarnwell --json 8.8.8.8)" '"country": "美国' "python3 -m tarnwell does not answer"
+
+echo "== tarnwell-site and its service"
+unit=/usr/lib/systemd/system/tarnwell-site.service
+systemd-analyze verify "$unit" || fail "systemd-analyze refuses $unit"
+for setting in DynamicUser=yes ProtectSystem=strict NoNewPrivileges=yes StateDirectory=tarnwell-site; do
+  grep -qx "$setting" "$unit" || fail "the unit lacks $setting"
+done
+# Installed, not enabled: nothing links it into a target.
+if compgen -G "/etc/systemd/system/*.wants/tarnwell-site.service" >/dev/null; then fail "the service is enabled"; fi
+tarnwell-site --listen 127.0.0.1:0 --corrections "$work/corrections.sqlite" 2>"$work/site.err" &
+site_pid=$!
+for _ in $(seq 50); do grep -q "listening on" "$work/site.err" && break; sleep 0.1; done
+url=$(sed -n 's/.*listening on //p' "$work/site.err")
+[[ -n $url ]] || fail "tarnwell-site did not start: $(cat "$work/site.err")"
+has "$(curl -s "${url}json?ip=8.8.8.8")" '"country":"美国' "tarnwell-site does not answer from the packaged databases"
+has "$(curl -s "${url}getip")" "^127\.0\.0\.1$" "tarnwell-site does not answer /getip"
+kill "$site_pid" && wait "$site_pid"
 
 echo "== Ostrel"
 status=0

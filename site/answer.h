@@ -1,0 +1,27 @@
+// What the site says about one address.
+#pragma once
+
+#include "address_text.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace site {
+
+struct Answer {
+    Address address;
+    std::string country;  // UTF-8, as the engine gave it
+    std::string local;
+    // False when no database knows the address (the engine's "未知数据").
+    bool found = false;
+};
+
+// One loaded database, as the window's version report shows it.
+struct DatabaseRow {
+    std::string file;
+    std::uint64_t records = 0;
+    std::string edition;
+};
+
+}  // namespace site

@@ -1,0 +1,58 @@
+// The program's command line: serving (the default) or working on the
+// corrections store.
+#pragma once
+
+#include "address_text.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace site {
+
+struct ListenAddress {
+    Address address;
+    std::uint16_t port = 0;  // 0: any free port, reported when listening
+};
+
+// "a.b.c.d:port" or "[ipv6]:port"; "[::]:port" takes IPv4 as well.
+std::optional<ListenAddress> ParseListenAddress(std::string_view text);
+
+struct ServeOptions {
+    std::vector<ListenAddress> listen;
+    std::string dataFolder;  // empty: the program's own folder
+    std::vector<Network> trustedProxies;
+    std::string correctionsFile = "corrections.sqlite";
+    std::string accessLog;  // empty: none
+    unsigned threads = 0;   // 0: one per processor
+    unsigned maxConnections = 4096;
+    unsigned maxConnectionsPerAddress = 128;
+    unsigned idleSeconds = 15;
+    unsigned maxHeaderBytes = 16384;
+    unsigned maxBodyBytes = 8192;
+    unsigned correctionsPerHour = 20;
+};
+
+enum class CorrectionsAction { List, Accept, Reject, Export };
+
+struct CorrectionsCommand {
+    std::string correctionsFile = "corrections.sqlite";
+    CorrectionsAction action = CorrectionsAction::List;
+    std::string status;  // list: "new" (default), "accepted", "rejected" or "all"
+    std::vector<std::int64_t> ids;
+};
+
+struct CommandLine {
+    enum class Kind { Serve, Corrections, Help } kind = Kind::Serve;
+    ServeOptions serve;
+    CorrectionsCommand corrections;
+    std::string error;  // non-empty: a usage error
+};
+
+CommandLine ParseCommandLine(const std::vector<std::string> &arguments);
+
+extern const char *const kUsage;
+
+}  // namespace site

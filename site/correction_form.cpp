@@ -1,0 +1,67 @@
+#include "correction_form.h"
+
+#include "text_fields.h"
+
+namespace site {
+
+namespace {
+
+void CheckText(std::string_view text, std::size_t limit, bool multiLine, std::string_view name,
+               std::vector<std::string> &problems)
+{
+    if (!IsCleanUtf8(text, multiLine))
+        problems.push_back(std::string(name) + "含有无法接受的字符");
+    else if (CharacterCount(text) > limit)
+        problems.push_back(std::string(name) + "过长 (最多" + std::to_string(limit) + "个字符)");
+}
+
+}  // namespace
+
+CorrectionCheck CheckCorrection(const CorrectionFormValues &values)
+{
+    CorrectionCheck check;
+    std::vector<std::string> &problems = check.problems;
+    Correction correction;
+
+    const std::string_view start = Trim(values.start);
+    const std::string_view end = Trim(values.end);
+    const std::optional<Network> network = ParseNetwork(start);
+    if (!network) {
+        problems.push_back("IP地址或网段不正确");
+    } else {
+        correction.first = network->first;
+        correction.last = LastAddress(*network);
+        if (!end.empty()) {
+            const std::optional<Address> last = ParseAddress(end);
+            if (start.find('/') != std::string_view::npos)
+                problems.push_back("给出网段时不需要结束IP");
+            else if (!last)
+                problems.push_back("结束IP不正确");
+            else if (last->family != correction.first.family)
+                problems.push_back("起始IP和结束IP不是同一类地址");
+            else if (!LessOrEqual(correction.first, *last))
+                problems.push_back("结束IP小于起始IP");
+            else
+                correction.last = *last;
+        }
+    }
+
+    const std::string_view country = Trim(values.country);
+    const std::string_view local = Trim(values.local);
+    const std::string_view note = Trim(values.note);
+    if (country.empty())
+        problems.push_back("请填写地区");
+    CheckText(country, kCorrectionTextCharacters, false, "地区", problems);
+    CheckText(local, kCorrectionTextCharacters, false, "网络或详细位置", problems);
+    CheckText(note, kCorrectionNoteCharacters, true, "说明", problems);
+
+    if (problems.empty()) {
+        correction.country = country;
+        correction.local = local;
+        correction.note = note;
+        check.correction = correction;
+    }
+    return check;
+}
+
+}  // namespace site

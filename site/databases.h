@@ -1,0 +1,31 @@
+// The site's use of the engine, through the library's public interface only:
+// loading the databases from one folder, looking addresses up, and the list
+// of loaded databases the page shows.
+#pragma once
+
+#include "answer.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace site {
+
+// The folder of the running program, links followed.
+std::string ProgramFolder();
+
+// Loads QQWry.dat, QQWry.db, Sixlode.db and MyIP.dbf (names in any case)
+// from `folder` into their slots; a file that is absent leaves its slot
+// empty. Each file is swapped in under the engine's lock, so lookups running
+// meanwhile see the old or the new database, never a part of one. Returns the
+// mask of the slots that loaded.
+std::uint32_t LoadDatabases(const std::string &folder);
+
+// The engine's answer; safe from any thread.
+Answer Locate(const Address &address);
+
+// The loaded databases in the order of the window's version report, each
+// with its record count and edition (the answer for its fixed address).
+std::vector<DatabaseRow> LoadedDatabases(std::uint32_t mask);
+
+}  // namespace site

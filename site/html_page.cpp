@@ -1,0 +1,223 @@
+#include "html_page.h"
+
+#include "text_fields.h"
+
+namespace site {
+
+namespace {
+
+constexpr std::string_view kStyle =
+    "body{font-family:sans-serif;margin:0;padding:1em;line-height:1.5;color:#222;background:#fff}"
+    "main{max-width:40em;margin:0 auto}"
+    "h1{font-size:1.4em}h2{font-size:1.1em;margin-top:1.5em}"
+    "dl{display:grid;grid-template-columns:auto 1fr;gap:.2em 1em}dt{font-weight:bold}dd{margin:0;word-break:break-all}"
+    "label{display:block;margin-top:.5em}"
+    "input,textarea,button{font-size:1em;box-sizing:border-box;max-width:100%}"
+    "input,textarea{width:100%;padding:.3em}button{margin-top:.6em;padding:.3em 1.2em}"
+    "table{border-collapse:collapse;width:100%}th,td{text-align:left;padding:.2em .4em;border-bottom:1px solid #ccc}"
+    ".problem{color:#a00}code{word-break:break-all}footer{margin-top:2em;font-size:.9em;color:#555}";
+
+constexpr std::string_view kLinkLine = "请告知我们错误的IP地址、新IP地址,以便及时更新,谢谢!";
+
+// Only these limits are shown to the browser; the server checks its own.
+constexpr int kAddressMaxLength = 64;
+
+std::string Head(std::string_view title)
+{
+    std::string html =
+        "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+    html += EscapeHtml(title);
+    html += "</title>\n<style>";
+    html += kStyle;
+    html += "</style>\n</head>\n<body>\n<main>\n";
+    return html;
+}
+
+std::string Tail()
+{
+    return "<footer>\n<p>命令行: <code>curl 本站/getip</code> 给出本机外网IP, <code>curl 本站/json?ip=地址</code> "
+           "给出JSON。</p>\n<p>IPv6数据含 <a href=\"https://db-ip.com\">IP Geolocation by DB-IP</a> 的资料。</p>\n"
+           "</footer>\n</main>\n</body>\n</html>\n";
+}
+
+std::string Input(std::string_view id, std::string_view name, std::string_view label, std::string_view value,
+                  std::string_view extra)
+{
+    std::string html = "<label for=\"";
+    html += id;
+    html += "\">";
+    html += label;
+    html += "</label>\n<input id=\"";
+    html += id;
+    html += "\" name=\"";
+    html += name;
+    html += "\" type=\"text\" value=\"";
+    html += EscapeHtml(value);
+    html += "\"";
+    html += extra;
+    html += ">\n";
+    return html;
+}
+
+std::string CorrectionForm(const CorrectionFormValues &values)
+{
+    std::string html = "<section id=\"correction\">\n<h2>纠错与新增</h2>\n<p>";
+    html += kLinkLine;
+    html += "</p>\n<form id=\"correction-form\" method=\"post\" action=\"/ip/correction\">\n";
+    html += Input("correction-start", "start", "IP地址或网段 (如 1.2.3.0/24)", values.start,
+                  " required maxlength=\"64\" autocomplete=\"off\" spellcheck=\"false\"");
+    html += Input("correction-end", "end", "结束IP (可不填)", values.end,
+                  " maxlength=\"64\" autocomplete=\"off\" spellcheck=\"false\"");
+    html += Input("correction-country", "country", "地区", values.country, " required maxlength=\"60\"");
+    html += Input("correction-local", "local", "网络或详细位置", values.local, " maxlength=\"60\"");
+    html +=
+        "<label for=\"correction-note\">说明 (可不填)</label>\n"
+        "<textarea id=\"correction-note\" name=\"note\" rows=\"3\" maxlength=\"500\">";
+    html += EscapeHtml(values.note);
+    html += "</textarea>\n<button id=\"correction-submit\" type=\"submit\">提交</button>\n</form>\n</section>\n";
+    return html;
+}
+
+std::string AnswerSection(const LookupPage &page)
+{
+    std::string html = "<section id=\"answer\">\n<h2>";
+    html += page.askedFor.empty() ? "您的IP地址" : "查询结果";
+    html += "</h2>\n";
+    if (!page.problem.empty()) {
+        html += "<p id=\"problem\" class=\"problem\">";
+        html += EscapeHtml(page.problem);
+        html += ": <code id=\"problem-input\">";
+        html += EscapeHtml(page.askedFor);
+        html += "</code></p>\n";
+    }
+    if (page.answer) {
+        const Answer &answer = *page.answer;
+        html += "<dl id=\"result\">\n<dt>IP</dt><dd id=\"result-ip\">";
+        html += EscapeHtml(AddressText(answer.address));
+        html += "</dd>\n<dt>类型</dt><dd id=\"result-family\">";
+        html += answer.address.family == Family::V4 ? "IPv4" : "IPv6";
+        html += "</dd>\n<dt>地区</dt><dd id=\"result-country\">";
+        html += EscapeHtml(answer.country);
+        html += "</dd>\n<dt>网络</dt><dd id=\"result-local\">";
+        html += EscapeHtml(answer.local);
+        html += "</dd>\n</dl>\n";
+    }
+    html += "</section>\n";
+    return html;
+}
+
+std::string LookupForm(std::string_view value)
+{
+    std::string html = "<form id=\"lookup-form\" method=\"get\" action=\"/ip/\">\n";
+    html += Input("lookup-ip", "ip", "查询其他IP地址 (IPv4 或 IPv6)", value,
+                  " maxlength=\"" + std::to_string(kAddressMaxLength) + "\" autocomplete=\"off\" spellcheck=\"false\"");
+    html += "<button id=\"lookup-submit\" type=\"submit\">查询</button>\n</form>\n";
+    return html;
+}
+
+std::string DatabaseSection(const std::vector<DatabaseRow> &databases)
+{
+    std::string html = "<section id=\"databases\">\n<h2>已加载的数据库</h2>\n";
+    if (databases.empty())
+        return html + "<p id=\"no-databases\">未加载IP数据库</p>\n</section>\n";
+    html += "<table>\n<thead><tr><th>文件</th><th>记录数</th><th>版本</th></tr></thead>\n<tbody>\n";
+    for (const DatabaseRow &row : databases) {
+        html += "<tr><td>";
+        html += EscapeHtml(row.file);
+        html += "</td><td>";
+        html += std::to_string(row.records);
+        html += "</td><td>";
+        html += EscapeHtml(row.edition);
+        html += "</td></tr>\n";
+    }
+    return html + "</tbody>\n</table>\n</section>\n";
+}
+
+}  // namespace
+
+std::string EscapeHtml(std::string_view text)
+{
+    const std::string valid = ValidUtf8(text);
+    std::string html;
+    html.reserve(valid.size());
+    for (const char byte : valid) {
+        switch (byte) {
+        case '&':
+            html += "&amp;";
+            break;
+        case '<':
+            html += "&lt;";
+            break;
+        case '>':
+            html += "&gt;";
+            break;
+        case '"':
+            html += "&quot;";
+            break;
+        case '\'':
+            html += "&#39;";
+            break;
+        case '\n':
+        case '\t':
+            html += byte;
+            break;
+        default:
+            if (static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F)
+                html += "\xEF\xBF\xBD";
+            else
+                html += byte;
+        }
+    }
+    return html;
+}
+
+std::string LookupPageHtml(const LookupPage &page)
+{
+    std::string html = Head("IP地址查询");
+    html += "<h1>IP地址查询</h1>\n";
+    html += AnswerSection(page);
+    html += LookupForm(page.askedFor);
+    html += DatabaseSection(page.databases);
+    CorrectionFormValues values;
+    if (page.answer)
+        values.start = AddressText(page.answer->address);
+    html += CorrectionForm(values);
+    return html + Tail();
+}
+
+std::string ThanksPageHtml()
+{
+    std::string html = Head("感谢您的反馈");
+    html +=
+        "<h1 id=\"thanks\">感谢您的反馈</h1>\n<p>我们已收到您提交的IP地址信息, 审核后将用于更新数据库。</p>\n"
+        "<p><a id=\"back\" href=\"/ip/\">返回IP地址查询</a></p>\n";
+    return html + Tail();
+}
+
+std::string CorrectionRefusedHtml(const std::vector<std::string> &problems, const CorrectionFormValues &values)
+{
+    std::string html = Head("提交未成功");
+    html += "<h1>提交未成功</h1>\n<ul id=\"correction-problems\" class=\"problem\">\n";
+    for (const std::string &problem : problems) {
+        html += "<li>";
+        html += EscapeHtml(problem);
+        html += "</li>\n";
+    }
+    html += "</ul>\n";
+    html += CorrectionForm(values);
+    return html + Tail();
+}
+
+std::string StatusPageHtml(std::string_view title, std::string_view message)
+{
+    std::string html = Head(title);
+    html += "<h1>";
+    html += EscapeHtml(title);
+    html += "</h1>\n<p>";
+    html += EscapeHtml(message);
+    html += "</p>\n<p><a href=\"/ip/\">返回IP地址查询</a></p>\n";
+    return html + Tail();
+}
+
+}  // namespace site

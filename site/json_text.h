@@ -1,0 +1,21 @@
+// JSON answers. Every text is written as a JSON string with the escapes it
+// needs; bytes that are not UTF-8 become U+FFFD, so the output always parses.
+#pragma once
+
+#include "answer.h"
+
+#include <string>
+#include <string_view>
+
+namespace site {
+
+// `text` as a JSON string, quotes included.
+std::string JsonString(std::string_view text);
+
+// {"ip", "family", "country", "local", "found"} and a line end.
+std::string AnswerJson(const Answer &answer);
+
+// {"error": message} and a line end.
+std::string ErrorJson(std::string_view message);
+
+}  // namespace site

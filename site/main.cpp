@@ -1,0 +1,146 @@
+// tarnwell-site: the lookup site the windows talk to, and the command that
+// works on the corrections it collects.
+#include "access_log.h"
+#include "command_line.h"
+#include "corrections_csv.h"
+#include "corrections_store.h"
+#include "databases.h"
+#include "http_server.h"
+#include "rate_limiter.h"
+#include "request_handler.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <iostream>
+
+namespace {
+
+using namespace site;
+
+// Senders the rate limiter remembers at most.
+constexpr std::size_t kRememberedSenders = 100000;
+
+int Fail(const std::string &message, int status)
+{
+    std::cerr << "tarnwell-site: " << message << "\n";
+    return status;
+}
+
+void PrintCorrection(const StoredCorrection &row)
+{
+    std::cout << row.id << "\t" << row.status << "\t" << row.received << "\t" << row.client << "\t" << row.start << "\t"
+              << row.end << "\t" << row.country << "\t" << row.local << "\t" << row.note << "\n";
+}
+
+int RunCorrections(const CorrectionsCommand &command)
+{
+    std::string error;
+    std::unique_ptr<CorrectionsStore> store = CorrectionsStore::Open(command.correctionsFile, error);
+    if (!store)
+        return Fail(command.correctionsFile + ": " + error, 1);
+    switch (command.action) {
+    case CorrectionsAction::List:
+        for (const StoredCorrection &row : store->List(command.status))
+            PrintCorrection(row);
+        return 0;
+    case CorrectionsAction::Accept:
+    case CorrectionsAction::Reject: {
+        const std::string status = command.action == CorrectionsAction::Accept ? "accepted" : "rejected";
+        int result = 0;
+        for (const std::int64_t id : command.ids)
+            if (!store->SetStatus(id, status))
+                result = Fail("no correction " + std::to_string(id), 1);
+        return result;
+    }
+    case CorrectionsAction::Export: {
+        std::vector<CsvRange> ranges;
+        for (const StoredCorrection &row : store->List("accepted"))
+            ranges.push_back({row.start, row.end, row.country, row.local});
+        std::cout << RangesCsv(ranges);
+        return std::cout.good() ? 0 : 1;
+    }
+    }
+    return 1;
+}
+
+// Idle connections cost a descriptor each: take every one the system allows.
+void RaiseDescriptorLimit()
+{
+    rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+int Serve(const ServeOptions &options)
+{
+    // Signals are taken by this thread alone, with sigwait; the server's
+    // threads, started below, inherit the mask.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGHUP);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+    RaiseDescriptorLimit();
+
+    const std::string folder = options.dataFolder.empty() ? ProgramFolder() : options.dataFolder;
+    SiteState state;
+    state.loadedMask = LoadDatabases(folder);
+    if (state.loadedMask == 0)
+        std::cerr << "tarnwell-site: no database in " << folder << "; every answer is 未知数据\n";
+
+    std::string error;
+    std::unique_ptr<CorrectionsStore> store = CorrectionsStore::Open(options.correctionsFile, error);
+    if (!store)
+        return Fail(options.correctionsFile + ": " + error, 1);
+    state.store = store.get();
+    RateLimiter limiter(options.correctionsPerHour, kRememberedSenders);
+    state.limiter = &limiter;
+
+    AccessLog log;
+    if (!options.accessLog.empty() && !log.Open(options.accessLog))
+        return Fail("cannot open the access log " + options.accessLog, 1);
+
+    HttpServer server(options, state, log);
+    if (!server.Start(error))
+        return Fail(error, 1);
+    for (const std::string &url : server.Urls())
+        std::cerr << "tarnwell-site: listening on " << url << "\n";
+    std::cerr << std::flush;
+
+    for (;;) {
+        int received = 0;
+        if (sigwait(&signals, &received) != 0)
+            continue;
+        if (received != SIGHUP)
+            break;
+        state.loadedMask = LoadDatabases(folder);
+        std::cerr << "tarnwell-site: databases reloaded from " << folder << " (mask " << state.loadedMask << ")"
+                  << std::endl;
+    }
+    server.Stop();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (line.kind == CommandLine::Kind::Help) {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (!line.error.empty()) {
+        std::cerr << "tarnwell-site: " << line.error << "\n\n" << kUsage;
+        return 2;
+    }
+    if (line.kind == CommandLine::Kind::Corrections)
+        return RunCorrections(line.corrections);
+    return Serve(line.serve);
+}

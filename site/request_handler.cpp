@@ -1,0 +1,131 @@
+#include "request_handler.h"
+
+#include "corrections_store.h"
+#include "databases.h"
+#include "json_text.h"
+#include "routes.h"
+
+namespace site {
+
+namespace {
+
+constexpr const char *kPlain = "text/plain; charset=utf-8";
+constexpr const char *kJson = "application/json";
+constexpr const char *kHtml = "text/html; charset=utf-8";
+
+// The page may use its own inline style and send its forms here; nothing
+// else, and it may not be framed.
+constexpr const char *kPagePolicy =
+    "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; base-uri 'none'; frame-ancestors 'none'";
+
+constexpr std::string_view kNotAnAddress = "not an IP address";
+
+Reply Html(unsigned status, std::string body)
+{
+    return {
+        status, kHtml, std::move(body), {{"Content-Security-Policy", kPagePolicy}, {"Referrer-Policy", "no-referrer"}}};
+}
+
+Reply Respond(Format format, unsigned status, std::string body)
+{
+    return {status, format == Format::Json ? kJson : kPlain, std::move(body), {}};
+}
+
+LookupPage PageFor(const SiteRequest &request, SiteState &state)
+{
+    LookupPage page;
+    page.databases = LoadedDatabases(state.loadedMask.load());
+    if (request.ip) {
+        page.askedFor = *request.ip;
+        const std::optional<Address> address = ParseAddress(*request.ip);
+        if (!address) {
+            page.problem = "不是IP地址";
+            return page;
+        }
+        page.answer = Locate(*address);
+    } else {
+        page.answer = Locate(request.caller);
+    }
+    return page;
+}
+
+Reply Page(const SiteRequest &request, SiteState &state)
+{
+    const LookupPage page = PageFor(request, state);
+    return Html(page.problem.empty() ? 200 : 400, LookupPageHtml(page));
+}
+
+Reply Lookup(const SiteRequest &request, SiteState &state, Endpoint endpoint)
+{
+    const Format format =
+        endpoint == Endpoint::Json ? Format::Json : PreferredFormat(request.accept, endpoint == Endpoint::Root);
+    if (format == Format::Html)
+        return Page(request, state);
+    std::optional<Address> address = request.caller;
+    if (request.ip)
+        address = ParseAddress(*request.ip);
+    if (!address)
+        return format == Format::Json ? Respond(format, 400, ErrorJson(kNotAnAddress))
+                                      : Respond(format, 400, std::string(kNotAnAddress) + "\n");
+    if (format == Format::Json)
+        return Respond(format, 200, AnswerJson(Locate(*address)));
+    return Respond(format, 200, AddressText(*address) + "\n");
+}
+
+Reply Correct(const SiteRequest &request, SiteState &state)
+{
+    const CorrectionCheck check = CheckCorrection(request.form);
+    if (!check.correction)
+        return Html(400, CorrectionRefusedHtml(check.problems, request.form));
+    if (!state.limiter->Allow(request.caller, RateLimiter::Clock::now())) {
+        Reply reply = Html(429, StatusPageHtml("提交过于频繁", "您提交得太频繁了, 请稍后再试。"));
+        reply.headers.emplace_back("Retry-After", "3600");
+        return reply;
+    }
+    if (!state.store || !state.store->Add(*check.correction, AddressText(request.caller)))
+        return Html(503, StatusPageHtml("暂时无法保存", "您的反馈暂时无法保存, 请稍后再试。"));
+    // Only now, with the row committed, is the visitor thanked.
+    Reply reply = Html(303, StatusPageHtml("感谢您的反馈", "请前往 /ip/thanks"));
+    reply.headers.emplace_back("Location", "/ip/thanks");
+    return reply;
+}
+
+}  // namespace
+
+Reply StatusReply(unsigned status, std::string_view reason)
+{
+    return {status, kPlain, std::to_string(status) + " " + std::string(reason) + "\n", {}};
+}
+
+Reply HandleRequest(const SiteRequest &request, SiteState &state)
+{
+    const Endpoint endpoint = EndpointOf(request.path);
+    if (endpoint == Endpoint::Unknown)
+        return StatusReply(404, "Not Found");
+    if (!MethodAllowed(endpoint, request.method)) {
+        Reply reply = StatusReply(405, "Method Not Allowed");
+        reply.headers.emplace_back("Allow", std::string(AllowedMethods(endpoint)));
+        return reply;
+    }
+    Reply reply;
+    switch (endpoint) {
+    case Endpoint::Page:
+        reply = Page(request, state);
+        break;
+    case Endpoint::Thanks:
+        reply = Html(200, ThanksPageHtml());
+        break;
+    case Endpoint::Correction:
+        reply = Correct(request, state);
+        break;
+    default:
+        reply = Lookup(request, state, endpoint);
+        break;
+    }
+    // Every answer depends on who asks and how.
+    reply.headers.emplace_back("Cache-Control", "no-store");
+    reply.headers.emplace_back("Vary", "Accept");
+    return reply;
+}
+
+}  // namespace site

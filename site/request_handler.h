@@ -1,0 +1,48 @@
+// What the site answers, independent of the HTTP library that carries it:
+// a request as the server read it in, a reply to send back.
+#pragma once
+
+#include "address_text.h"
+#include "html_page.h"
+#include "rate_limiter.h"
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace site {
+
+class CorrectionsStore;
+
+struct SiteRequest {
+    std::string method;
+    std::string path;
+    std::optional<std::string> ip;  // the ip parameter, percent-decoded, any bytes
+    std::string accept;
+    Address caller;
+    CorrectionFormValues form;  // POST /ip/correction
+};
+
+struct Reply {
+    unsigned status = 200;
+    std::string contentType;
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
+struct SiteState {
+    std::atomic<std::uint32_t> loadedMask{0};
+    CorrectionsStore *store = nullptr;
+    RateLimiter *limiter = nullptr;
+};
+
+Reply HandleRequest(const SiteRequest &request, SiteState &state);
+
+// For requests refused before they reach HandleRequest (a body over the
+// limit): a plain reply with a short reason.
+Reply StatusReply(unsigned status, std::string_view reason);
+
+}  // namespace site

@@ -1,0 +1,99 @@
+#include "text_fields.h"
+
+#include <cstdint>
+
+namespace site {
+
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// The length of the valid UTF-8 sequence at `at`, or 0.
+std::size_t SequenceLength(std::string_view text, std::size_t at, char32_t &code)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
+    const std::uint8_t lead = byte(at);
+    std::size_t length;
+    char32_t minimum;
+    if (lead < 0x80) {
+        code = lead;
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, minimum = 0x80, code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, minimum = 0x800, code = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, minimum = 0x10000, code = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size())
+        return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80)
+            return 0;
+        code = code << 6 | (byte(at + i) & 0x3F);
+    }
+    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+bool IsControl(char32_t code)
+{
+    return code < 0x20 || (code >= 0x7F && code < 0xA0);
+}
+
+}  // namespace
+
+std::string_view Trim(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool IsCleanUtf8(std::string_view text, bool allowLineBreaks)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        char32_t code;
+        const std::size_t length = SequenceLength(text, at, code);
+        if (length == 0)
+            return false;
+        const bool lineBreak = code == '\r' || code == '\n' || code == '\t';
+        if (IsControl(code) && !(allowLineBreaks && lineBreak))
+            return false;
+        at += length;
+    }
+    return true;
+}
+
+std::size_t CharacterCount(std::string_view text)
+{
+    std::size_t count = 0;
+    for (const char byte : text)
+        if ((static_cast<std::uint8_t>(byte) & 0xC0) != 0x80)
+            ++count;
+    return count;
+}
+
+std::string ValidUtf8(std::string_view bytes)
+{
+    std::string valid;
+    valid.reserve(bytes.size());
+    for (std::size_t at = 0; at < bytes.size();) {
+        char32_t code;
+        const std::size_t length = SequenceLength(bytes, at, code);
+        if (length == 0) {
+            valid += kReplacement;
+            ++at;
+        } else {
+            valid.append(bytes.substr(at, length));
+            at += length;
+        }
+    }
+    return valid;
+}
+
+}  // namespace site

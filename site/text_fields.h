@@ -1,0 +1,24 @@
+// Small text helpers shared by the readers of request fields.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace site {
+
+// Without leading and trailing blanks and tabs.
+std::string_view Trim(std::string_view text);
+
+// True when `text` is well-formed UTF-8 without control characters (tab
+// allowed only where `allowLineBreaks`, which also allows CR and LF).
+bool IsCleanUtf8(std::string_view text, bool allowLineBreaks);
+
+// The number of characters of well-formed UTF-8 text.
+std::size_t CharacterCount(std::string_view text);
+
+// Well-formed UTF-8 for any bytes: each byte that does not start a valid
+// sequence becomes U+FFFD, so that an echo of hostile input stays valid text.
+std::string ValidUtf8(std::string_view bytes);
+
+}  // namespace site

@@ -1,0 +1,202 @@
+// The rules a request meets before any answer: the command line, the routes
+// and formats, the correction form's checks and the per-sender rate.
+#include "command_line.h"
+#include "correction_form.h"
+#include "rate_limiter.h"
+#include "routes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace site {
+namespace {
+
+TEST(SiteRoutes, EndpointsMethodsAndFormats)
+{
+    EXPECT_EQ(EndpointOf("/getip"), Endpoint::GetIp);
+    EXPECT_EQ(EndpointOf("/ip/"), Endpoint::Page);
+    for (const char *path : {"/getip/", "/GETIP", "/ip/../getip", "/../etc/passwd", "//getip", "/ip/x", ""})
+        EXPECT_EQ(EndpointOf(path), Endpoint::Unknown) << path;
+    EXPECT_TRUE(MethodAllowed(Endpoint::GetIp, "HEAD"));
+    EXPECT_FALSE(MethodAllowed(Endpoint::GetIp, "POST"));
+    EXPECT_FALSE(MethodAllowed(Endpoint::Correction, "GET"));
+    EXPECT_FALSE(MethodAllowed(Endpoint::Json, "get"));
+
+    struct Case {
+        const char *accept;
+        bool pageAllowed;
+        Format format;
+    };
+    const Case cases[] = {
+        {"", true, Format::Plain},
+        {"*/*", true, Format::Plain},
+        {"text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8", true, Format::Html},
+        {"text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8", false, Format::Plain},
+        {"application/json", true, Format::Json},
+        {"Application/JSON; charset=utf-8", false, Format::Json},
+        {"text/html;q=0, application/json", true, Format::Json},
+        {"text/html; q=0.0", true, Format::Plain},
+        {"text/html;level=1;q=0.5", true, Format::Html},
+        {"text/plain", true, Format::Plain},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PreferredFormat(c.accept, c.pageAllowed), c.format) << c.accept;
+}
+
+TEST(SiteCommandLine, ServeOptionsAndTheirRefusals)
+{
+    const CommandLine defaults = ParseCommandLine({});
+    ASSERT_EQ(defaults.error, "");
+    ASSERT_EQ(defaults.serve.listen.size(), 1u);
+    EXPECT_EQ(AddressText(defaults.serve.listen[0].address), "127.0.0.1");
+    EXPECT_EQ(defaults.serve.listen[0].port, 8080);
+
+    const CommandLine line =
+        ParseCommandLine({"--listen", "[::]:80", "--listen=0.0.0.0:0", "--trusted-proxy", "10.0.0.0/8", "--data",
+                          "/srv/db", "--threads=3", "--max-body-bytes", "4096", "--corrections-per-hour", "0"});
+    ASSERT_EQ(line.error, "");
+    EXPECT_EQ(line.kind, CommandLine::Kind::Serve);
+    ASSERT_EQ(line.serve.listen.size(), 2u);
+    EXPECT_EQ(line.serve.listen[0].address.family, Family::V6);
+    EXPECT_EQ(line.serve.listen[1].port, 0);
+    EXPECT_EQ(line.serve.dataFolder, "/srv/db");
+    EXPECT_EQ(line.serve.threads, 3u);
+    EXPECT_EQ(line.serve.maxBodyBytes, 4096u);
+    EXPECT_EQ(line.serve.correctionsPerHour, 0u);
+    ASSERT_EQ(line.serve.trustedProxies.size(), 1u);
+
+    const std::vector<std::vector<std::string>> refused = {
+        {"--listen", "localhost:80"},
+        {"--listen", "1.2.3.4"},
+        {"--listen", "1.2.3.4:65536"},
+        {"--listen", "::1:80"},
+        {"--listen", "[1.2.3.4]:80"},
+        {"--trusted-proxy", "10.0.0.0/40"},
+        {"--threads", "0"},
+        {"--threads", "two"},
+        {"--max-header-bytes", "10"},
+        {"--data"},
+        {"--data="},
+        {"--bogus", "1"},
+        {"stray"},
+    };
+    for (const std::vector<std::string> &arguments : refused)
+        EXPECT_NE(ParseCommandLine(arguments).error, "") << arguments[0];
+}
+
+TEST(SiteCommandLine, CorrectionsCommands)
+{
+    const CommandLine accept = ParseCommandLine({"corrections", "--corrections", "/x.sqlite", "accept", "3", "12"});
+    ASSERT_EQ(accept.error, "");
+    EXPECT_EQ(accept.kind, CommandLine::Kind::Corrections);
+    EXPECT_EQ(accept.corrections.correctionsFile, "/x.sqlite");
+    EXPECT_EQ(accept.corrections.action, CorrectionsAction::Accept);
+    EXPECT_EQ(accept.corrections.ids, (std::vector<std::int64_t>{3, 12}));
+    EXPECT_EQ(ParseCommandLine({"corrections", "list"}).corrections.status, "new");
+    EXPECT_EQ(ParseCommandLine({"corrections", "list", "all"}).corrections.status, "all");
+    EXPECT_EQ(ParseCommandLine({"corrections", "export"}).corrections.action, CorrectionsAction::Export);
+    for (const std::vector<std::string> &arguments : std::vector<std::vector<std::string>>{
+             {"corrections"},
+             {"corrections", "accept"},
+             {"corrections", "reject", "x"},
+             {"corrections", "reject", "0"},
+             {"corrections", "list", "old"},
+             {"corrections", "export", "now"},
+             {"corrections", "drop"},
+         })
+        EXPECT_NE(ParseCommandLine(arguments).error, "") << arguments.back();
+}
+
+TEST(SiteCorrectionForm, RangesAndTextsAreChecked)
+{
+    struct Case {
+        CorrectionFormValues values;
+        const char *first;  // nullptr: refused
+        const char *last;
+    };
+    const std::string longText(61, 'x');
+    const std::string longChinese = [] {
+        std::string text;
+        for (int i = 0; i < 60; ++i)
+            text += "中";
+        return text;
+    }();
+    const Case cases[] = {
+        {{"1.2.3.4", "", "中国", "", ""}, "1.2.3.4", "1.2.3.4"},
+        {{" 1.2.3.0/24 ", "", "中国", "电信", "note\nline two"}, "1.2.3.0", "1.2.3.255"},
+        {{"1.2.3.0", "1.2.4.255", "中国", "", ""}, "1.2.3.0", "1.2.4.255"},
+        {{"2001:db8::/48", "", "文档", "", ""}, "2001:db8::", "2001:db8:0:ffff:ffff:ffff:ffff:ffff"},
+        {{"1.2.3.4", "", longChinese, "", ""}, "1.2.3.4", "1.2.3.4"},
+        {{"", "", "中国", "", ""}, nullptr, nullptr},
+        {{"300.1.1.1", "", "中国", "", ""}, nullptr, nullptr},
+        {{"1.2.3.4", "1.2.3.3", "中国", "", ""}, nullptr, nullptr},
+        {{"1.2.3.4", "::1", "中国", "", ""}, nullptr, nullptr},
+        {{"1.2.3.0/24", "1.2.3.9", "中国", "", ""}, nullptr, nullptr},
+        {{"1.2.3.4", "", "", "电信", ""}, nullptr, nullptr},
+        {{"1.2.3.4", "", longText, "", ""}, nullptr, nullptr},
+        {{"1.2.3.4", "", "中国", "a\nb", ""}, nullptr, nullptr},
+        {{"1.2.3.4", "", "中国\xff", "", ""}, nullptr, nullptr},
+        {{"1.2.3.4", "", std::string("中\0国", 5), "", ""}, nullptr, nullptr},
+        {{"1.2.3.4", "", "中国", "", std::string(501, 'n')}, nullptr, nullptr},
+    };
+    for (const Case &c : cases) {
+        const CorrectionCheck check = CheckCorrection(c.values);
+        if (!c.first) {
+            EXPECT_FALSE(check.correction) << c.values.start << " " << c.values.country;
+            EXPECT_FALSE(check.problems.empty());
+            continue;
+        }
+        ASSERT_TRUE(check.correction) << c.values.start << ": " << (check.problems.empty() ? "" : check.problems[0]);
+        EXPECT_EQ(AddressText(check.correction->first), c.first);
+        EXPECT_EQ(AddressText(check.correction->last), c.last);
+    }
+    EXPECT_EQ(CheckCorrection({"1.2.3.4", "", " 中国 ", " x ", " n "}).correction->country, "中国");
+}
+
+TEST(SiteRateLimiter, EachSenderHasItsOwnBucket)
+{
+    using namespace std::chrono_literals;
+    const auto start = RateLimiter::Clock::time_point{} + 100h;
+    RateLimiter limiter(4, 1000);
+    const Address one = *ParseAddress("192.0.2.1");
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(limiter.Allow(one, start));
+    EXPECT_FALSE(limiter.Allow(one, start));
+    // Another IPv4 address is another sender.
+    EXPECT_TRUE(limiter.Allow(*ParseAddress("192.0.2.2"), start));
+    // A quarter of an hour gives one back, and not more than the bucket holds.
+    EXPECT_TRUE(limiter.Allow(one, start + 15min));
+    EXPECT_FALSE(limiter.Allow(one, start + 15min));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(limiter.Allow(one, start + 30h));
+    EXPECT_FALSE(limiter.Allow(one, start + 30h));
+
+    // One IPv6 /64 is one sender.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(limiter.Allow(*ParseAddress("2001:db8::" + std::to_string(i + 1)), start));
+    EXPECT_FALSE(limiter.Allow(*ParseAddress("2001:db8::ffff:1"), start));
+    EXPECT_TRUE(limiter.Allow(*ParseAddress("2001:db8:0:1::1"), start));
+
+    RateLimiter none(0, 10);
+    EXPECT_FALSE(none.Allow(one, start));
+}
+
+TEST(SiteRateLimiter, RemembersBoundedSendersAndForgetsRecoveredOnes)
+{
+    using namespace std::chrono_literals;
+    const auto start = RateLimiter::Clock::time_point{} + 100h;
+    RateLimiter limiter(2, 3);
+    const auto address = [](int i) { return *ParseAddress("198.51.100." + std::to_string(i)); };
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_TRUE(limiter.Allow(address(i), start));
+    // Full of senders still limited: a new one is refused, not remembered.
+    EXPECT_FALSE(limiter.Allow(address(4), start));
+    // Once they have recovered they are forgotten and make room.
+    EXPECT_TRUE(limiter.Allow(address(4), start + 1h));
+    EXPECT_TRUE(limiter.Allow(address(5), start + 1h));
+}
+
+}  // namespace
+}  // namespace site

@@ -1,0 +1,551 @@
+#!/usr/bin/env python3
+"""tarnwell-site as a real process on 127.0.0.1 and ::1, talked to by real
+clients: http.client, raw sockets for what no polite client sends, and the
+program's own corrections command. Load stays small: a few hundred
+connections at most, a few seconds each.
+
+Environment: SITE, DBCONVERT, QUILLET (programs), QQWRY_DAT (the shipped data).
+Run one group: site_process_test.py Endpoints
+"""
+import concurrent.futures
+import http.client
+import json
+import os
+import shutil
+import signal
+import socket
+import sqlite3
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+import urllib.parse
+
+import html5lib
+
+SITE = os.environ["SITE"]
+DBCONVERT = os.environ["DBCONVERT"]
+QUILLET = os.environ["QUILLET"]
+QQWRY_DAT = os.environ["QQWRY_DAT"]
+
+# What Ostrel sends for 本机外网IP.
+WINDOW_HEADERS = {"User-Agent": "ZE/1.11 (WinHttp 5.1; Windows; zh-CN) Vellamo/0", "Connection": "Close"}
+BROWSER_ACCEPT = "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"
+
+
+class Site:
+    """One server process with its own data folder and store."""
+
+    def __init__(self, folder, *options, listen=("127.0.0.1:0", "[::1]:0")):
+        self.folder = folder
+        self.store = os.path.join(folder, "corrections.sqlite")
+        arguments = [SITE, "--data", folder, "--corrections", self.store]
+        for address in listen:
+            arguments += ["--listen", address]
+        self.process = subprocess.Popen(arguments + list(options), stderr=subprocess.PIPE, text=True)
+        self.urls = []
+        self.messages = []
+        while len(self.urls) < len(listen):
+            line = self.process.stderr.readline()
+            if not line:
+                raise RuntimeError("the site did not start: " + "".join(self.messages))
+            self.messages.append(line)
+            if "listening on " in line:
+                self.urls.append(urllib.parse.urlsplit(line.split("listening on ")[1].strip()))
+        # Keep reading, so that the pipe never fills.
+        threading.Thread(target=self._drain, daemon=True).start()
+
+    def _drain(self):
+        for line in self.process.stderr:
+            self.messages.append(line)
+
+    def host(self, index=0):
+        return self.urls[index].hostname, self.urls[index].port
+
+    def request(self, method, target, headers=None, body=None, index=0, source=None, timeout=10):
+        host, port = self.host(index)
+        connection = http.client.HTTPConnection(
+            host, port, timeout=timeout, source_address=(source, 0) if source else None)
+        try:
+            connection.request(method, target, body=body, headers=headers or {})
+            response = connection.getresponse()
+            return response.status, dict(response.getheaders()), response.read()
+        finally:
+            connection.close()
+
+    def get(self, target, **keywords):
+        return self.request("GET", target, **keywords)
+
+    def post_correction(self, fields, source=None):
+        return self.request("POST", "/ip/correction", body=urllib.parse.urlencode(fields).encode(),
+                            headers={"Content-Type": "application/x-www-form-urlencoded"}, source=source)
+
+    def raw(self, data, timeout=3, source=None):
+        """Sends bytes as they are; the answer up to the close or the timeout."""
+        host, port = self.host()
+        with socket.create_connection((host, port), timeout=timeout,
+                                      source_address=(source, 0) if source else None) as connection:
+            try:
+                connection.sendall(data)
+            except OSError:
+                pass  # the server may close before it has read everything
+            answer = b""
+            try:
+                while chunk := connection.recv(65536):
+                    answer += chunk
+            except (socket.timeout, ConnectionResetError):
+                pass
+            return answer
+
+    def corrections(self, *arguments):
+        return subprocess.run([SITE, "corrections", "--corrections", self.store, *arguments],
+                              capture_output=True, text=True, check=True).stdout
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            self.process.wait(timeout=10)
+        return self.process.returncode
+
+
+class SiteCase(unittest.TestCase):
+    options = ()
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="site-test-")
+        shutil.copy(QQWRY_DAT, os.path.join(self.folder, "QQWry.dat"))
+        self.site = self.start(*self.options)
+
+    def tearDown(self):
+        for site in self.started:
+            site.process.kill()
+            site.process.wait()
+            site.process.stderr.close()
+        shutil.rmtree(self.folder)
+
+    def start(self, *options, **keywords):
+        if not hasattr(self, "started"):
+            self.started = []
+        site = Site(self.folder, *options, **keywords)
+        self.started.append(site)
+        return site
+
+    def assert_serving(self, site=None):
+        status, _, body = (site or self.site).get("/getip")
+        self.assertEqual((status, body), (200, b"127.0.0.1\n"))
+
+    def assert_valid_html(self, body):
+        parser = html5lib.HTMLParser(strict=True)
+        document = parser.parse(body.decode("utf-8"))
+        html = document.getroot() if hasattr(document, "getroot") else document
+        self.assertEqual(html.get("lang"), "zh-CN")
+        return body.decode("utf-8")
+
+
+class Endpoints(SiteCase):
+    def test_getip_answers_the_caller_as_the_windows_expect(self):
+        for index, expected in ((0, b"127.0.0.1\n"), (1, b"::1\n")):
+            status, headers, body = self.site.get("/getip", headers=WINDOW_HEADERS, index=index)
+            self.assertEqual((status, body), (200, expected))
+            self.assertEqual(headers["Content-Type"], "text/plain; charset=utf-8")
+            self.assertEqual(headers["Connection"].lower(), "close")
+        status, headers, body = self.site.request("HEAD", "/getip")
+        self.assertEqual((status, body, headers["Content-Length"]), (200, b"", "10"))
+
+    def test_each_endpoint_in_each_form(self):
+        cases = [
+            ("/", {"Accept": "*/*"}, 200, "text/plain; charset=utf-8", b"127.0.0.1\n"),
+            ("/", {}, 200, "text/plain; charset=utf-8", b"127.0.0.1\n"),
+            ("/?ip=::ffff:1.2.3.4", {}, 200, "text/plain; charset=utf-8", b"1.2.3.4\n"),
+            ("/getip?ip=2001:DB8::1", {}, 200, "text/plain; charset=utf-8", b"2001:db8::1\n"),
+            ("/getip?ip=300.1.1.1", {}, 400, "text/plain; charset=utf-8", b"not an IP address\n"),
+            ("/nowhere", {}, 404, "text/plain; charset=utf-8", b"404 Not Found\n"),
+        ]
+        for target, headers, status, content_type, body in cases:
+            with self.subTest(target=target, headers=headers):
+                answer = self.site.get(target, headers=headers)
+                self.assertEqual((answer[0], answer[1]["Content-Type"], answer[2]), (status, content_type, body))
+        status, headers, body = self.site.get("/", headers={"Accept": BROWSER_ACCEPT})
+        self.assertEqual((status, headers["Content-Type"]), (200, "text/html; charset=utf-8"))
+        self.assertIn('id="result-ip">127.0.0.1<', body.decode())
+        status, headers, body = self.site.request("PUT", "/getip")
+        self.assertEqual((status, headers["Allow"]), (405, "GET, HEAD"))
+        status, headers, body = self.site.get("/ip/correction")
+        self.assertEqual((status, headers["Allow"]), (405, "POST"))
+
+    def test_json_answers_and_refuses_only_literal_addresses(self):
+        json_accept = {"Accept": "application/json"}
+        cases = [
+            ("/json?ip=8.8.8.8", {}, 200, {"ip": "8.8.8.8", "family": "IPv4", "found": True}),
+            ("/json", {}, 200, {"ip": "127.0.0.1", "family": "IPv4", "found": True}),
+            ("/getip?ip=8.8.8.8", json_accept, 200, {"ip": "8.8.8.8", "found": True}),
+            ("/?ip=8.8.8.8", json_accept, 200, {"ip": "8.8.8.8", "found": True}),
+            # No IPv6 database in this folder: the engine's 未知数据.
+            ("/json?ip=240e::1", {}, 200, {"ip": "240e::1", "family": "IPv6", "country": "未知数据",
+                                           "local": "", "found": False}),
+            ("/json?ip=300.1.1.1", {}, 400, {"error": "not an IP address"}),
+            ("/json?ip=1.2.3", {}, 400, {"error": "not an IP address"}),
+            ("/json?ip=abc", {}, 400, {"error": "not an IP address"}),
+            ("/json?ip=1.2.3.4%20", {}, 400, {"error": "not an IP address"}),
+        ]
+        for target, headers, status, expected in cases:
+            with self.subTest(target=target):
+                answer = self.site.get(target, headers=headers)
+                self.assertEqual((answer[0], answer[1]["Content-Type"]), (status, "application/json"))
+                document = json.loads(answer[2])
+                self.assertEqual({key: document[key] for key in expected}, expected)
+        document = json.loads(self.site.get("/json?ip=8.8.8.8")[2])
+        self.assertEqual(sorted(document), ["country", "family", "found", "ip", "local"])
+        self.assertIn("美国", document["country"])
+
+    def test_dual_stack_answers_mapped_peers_as_ipv4(self):
+        site = self.start(listen=("[::]:0",))
+        port = site.host()[1]
+        for host, expected in (("127.0.0.1", b"127.0.0.1\n"), ("::1", b"::1\n")):
+            connection = http.client.HTTPConnection(host, port, timeout=5)
+            connection.request("GET", "/getip")
+            self.assertEqual(connection.getresponse().read(), expected)
+            connection.close()
+
+    def test_forwarded_headers_count_only_from_trusted_proxies(self):
+        forged = {"X-Forwarded-For": "203.0.113.5, 198.51.100.7", "X-Real-IP": "192.0.2.1"}
+        # Not trusted: the headers change nothing.
+        self.assertEqual(self.site.get("/getip", headers=forged)[2], b"127.0.0.1\n")
+        proxied = self.start("--trusted-proxy", "127.0.0.0/8")
+        self.assertEqual(proxied.get("/getip", headers=forged)[2], b"198.51.100.7\n")
+        self.assertEqual(proxied.get("/getip", headers={"X-Real-IP": "192.0.2.1"})[2], b"192.0.2.1\n")
+        # ::1 is not in the list: its headers are ignored.
+        self.assertEqual(proxied.get("/getip", headers=forged, index=1)[2], b"::1\n")
+
+    def test_access_log_has_one_line_per_request(self):
+        log = os.path.join(self.folder, "access.log")
+        site = self.start("--access-log", log)
+        site.get("/getip", headers={"User-Agent": 'evil" agent\\'})
+        site.get("/json?ip=1.2.3.4")
+        site.get("/nowhere")
+        site.stop()
+        with open(log, encoding="ascii") as lines:
+            entries = lines.read().splitlines()
+        self.assertEqual(len(entries), 3)
+        self.assertRegex(entries[0], r'^127\.0\.0\.1 - - \[.+\] "GET /getip HTTP/1\.1" 200 10 "-" "evil\\x22 agent\\x5C"$')
+        self.assertIn('"GET /json?ip=1.2.3.4 HTTP/1.1" 200', entries[1])
+        self.assertIn('"GET /nowhere HTTP/1.1" 404', entries[2])
+
+
+class Page(SiteCase):
+    def test_pages_are_valid_html5_in_chinese_without_script_or_outside_assets(self):
+        pages = [
+            ("/ip/", 200),
+            ("/ip/?ip=8.8.8.8", 200),
+            ("/ip/?ip=%3Cscript%3Ealert(1)%3C/script%3E", 400),
+            ("/ip/?ip=%ff%fe%00", 400),
+            ("/ip/thanks", 200),
+        ]
+        for target, status in pages:
+            with self.subTest(target=target):
+                answer = self.site.get(target)
+                self.assertEqual(answer[0], status)
+                html = self.assert_valid_html(answer[2])
+                self.assertNotIn("<script", html)
+                self.assertIn('name="viewport"', html)
+                self.assertNotRegex(html, r'(src|href)="(https?:)?//(?!db-ip\.com)')
+                self.assertIn("script-src", answer[1]["Content-Security-Policy"].replace("default-src 'none'",
+                                                                                           "script-src"))
+        html = self.site.get("/ip/?ip=%3Cscript%3Ealert(1)%3C/script%3E")[2].decode()
+        self.assertIn("&lt;script&gt;alert(1)&lt;/script&gt;", html)
+
+    def test_page_shows_the_answer_the_databases_and_the_forms(self):
+        html = self.site.get("/ip/?ip=8.8.8.8")[2].decode()
+        for fragment in ['id="result-ip">8.8.8.8<', 'id="result-country">美国', 'id="lookup-form"',
+                         'name="ip"', 'id="correction-form" method="post" action="/ip/correction"',
+                         "<td>qqwry.dat</td><td>547698</td><td>纯真网络 2024年01月17日IP数据</td>",
+                         "请告知我们错误的IP地址、新IP地址,以便及时更新,谢谢!"]:
+            self.assertIn(fragment, html)
+
+    def test_refused_correction_page_refills_the_form_escaped(self):
+        status, _, body = self.site.post_correction({"start": "300.1.1.1", "country": '"><script>x</script>'})
+        self.assertEqual(status, 400)
+        html = self.assert_valid_html(body)
+        self.assertIn("IP地址或网段不正确", html)
+        self.assertIn('value="&quot;&gt;&lt;script&gt;x&lt;/script&gt;"', html)
+        self.assertEqual(self.site.corrections("list", "all"), "")
+
+
+class HostileRequests(SiteCase):
+    options = ("--max-body-bytes", "4096")
+
+    def test_each_is_refused_at_once_and_the_server_keeps_serving(self):
+        big = b"a" * (1 << 20)
+        cases = [
+            ("overlong request line", b"GET /" + b"a" * 20000 + b" HTTP/1.1\r\nHost: x\r\n\r\n", 414),
+            ("1 MiB header", b"GET /getip HTTP/1.1\r\nHost: x\r\nX-Big: " + big + b"\r\n\r\n", 431),
+            ("bad percent-encoding", b"GET /json?ip=%zz%4 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 400),
+            ("NUL in ip", b"GET /json?ip=1.2.3.4%00 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 400),
+            ("invalid UTF-8 in ip", b"GET /json?ip=%ff%fe1.2.3.4 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 400),
+            ("script in ip", b"GET /ip/?ip=<script> HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 400),
+            ("path traversal", b"GET /../../etc/passwd HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 404),
+            ("encoded traversal", b"GET /%2e%2e/%2e%2e/etc/passwd HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+             404),
+            ("traversal to an endpoint", b"GET /ip/../getip HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 404),
+            ("body over the limit", b"POST /ip/correction HTTP/1.1\r\nHost: x\r\nContent-Type: "
+             b"application/x-www-form-urlencoded\r\nContent-Length: 5000\r\n\r\n" + b"a" * 5000, 413),
+            ("form in another type", b"POST /ip/correction HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\n"
+             b"Content-Length: 3\r\nConnection: close\r\n\r\nabc", 415),
+            ("HTTP/0.9", b"GET /getip\r\n", 400),
+            ("HTTP/0.9 with a blank line", b"GET /getip\r\n\r\n", 400),
+            ("HTTP/1.1 without Host", b"GET /getip HTTP/1.1\r\n\r\n", 400),
+            ("a version from the future", b"GET /getip HTTP/2.0\r\n\r\n", 505),
+            ("text after the version", b"GET /getip HTTP/1.1 x\r\nHost: x\r\n\r\n", 400),
+        ] + [(method, method.encode() + b" /getip HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 405)
+             for method in ("POST", "PUT", "DELETE", "PATCH", "OPTIONS", "TRACE", "CONNECT", "PROPFIND", "get")]
+        for name, request, status in cases:
+            with self.subTest(name):
+                started = time.monotonic()
+                answer = self.site.raw(request)
+                self.assertLess(time.monotonic() - started, 2.5)
+                self.assertTrue(answer.startswith(b"HTTP/1.1 %d " % status), answer[:60])
+                if status == 405:
+                    self.assertIn(b"\r\nAllow: GET, HEAD\r\n", answer)
+                self.assertNotIn(b"<script>", answer)
+                self.assert_serving()
+
+    def test_garbage_is_never_answered_as_a_request(self):
+        # The HTTP library closes the connection on a first line it cannot
+        # split into method, target and version, without an answer.
+        for garbage in (b"hello\r\n\r\n", b"garbage GET /getip HTTP/1.1\r\nHost: x\r\n\r\n",
+                        b"\x16\x03\x01\x00\x05hello\r\n\r\n"):
+            with self.subTest(garbage=garbage):
+                answer = self.site.raw(garbage)
+                self.assertFalse(answer.startswith(b"HTTP/1.1 2"), answer[:60])
+                self.assert_serving()
+
+    def test_chunked_body_over_the_limit_is_cut_off(self):
+        host, port = self.site.host()
+        with socket.create_connection((host, port), timeout=5) as connection:
+            connection.sendall(b"POST /ip/correction HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n"
+                               b"Content-Type: application/x-www-form-urlencoded\r\n\r\n")
+            answer = b""
+            try:
+                for _ in range(64):
+                    connection.sendall(b"400\r\n" + b"a" * 0x400 + b"\r\n")
+                    time.sleep(0.005)
+            except OSError:
+                pass
+            try:
+                while chunk := connection.recv(65536):
+                    answer += chunk
+            except (socket.timeout, ConnectionResetError):
+                pass
+        # Refused and closed well before the 64 KiB were all read.
+        self.assertFalse(answer.startswith(b"HTTP/1.1 2") or answer.startswith(b"HTTP/1.1 3"), answer[:60])
+        self.assertEqual(self.site.corrections("list", "all"), "")
+        self.assert_serving()
+
+
+class SlowClients(SiteCase):
+    options = ("--max-connections-per-address", "600", "--idle-timeout", "4")
+
+    def test_five_hundred_trickling_clients_leave_others_served(self):
+        host, port = self.site.host()
+        slow = []
+        for _ in range(500):
+            connection = socket.create_connection((host, port), timeout=5)
+            connection.sendall(b"GET /getip HTTP/1.1\r\nHost: x\r\nX-Slow: ")
+            slow.append(connection)
+        worst = 0.0
+        ends = time.monotonic() + 8
+        while time.monotonic() < ends:
+            for connection in slow:
+                connection.sendall(b"a")  # one byte every two seconds, inside the idle limit
+            for _ in range(4):
+                started = time.monotonic()
+                status, _, body = self.site.get("/getip", source="127.0.0.2", timeout=5)
+                worst = max(worst, time.monotonic() - started)
+                self.assertEqual((status, body), (200, b"127.0.0.2\n"))
+            time.sleep(2)
+        for connection in slow:
+            connection.close()
+        # A functional bound, generous for a loaded machine: not answered
+        # only after the trickling clients.
+        self.assertLess(worst, 2.0)
+
+    def test_limits_per_address_and_for_silence(self):
+        site = self.start("--max-connections-per-address", "4", "--idle-timeout", "2")
+        host, port = site.host()
+        held = [socket.create_connection((host, port), timeout=5) for _ in range(4)]
+        # The fifth from the same address is closed unanswered; another
+        # address is still served.
+        self.assertEqual(site.raw(b"GET /getip HTTP/1.1\r\nHost: x\r\n\r\n", timeout=3), b"")
+        self.assertEqual(site.get("/getip", source="127.0.0.3")[2], b"127.0.0.3\n")
+        # A silent connection is closed once the idle limit passes.
+        held[0].settimeout(6)
+        started = time.monotonic()
+        self.assertEqual(held[0].recv(10), b"")
+        self.assertLess(time.monotonic() - started, 5.5)
+        for connection in held:
+            connection.close()
+
+
+class Corrections(SiteCase):
+    options = ("--corrections-per-hour", "5")
+
+    def rows(self, store=None):
+        with sqlite3.connect(store or self.site.store) as db:
+            self.assertEqual(db.execute("PRAGMA integrity_check").fetchone(), ("ok",))
+            return db.execute("SELECT start, \"end\", country, local, note, client FROM corrections").fetchall()
+
+    def test_a_flood_is_refused_and_loses_nothing_stored(self):
+        self.assertEqual(self.site.post_correction({"start": "1.2.3.0/24", "country": "前", "note": "before"},
+                                                   source="127.0.0.9")[0], 303)
+        statuses = [self.site.post_correction({"start": "1.2.3.4", "country": "中国", "note": str(i)})[0]
+                    for i in range(20)]
+        self.assertEqual(statuses, [303] * 5 + [429] * 15)
+        rows = self.rows()
+        self.assertEqual(rows[0], ("1.2.3.0", "1.2.3.255", "前", "", "before", "127.0.0.9"))
+        self.assertEqual([row[4] for row in rows[1:]], ["0", "1", "2", "3", "4"])
+        status, headers, _ = self.site.post_correction({"start": "1.2.3.4", "country": "中国"})
+        self.assertEqual((status, headers["Retry-After"]), (429, "3600"))
+
+    def test_thanks_only_after_the_row_is_stored(self):
+        status, headers, _ = self.site.post_correction(
+            {"start": "2001:db8::/48", "end": "", "country": "文档", "local": "示例, \"网络\"", "note": "说明\n第二行"})
+        self.assertEqual((status, headers["Location"]), (303, "/ip/thanks"))
+        self.assertEqual(self.rows(), [("2001:db8::", "2001:db8:0:ffff:ffff:ffff:ffff:ffff", "文档",
+                                        "示例, \"网络\"", "说明\n第二行", "127.0.0.1")])
+
+    def test_concurrent_writers_all_land(self):
+        store = os.path.join(self.folder, "concurrent.sqlite")
+        site = self.start("--corrections-per-hour", "1000", "--corrections", store)
+
+        def writer(number):
+            source = "127.0.1.%d" % (number + 1)
+            return [site.post_correction({"start": "10.%d.%d.0/24" % (number, i), "country": "并发",
+                                          "note": "%d-%d" % (number, i)}, source=source)[0] for i in range(10)]
+
+        with concurrent.futures.ThreadPoolExecutor(8) as pool:
+            statuses = [status for batch in pool.map(writer, range(8)) for status in batch]
+        self.assertEqual(statuses, [303] * 80)
+        notes = sorted(row[4] for row in self.rows(store))
+        self.assertEqual(notes, sorted("%d-%d" % (n, i) for n in range(8) for i in range(10)))
+
+    def test_kill_during_a_burst_keeps_every_thanked_row(self):
+        store = os.path.join(self.folder, "burst.sqlite")
+        site = self.start("--corrections-per-hour", "100000", "--corrections", store)
+        thanked = []
+        lock = threading.Lock()
+        stop = threading.Event()
+
+        def writer(number):
+            i = 0
+            while not stop.is_set():
+                note = "%d-%d" % (number, i)
+                i += 1
+                try:
+                    status = site.post_correction({"start": "1.1.1.1", "country": "并发", "note": note},
+                                                  source="127.0.2.%d" % (number + 1))[0]
+                except OSError:
+                    return
+                if status == 303:
+                    with lock:
+                        thanked.append(note)
+
+        threads = [threading.Thread(target=writer, args=(n,)) for n in range(6)]
+        for thread in threads:
+            thread.start()
+        time.sleep(1.5)
+        site.process.kill()
+        site.process.wait()
+        stop.set()
+        for thread in threads:
+            thread.join()
+        self.assertGreater(len(thanked), 20)
+        stored = {row[4] for row in self.rows(store)}
+        self.assertEqual(set(thanked) - stored, set())
+
+    def test_accepted_corrections_become_myip_dbf(self):
+        site = self.start("--corrections-per-hour", "100")
+        for fields in ({"start": "1.2.3.0", "end": "1.2.3.255", "country": "纠错国", "local": "纠错网, 带逗号"},
+                       {"start": "2001:db8::/32", "country": "纠错六", "local": "带\"引号\""},
+                       {"start": "5.6.7.8", "country": "被拒", "local": ""}):
+            self.assertEqual(site.post_correction(fields)[0], 303)
+        listed = site.corrections("list").splitlines()
+        self.assertEqual([line.split("\t")[:2] for line in listed], [["1", "new"], ["2", "new"], ["3", "new"]])
+        site.corrections("accept", "1", "2")
+        site.corrections("reject", "3")
+        self.assertEqual(site.corrections("list"), "")
+        self.assertEqual(len(site.corrections("list", "all").splitlines()), 3)
+        failed = subprocess.run([SITE, "corrections", "--corrections", site.store, "accept", "99"],
+                                capture_output=True, text=True)
+        self.assertEqual(failed.returncode, 1)
+
+        csv = site.corrections("export")
+        self.assertEqual(csv.splitlines()[0], "start,end,country,local")
+        self.assertNotIn("被拒", csv)
+        work = os.path.join(self.folder, "convert")
+        os.mkdir(work)
+        with open(os.path.join(work, "accepted.csv"), "w", encoding="utf-8") as out:
+            out.write(csv)
+        subprocess.run([DBCONVERT, "--myip", "accepted.csv", "-o", "MyIP.dbf"], cwd=work, check=True,
+                       capture_output=True)
+        shutil.copy(QUILLET, work)
+        answer = subprocess.run([os.path.join(work, os.path.basename(QUILLET)), "1.2.3.9", "2001:db8:5::1"],
+                                capture_output=True, text=True, check=True, env=dict(os.environ, LC_ALL="C.UTF-8"))
+        self.assertIn("地址: 纠错国 纠错网, 带逗号", answer.stdout)
+        self.assertIn("地址: 纠错六 带\"引号\"", answer.stdout)
+
+
+class Reload(SiteCase):
+    options = ("--threads", "2")
+
+    def test_requests_keep_succeeding_through_sighup_with_a_changed_database(self):
+        work = os.path.join(self.folder, "myip")
+        os.mkdir(work)
+        with open(os.path.join(work, "mine.csv"), "w", encoding="utf-8") as out:
+            out.write("8.8.8.0,8.8.8.255,重载测试,新数据\n")
+        subprocess.run([DBCONVERT, "--myip", "mine.csv", "-o", "MyIP.dbf"], cwd=work, check=True,
+                       capture_output=True)
+        myip = os.path.join(work, "MyIP.dbf")
+        target = os.path.join(self.folder, "MyIP.dbf")
+
+        answers, failures = [], []
+        stop = threading.Event()
+
+        def client():
+            while not stop.is_set():
+                try:
+                    status, _, body = self.site.get("/json?ip=8.8.8.8")
+                    if status != 200:
+                        failures.append(status)
+                    else:
+                        answers.append(json.loads(body)["country"])
+                except OSError as error:
+                    failures.append(repr(error))
+
+        threads = [threading.Thread(target=client) for _ in range(4)]
+        for thread in threads:
+            thread.start()
+        for cycle in range(6):
+            if cycle % 2 == 0:
+                shutil.copy(myip, target)
+            else:
+                os.remove(target)
+            self.site.process.send_signal(signal.SIGHUP)
+            time.sleep(0.5)
+        shutil.copy(myip, target)
+        self.site.process.send_signal(signal.SIGHUP)
+        time.sleep(0.5)
+        stop.set()
+        for thread in threads:
+            thread.join()
+        self.assertEqual(failures, [])
+        self.assertGreater(len(answers), 50)
+        self.assertIn("重载测试", answers)
+        self.assertTrue(any("美国" in answer for answer in answers))
+        self.assertEqual(json.loads(self.site.get("/json?ip=8.8.8.8")[2])["country"], "重载测试")
+        self.assertEqual(sum("databases reloaded" in line for line in self.site.messages), 7)
+        self.assertEqual(self.site.stop(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

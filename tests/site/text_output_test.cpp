@@ -1,0 +1,106 @@
+// Everything the site echoes: HTML, JSON, the CSV for dbconvert and the
+// access log must each stay well-formed whatever bytes a request carried.
+#include "access_log.h"
+#include "corrections_csv.h"
+#include "html_page.h"
+#include "json_text.h"
+#include "text_fields.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace site {
+namespace {
+
+const std::string kHostile[] = {
+    "<script>alert(1)</script>",
+    "\"><img src=x onerror=alert(1)>",
+    "' onmouseover='x",
+    "a&b",
+    std::string("nul\0byte", 8),
+    "\x01\x1b[31m",
+    "\xff\xfe\xc0\xaf",       // not UTF-8, an overlong slash among them
+    "\xed\xa0\x80",           // a surrogate
+    "\xe4\xb8",               // a cut sequence
+    "line\r\nInjected: yes",  //
+    "\\u0000",
+};
+
+TEST(SiteTextOutput, HtmlEscapingLeavesNoMarkupAndOnlyValidText)
+{
+    for (const std::string &text : kHostile) {
+        const std::string html = EscapeHtml(text);
+        EXPECT_EQ(html.find_first_of("<>\"'"), std::string::npos) << html;
+        EXPECT_TRUE(IsCleanUtf8(html, true)) << html;
+        EXPECT_EQ(html.find('\0'), std::string::npos);
+    }
+    EXPECT_EQ(EscapeHtml("a&b<c>\"d'"), "a&amp;b&lt;c&gt;&quot;d&#39;");
+    EXPECT_EQ(EscapeHtml("中文"), "中文");
+    EXPECT_EQ(EscapeHtml("\xff"), "\xEF\xBF\xBD");
+}
+
+TEST(SiteTextOutput, PagesEchoHostileInputEscaped)
+{
+    LookupPage page;
+    page.askedFor = "<script>alert(1)</script>";
+    page.problem = "不是IP地址";
+    page.databases = {{"qqwry.dat", 3, "<b>edition</b>"}};
+    const std::string lookup = LookupPageHtml(page);
+    const std::string refused =
+        CorrectionRefusedHtml({"<i>problem</i>"}, {"\"><script>", "", "<b>", "'x", "</textarea><script>"});
+    for (const std::string &html : {lookup, refused}) {
+        EXPECT_EQ(html.find("<script"), std::string::npos) << html;
+        EXPECT_EQ(html.find("<b>"), std::string::npos);
+        EXPECT_EQ(html.find("<i>"), std::string::npos);
+        EXPECT_EQ(html.rfind("</textarea>"), html.find("</textarea>"));
+    }
+    EXPECT_NE(lookup.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+}
+
+TEST(SiteTextOutput, JsonStringsAreValidAndInert)
+{
+    EXPECT_EQ(JsonString("a\"b\\c\n\t\x01"), "\"a\\\"b\\\\c\\n\\t\\u0001\"");
+    EXPECT_EQ(JsonString("<a>&"), "\"\\u003ca\\u003e\\u0026\"");
+    EXPECT_EQ(JsonString("中文"), "\"中文\"");
+    for (const std::string &text : kHostile) {
+        const std::string json = JsonString(text);
+        EXPECT_TRUE(IsCleanUtf8(json, false)) << json;
+        // Inside the quotes no bare quote: every one is escaped.
+        for (std::size_t at = 1; at + 1 < json.size(); ++at) {
+            if (json[at] == '"') {
+                EXPECT_EQ(json[at - 1], '\\') << json;
+            }
+        }
+    }
+    Answer answer{*ParseAddress("2001:db8::1"), "美国", "x\"y", false};
+    EXPECT_EQ(
+        AnswerJson(answer),
+        "{\"ip\":\"2001:db8::1\",\"family\":\"IPv6\",\"country\":\"美国\",\"local\":\"x\\\"y\",\"found\":false}\n");
+    EXPECT_EQ(ErrorJson("not an IP address"), "{\"error\":\"not an IP address\"}\n");
+}
+
+TEST(SiteTextOutput, CsvFieldsSurviveCommasQuotesAndBlanks)
+{
+    EXPECT_EQ(CsvField("plain"), "plain");
+    EXPECT_EQ(CsvField("a,b"), "\"a,b\"");
+    EXPECT_EQ(CsvField("say \"hi\""), "\"say \"\"hi\"\"\"");
+    EXPECT_EQ(CsvField(" lead"), "\" lead\"");
+    EXPECT_EQ(CsvField("trail "), "\"trail \"");
+    EXPECT_EQ(CsvField(""), "");
+    EXPECT_EQ(RangesCsv({{"1.2.3.0", "1.2.3.255", "中国", "a, b"}}),
+              "start,end,country,local\n1.2.3.0,1.2.3.255,中国,\"a, b\"\n");
+}
+
+TEST(SiteTextOutput, AccessLogLinesCannotBeForged)
+{
+    AccessRecord record{"192.0.2.1", "GET", "/x\"\n1.1.1.1 - - [forged]", "HTTP/1.1", "agent\\\x80", 200, 12, 0};
+    const std::string line = AccessLogLine(record);
+    EXPECT_EQ(line,
+              "192.0.2.1 - - [01/Jan/1970:00:00:00 +0000] \"GET /x\\x22\\x0A1.1.1.1 - - [forged] HTTP/1.1\" 200 12 "
+              "\"-\" \"agent\\x5C\\x80\"\n");
+    EXPECT_EQ(line.find('\n'), line.size() - 1);
+}
+
+}  // namespace
+}  // namespace site
