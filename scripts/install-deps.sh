@@ -20,10 +20,12 @@ apt-get install -y -qq --no-install-recommends \
 apt-get install -y -qq --no-install-recommends xz-utils iso-codes
 # The lookup site: HTTP and its corrections store, the clients its tests and
 # the main job use (curl, Debian's python3 with html5lib for the HTML5 check,
-# xdotool to press Ostrel's button), systemd-analyze for the package's unit,
-# and wrk and nginx for its benchmark.
+# xdotool to press Ostrel's button), chromium driven by selenium for the
+# page's browser test, systemd-analyze for the package's unit, and wrk and
+# nginx for its benchmark.
 apt-get install -y -qq --no-install-recommends \
-  libmicrohttpd-dev libsqlite3-dev sqlite3 curl python3-html5lib xdotool systemd wrk nginx-light
+  libmicrohttpd-dev libsqlite3-dev sqlite3 curl python3-html5lib xdotool systemd wrk nginx-light \
+  chromium chromium-driver python3-selenium
 # The narrow-text tests also run under a GB18030 locale and a single-byte one.
 locale -a | grep -qi '^zh_CN\.gb18030$' || localedef -i zh_CN -f GB18030 zh_CN.GB18030
 locale -a | grep -qi '^en_US\.iso88591$' || localedef -i en_US -f ISO-8859-1 en_US.ISO-8859-1

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Takes the read-me's pictures of both windows after a lookup of 8.8.8.8 with
-# the shipped QQWry.dat: docs/images/ostrel-linux.png (the Qt window on a
-# virtual display) and docs/images/ostrel-windows.png (the Win32 window under
-# Wine on a virtual display). Needs build/ (scripts/test.sh) and build-mingw/
-# (scripts/windows-tests.sh).
+# Takes the read-me's pictures after a lookup of 8.8.8.8 with the shipped
+# QQWry.dat: docs/images/ostrel-linux.png (the Qt window on a virtual
+# display), docs/images/ostrel-windows.png (the Win32 window under Wine on a
+# virtual display) and docs/images/site-page.png (tarnwell-site's page in
+# headless chromium, by its browser test). Needs build/ (scripts/test.sh) and
+# build-mingw/ (scripts/windows-tests.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$PWD/docs/images
@@ -13,6 +14,8 @@ export WINEDEBUG=-all WINEPREFIX=$work/prefix
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 mkdir "$work/linux" "$work/windows"
 display=(xvfb-run -a -s '-screen 0 1024x768x24')
+
+SITE_SCREENSHOT=$out/site-page.png ctest --test-dir build -R '^Site\.Browser$' --output-on-failure >/dev/null
 
 cp build/tests/window/ostrel_screenshot data/qqwry.dat "$work/linux/"
 QT_QPA_PLATFORM=xcb "${display[@]}" "$work/linux/ostrel_screenshot" 8.8.8.8 "$out/ostrel-linux.png"
@@ -39,4 +42,4 @@ png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, heigh
 png += chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b"")
 open(sys.argv[2], "wb").write(png)
 PYTHON
-echo "wrote $out/ostrel-linux.png and $out/ostrel-windows.png"
+echo "wrote $out/site-page.png, $out/ostrel-linux.png and $out/ostrel-windows.png"

@@ -48,7 +48,7 @@ CorrectionCheck CheckCorrection(const CorrectionFormValues &values)
 
     const std::string_view country = Trim(values.country);
     const std::string_view local = Trim(values.local);
-    const std::string_view note = Trim(values.note);
+    const std::string note = LfLineBreaks(Trim(values.note));
     if (country.empty())
         problems.push_back("请填写地区");
     CheckText(country, kCorrectionTextCharacters, false, "地区", problems);

@@ -15,7 +15,7 @@ constexpr std::string_view kStyle =
     "input,textarea,button{font-size:1em;box-sizing:border-box;max-width:100%}"
     "input,textarea{width:100%;padding:.3em}button{margin-top:.6em;padding:.3em 1.2em}"
     "table{border-collapse:collapse;width:100%}th,td{text-align:left;padding:.2em .4em;border-bottom:1px solid #ccc}"
-    ".problem{color:#a00}code{word-break:break-all}footer{margin-top:2em;font-size:.9em;color:#555}";
+    ".problem{color:#a00}code{overflow-wrap:anywhere}footer{margin-top:2em;font-size:.9em;color:#555}";
 
 constexpr std::string_view kLinkLine = "请告知我们错误的IP地址、新IP地址,以便及时更新,谢谢!";
 
@@ -36,9 +36,27 @@ std::string Head(std::string_view title)
 
 std::string Tail()
 {
-    return "<footer>\n<p>命令行: <code>curl 本站/getip</code> 给出本机外网IP, <code>curl 本站/json?ip=地址</code> "
-           "给出JSON。</p>\n<p>IPv6数据含 <a href=\"https://db-ip.com\">IP Geolocation by DB-IP</a> 的资料。</p>\n"
+    return "<footer>\n<p>IPv6数据含 <a href=\"https://db-ip.com\">IP Geolocation by DB-IP</a> 的资料。</p>\n"
            "</footer>\n</main>\n</body>\n</html>\n";
+}
+
+// A host name, an IPv4 address or a bracketed IPv6 one, with its port:
+// anything else the visitor's Host header holds is not shown as a command.
+bool IsPlainHost(std::string_view host)
+{
+    constexpr std::size_t kLongestHost = 261;  // a 255-byte name and ":65535"
+    return !host.empty() && host.size() <= kLongestHost &&
+           host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-:[]") ==
+               std::string_view::npos;
+}
+
+// Copyable commands for this very site.
+std::string CommandLineSection(std::string_view host)
+{
+    const std::string site = IsPlainHost(host) ? EscapeHtml(host) : "本站地址";
+    return "<section id=\"command-line\">\n<h2>命令行</h2>\n<p>本机外网IP: <code id=\"command-getip\">curl " + site +
+           "/getip</code></p>\n<p>JSON: <code id=\"command-json\">curl " + site +
+           "/json?ip=8.8.8.8</code></p>\n</section>\n";
 }
 
 std::string Input(std::string_view id, std::string_view name, std::string_view label, std::string_view value,
@@ -183,6 +201,7 @@ std::string LookupPageHtml(const LookupPage &page)
     if (page.answer)
         values.start = AddressText(page.answer->address);
     html += CorrectionForm(values);
+    html += CommandLineSection(page.host);
     return html + Tail();
 }
 
@@ -190,7 +209,7 @@ std::string ThanksPageHtml()
 {
     std::string html = Head("感谢您的反馈");
     html +=
-        "<h1 id=\"thanks\">感谢您的反馈</h1>\n<p>我们已收到您提交的IP地址信息, 审核后将用于更新数据库。</p>\n"
+        "<h1 id=\"thanks\">感谢您的反馈</h1>\n<p>我们已收到您提交的IP地址信息，审核后将用于更新数据库。</p>\n"
         "<p><a id=\"back\" href=\"/ip/\">返回IP地址查询</a></p>\n";
     return html + Tail();
 }

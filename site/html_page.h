@@ -29,6 +29,8 @@ struct LookupPage {
     // Why `askedFor` was not looked up; empty when it was.
     std::string problem;
     std::vector<DatabaseRow> databases;
+    // The Host the visitor asked for, for the command-line examples.
+    std::string host;
 };
 
 std::string LookupPageHtml(const LookupPage &page);

@@ -163,6 +163,7 @@ MHD_Result AnswerRequest(void *cls, MHD_Connection *connection, const char *url,
     request.path = url;
     request.caller = caller;
     request.accept = HeaderValue(connection, MHD_HTTP_HEADER_ACCEPT);
+    request.host = HeaderValue(connection, MHD_HTTP_HEADER_HOST);
     const char *ip = nullptr;
     size_t ipLength = 0;
     if (MHD_lookup_connection_value_n(connection, MHD_GET_ARGUMENT_KIND, "ip", 2, &ip, &ipLength) == MHD_YES && ip &&

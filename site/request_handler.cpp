@@ -35,6 +35,7 @@ LookupPage PageFor(const SiteRequest &request, SiteState &state)
 {
     LookupPage page;
     page.databases = LoadedDatabases(state.loadedMask.load());
+    page.host = request.host;
     if (request.ip) {
         page.askedFor = *request.ip;
         const std::optional<Address> address = ParseAddress(*request.ip);
@@ -78,12 +79,12 @@ Reply Correct(const SiteRequest &request, SiteState &state)
     if (!check.correction)
         return Html(400, CorrectionRefusedHtml(check.problems, request.form));
     if (!state.limiter->Allow(request.caller, RateLimiter::Clock::now())) {
-        Reply reply = Html(429, StatusPageHtml("提交过于频繁", "您提交得太频繁了, 请稍后再试。"));
+        Reply reply = Html(429, StatusPageHtml("提交过于频繁", "您提交得太频繁了，请稍后再试。"));
         reply.headers.emplace_back("Retry-After", "3600");
         return reply;
     }
     if (!state.store || !state.store->Add(*check.correction, AddressText(request.caller)))
-        return Html(503, StatusPageHtml("暂时无法保存", "您的反馈暂时无法保存, 请稍后再试。"));
+        return Html(503, StatusPageHtml("暂时无法保存", "您的反馈暂时无法保存，请稍后再试。"));
     // Only now, with the row committed, is the visitor thanked.
     Reply reply = Html(303, StatusPageHtml("感谢您的反馈", "请前往 /ip/thanks"));
     reply.headers.emplace_back("Location", "/ip/thanks");

@@ -22,6 +22,7 @@ struct SiteRequest {
     std::string path;
     std::optional<std::string> ip;  // the ip parameter, percent-decoded, any bytes
     std::string accept;
+    std::string host;  // the Host header, as sent
     Address caller;
     CorrectionFormValues form;  // POST /ip/correction
 };

@@ -54,6 +54,19 @@ std::string_view Trim(std::string_view text)
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+std::string LfLineBreaks(std::string_view text)
+{
+    std::string lines;
+    lines.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '\r')
+            lines += text[at];
+        else if (at + 1 == text.size() || text[at + 1] != '\n')
+            lines += '\n';
+    }
+    return lines;
+}
+
 bool IsCleanUtf8(std::string_view text, bool allowLineBreaks)
 {
     for (std::size_t at = 0; at < text.size();) {

@@ -10,6 +10,10 @@ namespace site {
 // Without leading and trailing blanks and tabs.
 std::string_view Trim(std::string_view text);
 
+// The text with each CR LF and each lone CR as LF: browsers send a
+// textarea's line breaks as CR LF.
+std::string LfLineBreaks(std::string_view text);
+
 // True when `text` is well-formed UTF-8 without control characters (tab
 // allowed only where `allowLineBreaks`, which also allows CR and LF).
 bool IsCleanUtf8(std::string_view text, bool allowLineBreaks);

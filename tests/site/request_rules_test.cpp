@@ -153,6 +153,11 @@ TEST(SiteCorrectionForm, RangesAndTextsAreChecked)
         EXPECT_EQ(AddressText(check.correction->last), c.last);
     }
     EXPECT_EQ(CheckCorrection({"1.2.3.4", "", " 中国 ", " x ", " n "}).correction->country, "中国");
+    // A browser sends the note's line breaks as CR LF; they count and are kept as one LF each.
+    const std::string noteOfLines = std::string(249, 'n') + "\r\n\r" + std::string(249, 'n');
+    const std::optional<Correction> withLines = CheckCorrection({"1.2.3.4", "", "中国", "", noteOfLines}).correction;
+    ASSERT_TRUE(withLines);
+    EXPECT_EQ(withLines->note, std::string(249, 'n') + "\n\n" + std::string(249, 'n'));
 }
 
 TEST(SiteRateLimiter, EachSenderHasItsOwnBucket)

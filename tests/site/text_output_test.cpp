@@ -46,6 +46,7 @@ TEST(SiteTextOutput, PagesEchoHostileInputEscaped)
     page.askedFor = "<script>alert(1)</script>";
     page.problem = "不是IP地址";
     page.databases = {{"qqwry.dat", 3, "<b>edition</b>"}};
+    page.host = "\"><script>x</script>";
     const std::string lookup = LookupPageHtml(page);
     const std::string refused =
         CorrectionRefusedHtml({"<i>problem</i>"}, {"\"><script>", "", "<b>", "'x", "</textarea><script>"});
@@ -56,6 +57,10 @@ TEST(SiteTextOutput, PagesEchoHostileInputEscaped)
         EXPECT_EQ(html.rfind("</textarea>"), html.find("</textarea>"));
     }
     EXPECT_NE(lookup.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+    // A Host that is no host name and port is not offered as a command.
+    EXPECT_NE(lookup.find("curl 本站地址/getip"), std::string::npos);
+    page.host = "[2001:db8::1]:8080";
+    EXPECT_NE(LookupPageHtml(page).find("curl [2001:db8::1]:8080/getip"), std::string::npos);
 }
 
 TEST(SiteTextOutput, JsonStringsAreValidAndInert)
