@@ -102,11 +102,25 @@ std::optional<Address> AddressFromSocket(const sockaddr *peer)
 
 std::string AddressText(const Address &address)
 {
+    if (address.family == Family::V4) {
+        // Every /getip answer is one of these: glibc's inet_ntop formats
+        // IPv4 through sprintf, several times the work of the four numbers.
+        std::string text;
+        text.reserve(INET_ADDRSTRLEN);
+        for (std::size_t i = 0; i < 4; ++i) {
+            const unsigned number = address.bytes[i];
+            if (i > 0)
+                text += '.';
+            if (number >= 100)
+                text += static_cast<char>('0' + number / 100);
+            if (number >= 10)
+                text += static_cast<char>('0' + number / 10 % 10);
+            text += static_cast<char>('0' + number % 10);
+        }
+        return text;
+    }
     char text[INET6_ADDRSTRLEN];
-    if (address.family == Family::V4)
-        inet_ntop(AF_INET, address.bytes.data(), text, sizeof text);
-    else
-        inet_ntop(AF_INET6, address.bytes.data(), text, sizeof text);
+    inet_ntop(AF_INET6, address.bytes.data(), text, sizeof text);
     return text;
 }
 

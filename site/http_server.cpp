@@ -29,6 +29,11 @@ struct Exchange {
 
 constexpr std::size_t kPostBufferBytes = 1024;
 
+// Connections waiting to be accepted, as nginx is set in the benchmark: a
+// burst of a thousand new clients is queued, not refused (the system caps
+// it at net.core.somaxconn).
+constexpr unsigned kListenBacklog = 4096;
+
 void *BeginExchange(void *, const char *uri, MHD_Connection *)
 {
     Exchange *exchange = new Exchange;
@@ -117,27 +122,40 @@ MHD_Result Send(HttpServer &server, MHD_Connection *connection, const Exchange &
     return queued;
 }
 
+// Whom the request is answered for: the socket's peer, or whom a trusted
+// proxy reports; the headers are read only for a trusted peer.
+std::optional<Address> CallerOf(const HttpServer &server, MHD_Connection *connection)
+{
+    const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    const std::optional<Address> peer = AddressFromSocket(info ? info->client_addr : nullptr);
+    if (!peer || !IsTrusted(server.options.trustedProxies, *peer))
+        return peer;
+    return CallerAddress(*peer, server.options.trustedProxies, ForwardedFor(connection),
+                         HeaderValue(connection, "X-Real-IP"));
+}
+
 MHD_Result AnswerRequest(void *cls, MHD_Connection *connection, const char *url, const char *method,
                          const char *version, const char *uploadData, size_t *uploadDataSize, void **context)
 {
     HttpServer &server = *static_cast<HttpServer *>(cls);
     Exchange &exchange = *static_cast<Exchange *>(*context);
+    const bool takesBody = EndpointOf(url) == Endpoint::Correction && std::strcmp(method, "POST") == 0;
+    // A request without a body is answered on the second call, once all of
+    // it is in: nothing to do yet.
+    if (!exchange.started && !takesBody) {
+        exchange.started = true;
+        return MHD_YES;
+    }
 
-    const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-    const std::optional<Address> peer = AddressFromSocket(info ? info->client_addr : nullptr);
-    if (!peer)
+    const std::optional<Address> caller = CallerOf(server, connection);
+    if (!caller)
         return MHD_NO;
-    const Address caller = CallerAddress(*peer, server.options.trustedProxies, ForwardedFor(connection),
-                                         HeaderValue(connection, "X-Real-IP"));
     const auto send = [&](const Reply &reply) {
-        return Send(server, connection, exchange, method, version, caller, reply);
+        return Send(server, connection, exchange, method, version, *caller, reply);
     };
 
-    const bool takesBody = EndpointOf(url) == Endpoint::Correction && std::strcmp(method, "POST") == 0;
     if (!exchange.started) {
         exchange.started = true;
-        if (!takesBody)
-            return MHD_YES;
         const char *length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
         if (length && std::strtoull(length, nullptr, 10) > server.options.maxBodyBytes)
             return send(StatusReply(413, "Content Too Large"));
@@ -161,7 +179,7 @@ MHD_Result AnswerRequest(void *cls, MHD_Connection *connection, const char *url,
     SiteRequest request;
     request.method = method;
     request.path = url;
-    request.caller = caller;
+    request.caller = *caller;
     request.accept = HeaderValue(connection, MHD_HTTP_HEADER_ACCEPT);
     request.host = HeaderValue(connection, MHD_HTTP_HEADER_HOST);
     const char *ip = nullptr;
@@ -201,7 +219,10 @@ bool HttpServer::Start(std::string &error)
     const unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
     for (const ListenAddress &listen : options.listen) {
         sockaddr_storage socket{};
-        unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ERROR_LOG;
+        // Turbo: a new connection is read at once and an answered one closed
+        // without a shutdown first, which saves three of nine system calls
+        // for a request with Connection: close.
+        unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_TURBO | MHD_USE_ERROR_LOG;
         if (listen.address.family == Family::V4) {
             sockaddr_in &v4 = reinterpret_cast<sockaddr_in &>(socket);
             v4.sin_family = AF_INET;
@@ -224,7 +245,7 @@ bool HttpServer::Start(std::string &error)
                              MHD_OPTION_PER_IP_CONNECTION_LIMIT, options.maxConnectionsPerAddress,             //
                              MHD_OPTION_CONNECTION_TIMEOUT, options.idleSeconds,                               //
                              MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<size_t>(options.maxHeaderBytes),  //
-                             MHD_OPTION_LISTEN_BACKLOG_SIZE, 1024u,                                            //
+                             MHD_OPTION_LISTEN_BACKLOG_SIZE, kListenBacklog,                                   //
                              MHD_OPTION_STRICT_FOR_CLIENT, 1,                                                  //
                              MHD_OPTION_URI_LOG_CALLBACK, &BeginExchange, nullptr,                             //
                              MHD_OPTION_NOTIFY_COMPLETED, &EndExchange, nullptr,                               //

@@ -6,12 +6,24 @@
 
 namespace site {
 
-std::string JsonString(std::string_view text)
+namespace {
+
+// `text` as a JSON string, quotes included, added to `json`: runs of bytes
+// that need no escape are copied whole.
+void AppendJsonString(std::string &json, std::string_view text)
 {
     const std::string valid = ValidUtf8(text);
-    std::string json = "\"";
-    for (const char byte : valid) {
+    json += '"';
+    std::size_t plain = 0;  // where the bytes not yet copied begin
+    for (std::size_t at = 0; at < valid.size(); ++at) {
+        const char byte = valid[at];
         const auto code = static_cast<unsigned char>(byte);
+        // Markup characters too, so that the text is inert should a page
+        // ever embed the answer.
+        if (code >= 0x20 && code != 0x7F && byte != '"' && byte != '\\' && byte != '<' && byte != '>' && byte != '&')
+            continue;
+        json.append(valid, plain, at - plain);
+        plain = at + 1;
         switch (byte) {
         case '"':
             json += "\\\"";
@@ -28,27 +40,41 @@ std::string JsonString(std::string_view text)
         case '\t':
             json += "\\t";
             break;
-        default:
-            // Markup characters too, so that the text is inert should a
-            // page ever embed the answer.
-            if (code < 0x20 || code == 0x7F || byte == '<' || byte == '>' || byte == '&') {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", code);
-                json += escaped;
-            } else {
-                json += byte;
-            }
+        default: {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", code);
+            json += escaped;
+        }
         }
     }
-    return json + "\"";
+    json.append(valid, plain, valid.size() - plain);
+    json += '"';
+}
+
+}  // namespace
+
+std::string JsonString(std::string_view text)
+{
+    std::string json;
+    AppendJsonString(json, text);
+    return json;
 }
 
 std::string AnswerJson(const Answer &answer)
 {
-    return "{\"ip\":" + JsonString(AddressText(answer.address)) +
-           ",\"family\":" + JsonString(answer.address.family == Family::V4 ? "IPv4" : "IPv6") +
-           ",\"country\":" + JsonString(answer.country) + ",\"local\":" + JsonString(answer.local) +
-           ",\"found\":" + (answer.found ? "true" : "false") + "}\n";
+    // One buffer for the whole answer: it is built for every /json request.
+    constexpr std::size_t kTypicalAnswer = 192;
+    std::string json;
+    json.reserve(kTypicalAnswer);
+    json += "{\"ip\":";
+    AppendJsonString(json, AddressText(answer.address));
+    json +=
+        answer.address.family == Family::V4 ? ",\"family\":\"IPv4\",\"country\":" : ",\"family\":\"IPv6\",\"country\":";
+    AppendJsonString(json, answer.country);
+    json += ",\"local\":";
+    AppendJsonString(json, answer.local);
+    json += answer.found ? ",\"found\":true}\n" : ",\"found\":false}\n";
+    return json;
 }
 
 std::string ErrorJson(std::string_view message)

@@ -1,6 +1,7 @@
 #include "address_text.h"
 #include "caller_address.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -58,6 +59,21 @@ TEST(SiteAddressText, OnlyLiteralAddressesAreRead)
         EXPECT_EQ(AddressText(*address), c.canonical) << c.text;
         EXPECT_EQ(address->family, std::string(c.canonical).find(':') == std::string::npos ? Family::V4 : Family::V6)
             << c.text;
+    }
+}
+
+TEST(SiteAddressText, Ipv4IsWrittenAsInetNtopWritesIt)
+{
+    // Every byte value in every position, against the system's formatter.
+    for (unsigned value = 0; value < 256; ++value) {
+        for (std::size_t position = 0; position < 4; ++position) {
+            Address address;
+            address.bytes = {1, 20, 255, 0};
+            address.bytes[position] = static_cast<std::uint8_t>(value);
+            char expected[INET_ADDRSTRLEN];
+            ASSERT_NE(inet_ntop(AF_INET, address.bytes.data(), expected, sizeof expected), nullptr);
+            EXPECT_EQ(AddressText(address), expected);
+        }
     }
 }
 
