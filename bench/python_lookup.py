@@ -110,7 +110,8 @@ def stage(build, folder):
     subprocess.run([str(build / "converter" / "dbconvert")], cwd=folder, check=True,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     subprocess.run(["bash", str(SOURCE / "scripts" / "build-sixlode.sh"), str(build / "converter" / "dbconvert"),
-                    str(folder / "Sixlode.db")], check=True, stdout=subprocess.DEVNULL)
+                    str(folder / "Sixlode.db")], check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
     return folder / "libTarnwell.so.1"
 
 
