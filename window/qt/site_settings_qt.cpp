@@ -1,7 +1,6 @@
 #include "site_settings_qt.h"
 
 #include "qt_text.h"
-#include "site_settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,10 +8,10 @@
 
 namespace ostrel {
 
-QString ReadSiteHost(const QString &iniPath)
+SiteHost ReadSiteHost(const QString &iniPath)
 {
     const QSettings settings(iniPath, QSettings::IniFormat);
-    return toQString(SiteHostFromSetting(toU16(settings.value(QStringLiteral("Site/Host")).toString())));
+    return SiteHostFromSetting(toU16(settings.value(QStringLiteral("Site/Host")).toString()));
 }
 
 QString SettingsFilePath()
