@@ -69,7 +69,8 @@ Started start(const std::filesystem::path &folder)
         check(false, "Ostrel.exe starts");
         return started;
     }
-    for (int i = 0; i < 500 && !started.form; ++i) {
+    // The window is shown after its load step, which writes the report.
+    for (int i = 0; i < 500 && !(started.form && IsWindowVisible(started.form)); ++i) {
         Sleep(20);
         started.form = formOfProcess(started.process.dwProcessId);
     }
