@@ -232,6 +232,8 @@ void TextTest::siteHost_data()
                             << QStringLiteral("lookup.example.org:0");
     QTest::newRow("highest port") << QByteArray("[Site]\nHost=lookup.example.org:65535\n") << "lookup.example.org:65535"
                                   << QString();
+    QTest::newRow("comma") << QByteArray("[Site]\nHost=a.example,b.example\n") << defaultHost
+                           << QStringLiteral("a.example,b.example");
     QTest::newRow("brackets round no IPv6")
         << QByteArray("[Site]\nHost=[1.2.3.4]\n") << defaultHost << QStringLiteral("[1.2.3.4]");
     // Bytes that are no UTF-8 read as replacement characters, which no host has.

@@ -72,6 +72,7 @@ private slots:
     void query();
     void emptyInputAsksForAnAddress();
     void refusedSettingIsNamed();
+    void publicAddress_data();
     void publicAddress();
     void publicAddressFailures_data();
     void publicAddressFailures();
@@ -231,16 +232,35 @@ void WindowTest::refusedSettingIsNamed()
     QCOMPARE(window.controls().txOut->toPlainText(), report + note);
 }
 
+void WindowTest::publicAddress_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("location");
+
+    QTest::newRow("IPv4 with a mark") << QByteArray(
+                                             "\xEF\xBB\xBF"
+                                             "1.2.3.4")
+                                      << "1.2.3.4"
+                                      << "IANA 保留地址";
+    // A site reached over IPv6 answers with the IPv6 address, located through Sixlode.db.
+    QTest::newRow("IPv6") << QByteArray("2001:db8::1\r\n") << "2001:db8::1"
+                          << "文档 地址";
+}
+
 void WindowTest::publicAddress()
 {
-    writeDatabases({"QQWry.db"});
-    LocalHttpServer server({{{{0, LocalHttpServer::head() + "\xEF\xBB\xBF"
-                                                            "1.2.3.4"}}}});
+    QFETCH(QByteArray, body);
+    QFETCH(QString, ip);
+    QFETCH(QString, location);
+
+    writeDatabases({"QQWry.db", "Sixlode.db"});
+    LocalHttpServer server({{{{0, LocalHttpServer::head() + body}}}});
     ostrel::fmIP window(site(server.hostAndPort()), 5s);
     window.show();
     window.controls().cmLocalIP->click();
 
-    QCOMPARE(window.controls().txOut->toPlainText(), publicAddressShown("1.2.3.4", "IANA 保留地址"));
+    QCOMPARE(window.controls().txOut->toPlainText(), publicAddressShown(ip, location));
     QVERIFY(!QGuiApplication::overrideCursor());
     QCOMPARE(server.requests().size(), 1);
     QCOMPARE(server.requests()[0].path, QByteArray("/getip"));

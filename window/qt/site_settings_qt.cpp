@@ -11,7 +11,12 @@ namespace ostrel {
 SiteHost ReadSiteHost(const QString &iniPath)
 {
     const QSettings settings(iniPath, QSettings::IniFormat);
-    return SiteHostFromSetting(toU16(settings.value(QStringLiteral("Site/Host")).toString()));
+    const QVariant value = settings.value(QStringLiteral("Site/Host"));
+    // Qt reads a value with a comma as a list; it is refused as written, not
+    // taken for no value.
+    const QString text =
+        value.typeId() == QMetaType::QStringList ? value.toStringList().join(QLatin1Char(',')) : value.toString();
+    return SiteHostFromSetting(toU16(text));
 }
 
 QString SettingsFilePath()

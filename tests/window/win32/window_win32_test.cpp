@@ -447,7 +447,7 @@ class PublicAddressTest : public WindowWin32Test, public ::testing::WithParamInt
 
 TEST_P(PublicAddressTest, ShowsTheAnswerOrWhatWentWrong)
 {
-    writeDatabases({"QQWry.db"});
+    writeDatabases({"QQWry.db", "Sixlode.db"});
     LocalHttpServer server({GetParam().script});
     open(server.hostAndPort(), 500ms);
     click(ostrel::ID_cmLocalIP);
@@ -458,55 +458,57 @@ const std::string head = LocalHttpServer::head();
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, PublicAddressTest,
-    ::testing::Values(AnswerCase{"SeveralChunksInOrder",
-                                 {{{0, head + "1."}, {80, "2.3"}, {80, ".4"}}},
-                                 publicAddressShown("1.2.3.4", "IANA 保留地址")},
-                      AnswerCase{"MarkBeforeEveryChunk",
-                                 {{{0, head + "\xEF\xBB\xBF"
-                                              "1.2"},
-                                   {80,
-                                    "\xEF\xBB\xBF"
-                                    ".3.4\r\n"}}},
-                                 publicAddressShown("1.2.3.4", "IANA 保留地址")},
-                      // A character cut between chunks comes out whole, here in an answer that is no address.
-                      AnswerCase{"CharacterSplitBetweenChunks",
-                                 {{{0, head + "\xE4\xB8"}, {80, "\xAD\xE5\x9B"}, {80, "\xBD"}}},
-                                 publicAddressTop + "回答不是IP地址: 中国"},
-                      AnswerCase{"ErrorStatusWithABody",
-                                 {{{0, LocalHttpServer::head(404) + "1.2.3.4"}}},
-                                 publicAddressTop + "服务器回答了错误状态 404"},
-                      AnswerCase{"EmptyBody", {{{0, head}}}, publicAddressTop + "回答是空的"},
-                      // What the engine's loose reading would have taken for 4.0.0.0.
-                      AnswerCase{"NotFoundPage",
-                                 {{{0, head + "404 page not found."}}},
-                                 publicAddressTop + "回答不是IP地址: 404 page not found."},
-                      AnswerCase{"FewerBytesThanPromised",
-                                 {{{0, LocalHttpServer::head(200, 12) + "203.0.11"}, {100, ""}}},
-                                 publicAddressTop + "回答不完整"},
-                      AnswerCase{"ResetInTheMiddle",
-                                 {{{0, LocalHttpServer::head(200, 12) + "203.0.11"}, {100, ""}}, true, true},
-                                 publicAddressTop + "回答不完整"},
-                      AnswerCase{"ChunksWithoutTheirLastThenReset",
-                                 {{{0,
-                                    "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
-                                    "8\r\n203.0.11\r\n"},
-                                   {100, ""}},
-                                  true,
-                                  true},
-                                 publicAddressTop + "回答不完整"},
-                      AnswerCase{"ChunksToTheirLast",
-                                 {{{0,
-                                    "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
-                                    "7\r\n1.2.3.4\r\n0\r\n\r\n"}}},
-                                 publicAddressShown("1.2.3.4", "IANA 保留地址")},
-                      AnswerCase{"HtmlPage",
-                                 {{{0, head + "<html>busy</html>"}}},
-                                 publicAddressTop + "回答不是IP地址: <html>busy</html>"},
-                      AnswerCase{"Silence", {{}, false}, publicAddressTop + "没有回答, 已等待 500 毫秒"},
-                      // Held open after 300 kB on one line: only the cap ends this before the limit.
-                      AnswerCase{"OneLongLine",
-                                 {{{0, head + std::string(300000, '1')}}, false},
-                                 publicAddressTop + "回答不是IP地址: " + std::string(64, '1') + "…"}),
+    ::testing::Values(
+        AnswerCase{"SeveralChunksInOrder",
+                   {{{0, head + "1."}, {80, "2.3"}, {80, ".4"}}},
+                   publicAddressShown("1.2.3.4", "IANA 保留地址")},
+        // A site reached over IPv6 answers with the IPv6 address, located through Sixlode.db.
+        AnswerCase{"Ipv6", {{{0, head + "2001:db8::1\r\n"}}}, publicAddressShown("2001:db8::1", "文档 地址")},
+        AnswerCase{"MarkBeforeEveryChunk",
+                   {{{0, head + "\xEF\xBB\xBF"
+                                "1.2"},
+                     {80,
+                      "\xEF\xBB\xBF"
+                      ".3.4\r\n"}}},
+                   publicAddressShown("1.2.3.4", "IANA 保留地址")},
+        // A character cut between chunks comes out whole, here in an answer that is no address.
+        AnswerCase{"CharacterSplitBetweenChunks",
+                   {{{0, head + "\xE4\xB8"}, {80, "\xAD\xE5\x9B"}, {80, "\xBD"}}},
+                   publicAddressTop + "回答不是IP地址: 中国"},
+        AnswerCase{"ErrorStatusWithABody",
+                   {{{0, LocalHttpServer::head(404) + "1.2.3.4"}}},
+                   publicAddressTop + "服务器回答了错误状态 404"},
+        AnswerCase{"EmptyBody", {{{0, head}}}, publicAddressTop + "回答是空的"},
+        // What the engine's loose reading would have taken for 4.0.0.0.
+        AnswerCase{"NotFoundPage",
+                   {{{0, head + "404 page not found."}}},
+                   publicAddressTop + "回答不是IP地址: 404 page not found."},
+        AnswerCase{"FewerBytesThanPromised",
+                   {{{0, LocalHttpServer::head(200, 12) + "203.0.11"}, {100, ""}}},
+                   publicAddressTop + "回答不完整"},
+        AnswerCase{"ResetInTheMiddle",
+                   {{{0, LocalHttpServer::head(200, 12) + "203.0.11"}, {100, ""}}, true, true},
+                   publicAddressTop + "回答不完整"},
+        AnswerCase{"ChunksWithoutTheirLastThenReset",
+                   {{{0,
+                      "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+                      "8\r\n203.0.11\r\n"},
+                     {100, ""}},
+                    true,
+                    true},
+                   publicAddressTop + "回答不完整"},
+        AnswerCase{"ChunksToTheirLast",
+                   {{{0,
+                      "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+                      "7\r\n1.2.3.4\r\n0\r\n\r\n"}}},
+                   publicAddressShown("1.2.3.4", "IANA 保留地址")},
+        AnswerCase{
+            "HtmlPage", {{{0, head + "<html>busy</html>"}}}, publicAddressTop + "回答不是IP地址: <html>busy</html>"},
+        AnswerCase{"Silence", {{}, false}, publicAddressTop + "没有回答, 已等待 500 毫秒"},
+        // Held open after 300 kB on one line: only the cap ends this before the limit.
+        AnswerCase{"OneLongLine",
+                   {{{0, head + std::string(300000, '1')}}, false},
+                   publicAddressTop + "回答不是IP地址: " + std::string(64, '1') + "…"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(WindowWin32Test, RefusedConnectionSaysSo)
