@@ -64,5 +64,8 @@ if(TARNWELL_INSTALL_PYTHONDIR)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/python/tarnwell
     DESTINATION ${TARNWELL_INSTALL_PYTHONDIR}
     COMPONENT Python
-    PATTERN __pycache__ EXCLUDE)
+    PATTERN __pycache__ EXCLUDE
+    # A module compiled in place by hand; the build's own is installed from
+    # python/CMakeLists.txt.
+    PATTERN "*.so" EXCLUDE)
 endif()

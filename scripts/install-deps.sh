@@ -7,7 +7,7 @@ apt-get install -y -qq --no-install-recommends \
   build-essential cmake pkg-config binutils python3 \
   libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev clang-format-14 \
   qt6-base-dev xvfb xauth fonts-wqy-zenhei \
-  locales python3-pytest python3-setuptools python3-pip python3-venv
+  locales python3-pytest python3-setuptools python3-pip python3-venv python3-dev
 # The Debian package: cpack's dependency scan needs file and dpkg-shlibdeps.
 apt-get install -y -qq --no-install-recommends file dpkg-dev
 # The Windows x64 cross build, GoogleTest's sources to build for it, and Wine
@@ -26,6 +26,8 @@ apt-get install -y -qq --no-install-recommends xz-utils iso-codes
 apt-get install -y -qq --no-install-recommends \
   libmicrohttpd-dev libsqlite3-dev sqlite3 curl python3-html5lib xdotool systemd wrk nginx-light \
   chromium chromium-driver python3-selenium
+# The Python benchmark's other side: the MaxMind reader with its C extension.
+apt-get install -y -qq --no-install-recommends python3-maxminddb
 # The narrow-text tests also run under a GB18030 locale and a single-byte one.
 locale -a | grep -qi '^zh_CN\.gb18030$' || localedef -i zh_CN -f GB18030 zh_CN.GB18030
 locale -a | grep -qi '^en_US\.iso88591$' || localedef -i en_US -f ISO-8859-1 en_US.ISO-8859-1

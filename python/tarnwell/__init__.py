@@ -3,12 +3,20 @@
     >>> import tarnwell
     >>> tarnwell.lookup("8.8.8.8")
     Location(country='美国', local='...')
+    >>> tarnwell.lookup_many(["8.8.8.8", "not an address"], errors="none")
+    [Location(country='美国', local='...'), None]
 
 The library (libTarnwell.so.1, Tarnwell.dll) is found the usual way on first
 use, or loaded from a path with load(); it reads its databases from its own
 folder. Every function may be called from any thread: lookups and reloads
 take the engine's one lock, and each thread has its own result buffers.
+
+lookup and lookup_many are those of the compiled module tarnwell._direct
+where it was built, else the ctypes forms; both answer alike.
 """
+import ipaddress as _ipaddress
+
+from . import _lookup, _native
 from ._lookup import (
     MAX_ADDRESS_TEXT,
     Address,
@@ -16,12 +24,19 @@ from ._lookup import (
     Location,
     is_ipv4,
     is_ipv6,
-    lookup,
     record_count,
     reload,
     reload_file,
 )
 from ._native import load
+
+if _native.direct is not None:
+    _native.direct.setup(Location, _ipaddress.IPv4Address, _ipaddress.IPv6Address, _native.library)
+    lookup = _native.direct.lookup
+    lookup_many = _native.direct.lookup_many
+else:
+    lookup = _lookup.lookup
+    lookup_many = _lookup.lookup_many
 
 __all__ = [
     "MAX_ADDRESS_TEXT",
@@ -32,6 +47,7 @@ __all__ = [
     "is_ipv6",
     "load",
     "lookup",
+    "lookup_many",
     "record_count",
     "reload",
     "reload_file",

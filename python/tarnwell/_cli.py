@@ -2,15 +2,22 @@
 from __future__ import annotations
 
 import argparse
+import codecs
+import io
 import json
 import os
 import sys
-from typing import Iterable, Iterator, List, Optional, TextIO
+from typing import Iterator, List, Optional, Sequence, TextIO, Tuple
 
-from ._lookup import lookup
-from ._native import load
+from . import lookup, lookup_many
+from ._native import library, load
 
-USAGE_ERROR = 2
+BAD_ADDRESS = 1
+FAILURE = 2
+
+# What one read of standard input takes at most: a pipe hands over what it
+# holds, so a slow writer is still answered line by line.
+BLOCK = 1 << 16
 
 
 def _parser() -> argparse.ArgumentParser:
@@ -18,8 +25,10 @@ def _parser() -> argparse.ArgumentParser:
         prog="python -m tarnwell",
         description="Prints the location of each address: the address, its country text and its "
                     "local text, separated by TABs, one line per address.",
-        epilog="A text that is no address is reported on standard error, or with --json as a line "
-               "with an \"error\" member; the exit status is then 1.")
+        epilog="A text that is no address is reported on standard error (a line of standard "
+               "input with its number), or with --json as a line with an \"error\" member; the "
+               "other addresses are answered and the exit status is then 1. A standard stream "
+               "that is needed and missing, or output that cannot be written, gives status 2.")
     parser.add_argument("addresses", nargs="+", metavar="ADDRESS",
                         help="an IPv4 or IPv6 address; - reads addresses from standard input, "
                              "one a line, and answers each line as it arrives")
@@ -30,60 +39,158 @@ def _parser() -> argparse.ArgumentParser:
     return parser
 
 
-def _inputs(arguments: Iterable[str], stdin: TextIO) -> Iterator[str]:
+class _Messages:
+    """Standard error, which may be closed or unwritable (2>&-, 2>/dev/full):
+    then a message is lost, never the run."""
+
+    def __init__(self, stream: Optional[TextIO]) -> None:
+        self.stream = stream
+
+    def say(self, text: str) -> None:
+        if self.stream is None:
+            return
+        try:
+            self.stream.write(f"tarnwell: {text}\n")
+            self.stream.flush()
+        except (OSError, ValueError):
+            # Nowhere to say it. The interpreter's own flush at exit would
+            # fail on what is left in the buffer: it no longer sees the stream.
+            self.stream = sys.stderr = None
+
+
+# A batch of texts to answer, and the number of the line of standard input
+# the first one came from (None: command-line arguments).
+Batch = Tuple[Optional[int], List[str]]
+
+
+def _standard_input_blocks(stdin: TextIO, first: int, messages: _Messages,
+                           failures: List[str]) -> Iterator[Batch]:
+    """The stripped lines of standard input, as many as each read brings."""
+    fd = stdin.fileno()
+    # The text stream's own decoding (encoding, "replace") and its universal
+    # newlines, over reads of whatever the pipe holds.
+    decoder = io.IncrementalNewlineDecoder(
+        codecs.getincrementaldecoder(stdin.encoding or "utf-8")("replace"), translate=True)
+    pending = ""
+    number = first
+    while True:
+        try:
+            block = os.read(fd, BLOCK)
+        except OSError as error:
+            messages.say(f"cannot read standard input: {error}")
+            failures.append("stdin")
+            block = b""
+        lines = (pending + decoder.decode(block, final=not block)).split("\n")
+        pending = lines.pop()
+        if not block and pending:
+            lines.append(pending)
+        if lines:
+            yield number, [line.strip() for line in lines]
+            number += len(lines)
+        if not block:
+            return
+
+
+def _batches(arguments: Sequence[str], stdin: Optional[TextIO], messages: _Messages,
+             failures: List[str]) -> Iterator[Batch]:
+    given: List[str] = []
+    number = 1
     for argument in arguments:
-        if argument == "-":
-            for line in stdin:
-                yield line.strip()
-        else:
-            yield argument
+        if argument != "-":
+            given.append(argument)
+            continue
+        if given:
+            yield None, given
+            given = []
+        if stdin is None:
+            messages.say("standard input is closed")
+            failures.append("stdin")
+            continue
+        for batch in _standard_input_blocks(stdin, number, messages, failures):
+            number = batch[0] + len(batch[1])
+            yield batch
+    if given:
+        yield None, given
 
 
-def _write(out: TextIO, line: str) -> None:
-    out.write(line)
-    out.write("\n")
-
-
-def _answer(address: str, as_json: bool, ascii_only: bool, out: TextIO, err: TextIO) -> bool:
+def _refusal(text: str) -> str:
     try:
-        country, local = lookup(address)
-    except ValueError as error:
+        lookup(text)
+    except (TypeError, ValueError) as error:
+        return str(error)
+    raise AssertionError(f"{text!r} was refused in a batch and answered alone")
+
+
+def _answer(batch: Batch, as_json: bool, ascii_only: bool, messages: _Messages) -> Tuple[str, int]:
+    """The output for one batch, and how many of its texts were no address."""
+    first, texts = batch
+    answers = lookup_many(texts, errors="none")
+    rows = []
+    refused = 0
+    for index, (text, answer) in enumerate(zip(texts, answers)):
+        if answer is not None:
+            if as_json:
+                rows.append(json.dumps({"address": text, "country": answer[0], "local": answer[1]},
+                                       ensure_ascii=ascii_only))
+            else:
+                rows.append(f"{text}\t{answer[0]}\t{answer[1]}")
+            continue
+        refused += 1
+        error = _refusal(text)
         if as_json:
-            _write(out, json.dumps({"address": address, "error": str(error)}, ensure_ascii=ascii_only))
+            rows.append(json.dumps({"address": text, "error": error}, ensure_ascii=ascii_only))
         else:
-            _write(err, f"tarnwell: {error}")
-        return False
-    if as_json:
-        answer = {"address": address, "country": country, "local": local}
-        _write(out, json.dumps(answer, ensure_ascii=ascii_only))
-    else:
-        _write(out, f"{address}\t{country}\t{local}")
-    return True
+            messages.say(error if first is None else f"line {first + index}: {error}")
+    rows.append("")
+    return "\n".join(rows), refused
+
+
+def _output_lost(out: TextIO, error: OSError, messages: _Messages) -> int:
+    # What is left in the stream's buffer goes nowhere, so the interpreter's
+    # final flush does not fail again.
+    os.dup2(os.open(os.devnull, os.O_WRONLY), out.fileno())
+    if isinstance(error, BrokenPipeError):
+        # The reader has gone (| head): stop quietly.
+        return BAD_ADDRESS
+    messages.say(f"cannot write the answers: {error}")
+    return FAILURE
 
 
 def main(argv: Optional[List[str]] = None) -> int:
     # Options may stand anywhere among the addresses: `- --json` as well as `--json -`.
     options = _parser().parse_intermixed_args(argv)
-    # Answers go out line by line, so a pipe sees each as soon as it is
-    # known; a character the output's encoding lacks becomes '?' rather than
-    # an error. JSON is escaped to ASCII where the output is not UTF-8.
-    sys.stdout.reconfigure(line_buffering=True, errors="replace")
-    sys.stdin.reconfigure(errors="replace")
-    ascii_only = (sys.stdout.encoding or "").lower().replace("-", "") != "utf8"
+    messages = _Messages(sys.stderr)
+    out = sys.stdout
+    if out is None:
+        messages.say("standard output is closed")
+        return FAILURE
+    # Each batch's answers go out in one write, flushed at once, so a pipe
+    # sees each line as soon as it is answered. A character the output's
+    # encoding lacks becomes '?' rather than an error. JSON is escaped to
+    # ASCII where the output is not UTF-8.
+    out.reconfigure(line_buffering=False, errors="replace")
+    ascii_only = (out.encoding or "").lower().replace("-", "") != "utf8"
     try:
         if options.library:
             load(options.library)
-        all_answered = True
-        for address in _inputs(options.addresses, sys.stdin):
-            all_answered &= _answer(address, options.json, ascii_only, sys.stdout, sys.stderr)
+        else:
+            library()
     except OSError as error:
-        if isinstance(error, BrokenPipeError):
-            # The reader has gone (| head): stop quietly, and keep the
-            # interpreter's final flush from failing again.
-            os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
-            return 1
-        print(f"tarnwell: {error}", file=sys.stderr)
-        return USAGE_ERROR
+        messages.say(str(error))
+        return FAILURE
+    failures: List[str] = []
+    refused = 0
+    try:
+        for batch in _batches(options.addresses, sys.stdin, messages, failures):
+            text, bad = _answer(batch, options.json, ascii_only, messages)
+            refused += bad
+            try:
+                out.write(text)
+                out.flush()
+            except OSError as error:
+                return _output_lost(out, error, messages)
     except KeyboardInterrupt:
         return 130
-    return 0 if all_answered else 1
+    if failures:
+        return FAILURE
+    return BAD_ADDRESS if refused else 0

@@ -1,4 +1,6 @@
-"""Lookups, address tests and database reloads over the library's W forms."""
+"""Lookups, address tests and database reloads over the library's W forms,
+through ctypes. tarnwell._direct, where it was built, answers lookup and
+lookup_many in place of the forms here, alike in every answer and error."""
 from __future__ import annotations
 
 import ctypes
@@ -6,7 +8,7 @@ import enum
 import ipaddress
 import os
 import threading
-from typing import NamedTuple, Union
+from typing import Iterable, List, NamedTuple, Optional, Union
 
 from . import _native
 
@@ -49,7 +51,7 @@ _CAPACITY = _native.TEXT_CAPACITY
 class _Result(threading.local):
     """Each thread's own result buffers, reused for its every lookup: one
     block for both texts, `country` in the first half and `local` in the
-    second, so that one copy and one decoding read both."""
+    second, so that one copy reads both."""
 
     def __init__(self) -> None:
         units = (_native.Utf16Unit * (2 * _CAPACITY))()
@@ -71,11 +73,13 @@ def _call(function, address) -> Location:
     # back as this one.
     units[0] = units[_CAPACITY] = 0
     function(address, record)
-    # One decoding for both halves, the units behind each terminator
-    # included: that costs less than a second call to the codec. The engine
-    # ends each text inside its half.
-    texts = _native.decode_utf16(bytes(units), "surrogatepass")[0]
-    return _new_location(Location, (texts.partition("\0")[0], texts[_CAPACITY:].partition("\0")[0]))
+    # Each half decoded on its own: a surrogate pair in `country` becomes one
+    # character, so an offset into one decoding of both would miss `local`.
+    raw = bytes(units)
+    half = len(raw) // 2
+    country = _native.decode_utf16(raw[:half], "surrogatepass")[0]
+    local = _native.decode_utf16(raw[half:], "surrogatepass")[0]
+    return _new_location(Location, (country.partition("\0")[0], local.partition("\0")[0]))
 
 
 def _wide(text: object, what: str) -> bytes:
@@ -130,6 +134,27 @@ def lookup(address: Address) -> Location:
     raise TypeError(
         "address must be str, int, IPv4Address or IPv6Address, "
         f"not {type(address).__name__}")
+
+
+def lookup_many(addresses: Iterable[Address], *, errors: str = "raise") -> List[Optional[Location]]:
+    """The locations of many addresses, in their order.
+
+    Each address is any form lookup() takes. An address lookup() would refuse
+    raises its TypeError or ValueError with "item N: " (its index) in front
+    of the message; with errors="none" its place holds None instead.
+    """
+    if errors not in ("raise", "none"):
+        raise ValueError(f"errors must be 'raise' or 'none', not {errors!r}")
+    _native.library()
+    answers: List[Optional[Location]] = []
+    for index, address in enumerate(addresses):
+        try:
+            answers.append(lookup(address))
+        except (TypeError, ValueError) as error:
+            if errors == "raise":
+                raise type(error)(f"item {index}: {error}") from None
+            answers.append(None)
+    return answers
 
 
 def is_ipv4(text: str) -> bool:

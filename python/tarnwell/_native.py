@@ -1,4 +1,9 @@
-"""Finding the Tarnwell library and declaring the exports this package calls."""
+"""Finding the Tarnwell library and declaring the exports this package calls.
+
+Both ways of calling the library use the one found here: ctypes through the
+declarations below, and the compiled module tarnwell._direct (where it was
+built) through the addresses of the functions it calls, handed over whenever
+a library is loaded."""
 from __future__ import annotations
 
 import codecs
@@ -8,6 +13,12 @@ import os
 import sys
 import threading
 from typing import Optional
+
+try:
+    from . import _direct as direct
+except ImportError:
+    # Not built (Windows, or no compiler at install time): ctypes alone.
+    direct = None
 
 # Every location text buffer holds this many UTF-16 units, terminator included.
 TEXT_CAPACITY = 256
@@ -58,12 +69,24 @@ _lock = threading.Lock()
 _library: Optional[ctypes.CDLL] = None
 
 
+# The functions tarnwell._direct calls, in the order its bind() takes them.
+_DIRECT_CALLS = ("LookupAddressW", "LookupAddressIntV4W", "LookupAddressIntV6W", "IsIpv4W", "IsIpv6W")
+
+
 def _declare(library: ctypes.CDLL) -> ctypes.CDLL:
     for name, (restype, argtypes) in _SIGNATURES.items():
         function = getattr(library, name)
         function.restype = restype
         function.argtypes = argtypes
     return library
+
+
+def _use(library: ctypes.CDLL) -> None:
+    """Makes `library` the one both ways call; under _lock."""
+    global _library
+    if direct is not None:
+        direct.bind(*(ctypes.cast(getattr(library, name), ctypes.c_void_p).value for name in _DIRECT_CALLS))
+    _library = library
 
 
 def _open_default() -> ctypes.CDLL:
@@ -91,17 +114,15 @@ def load(path: Optional[os.PathLike | str] = None) -> None:
     the path chooses the data too. A later call switches to another library;
     one already loaded stays loaded, with its databases.
     """
-    global _library
     library = _declare(ctypes.CDLL(os.fspath(path)) if path is not None else _open_default())
     with _lock:
-        _library = library
+        _use(library)
 
 
 def library() -> ctypes.CDLL:
     """The loaded library, loaded the usual way on first use."""
-    global _library
     if _library is None:
         with _lock:
             if _library is None:
-                _library = _declare(_open_default())
+                _use(_declare(_open_default()))
     return _library

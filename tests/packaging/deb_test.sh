@@ -54,7 +54,8 @@ for entry in \
     "\./usr/share/doc/tarnwell/NOTICE\$" \
     "\./usr/lib/python3/dist-packages/tarnwell/__init__\.py\$" \
     "\./usr/lib/python3/dist-packages/tarnwell/__main__\.py\$" \
-    "\./usr/lib/python3/dist-packages/tarnwell/py\.typed\$"; do
+    "\./usr/lib/python3/dist-packages/tarnwell/py\.typed\$" \
+    "\./usr/lib/python3/dist-packages/tarnwell/_direct\.cpython-[0-9]+-$multiarch\.so\$"; do
   has "$contents" " $entry" "the package lacks $entry"
 done
 if grep -qE '__pycache__|\.pyc$|/out-qqwry\.txt$' <<<"$contents"; then
@@ -132,10 +133,12 @@ echo "== Python"
 python=$(env -u PYTHONPATH /usr/bin/python3 - <<'EOF'
 import tarnwell
 print(tarnwell.__file__)
-print(tarnwell.record_count(tarnwell.Database.QQWRY_DB), *tarnwell.lookup("255.255.255.254"))
+# The compiled module answers, with the library the package found.
+print(tarnwell.lookup is tarnwell._native.direct.lookup)
+print(tarnwell.record_count(tarnwell.Database.QQWRY_DB), *tarnwell.lookup_many(["255.255.255.254"])[0])
 EOF
 )
-[[ $python == "/usr/lib/python3/dist-packages/tarnwell/__init__.py"$'\n'"$db_ranges 纯真网络 2024年01月17日IP数据" ]] \
+[[ $python == "/usr/lib/python3/dist-packages/tarnwell/__init__.py"$'\n'"True"$'\n'"$db_ranges 纯真网络 2024年01月17日IP数据" ]] \
   || fail "python3 answers: $python"
 has "$(env -u PYTHONPATH /usr/bin/python3 -m tarnwell --json 8.8.8.8)" '"country": "美国' "python3 -m tarnwell does not answer"
 

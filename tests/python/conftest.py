@@ -65,3 +65,22 @@ def bare(bare_library):
     tarnwell.load(bare_library)
     tarnwell.reload()
     return bare_library
+
+
+def _ways():
+    """The two ways the package calls the library: the compiled module where
+    this build made it, and ctypes."""
+    import tarnwell._lookup
+    from tarnwell import _native
+    return {"direct": _native.direct, "ctypes": tarnwell._lookup}
+
+
+@pytest.fixture(params=["direct", "ctypes"])
+def way(request):
+    """lookup and lookup_many of one way; each test that takes it runs through both."""
+    module = _ways()[request.param]
+    if module is None:
+        if os.environ.get("TARNWELL_TEST_DIRECT") == "1":
+            pytest.fail("the build made tarnwell._direct, but the package does not import it")
+        pytest.skip("tarnwell._direct is not built")
+    return module

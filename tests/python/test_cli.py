@@ -105,3 +105,80 @@ def test_answers_agree_with_the_console_tool(built, shipped_library, tmp_path):
     assert len(blocks) == len(answers) == len(addresses)
     for block, answer in zip(blocks, answers):
         assert block == f" IP : {answer['address']}\n地址: {answer['country']} {answer['local']}"
+
+
+def run_shell(library, redirections, *arguments, stdin=""):
+    """The command under bash with standard streams closed or redirected."""
+    command = '"$0" -m tarnwell --library "$1" "${@:2}" ' + redirections
+    return subprocess.run(
+        ["bash", "-c", command, sys.executable, str(library), *arguments],
+        input=stdin.encode("utf-8"), capture_output=True, timeout=TIMEOUT,
+        env={**os.environ, "PYTHONIOENCODING": "utf-8"})
+
+
+EDITION_LINE = "255.255.255.254\t纯真网络\t2024年01月17日IP数据\n"
+
+
+@pytest.mark.parametrize("redirections, status, stdout, stderr", [
+    # Standard input closed: what the arguments ask is answered, `-` is reported.
+    ("<&-", 2, EDITION_LINE, "tarnwell: standard input is closed\n"),
+    # Nowhere to answer: said on standard error.
+    (">&-", 2, "", "tarnwell: standard output is closed\n"),
+    # Nowhere to report the bad line: every other line is still answered.
+    ("2>&-", 1, EDITION_LINE * 2, None),
+    ("2>/dev/full", 1, EDITION_LINE * 2, None),
+])
+def test_a_missing_standard_stream_is_no_crash(shipped_library, redirections, status, stdout, stderr):
+    result = run_shell(shipped_library, redirections, "-", "255.255.255.254",
+                       stdin="255.255.255.254\nbad\n")
+    assert result.returncode == status, result.stderr
+    assert result.stdout.decode("utf-8") == stdout
+    if stderr is not None:
+        assert result.stderr.decode("utf-8") == stderr
+
+
+def test_output_that_cannot_be_written_is_reported(shipped_library):
+    result = run_shell(shipped_library, ">/dev/full", "-", stdin="255.255.255.254\n" * 10)
+    assert result.returncode == 2
+    assert result.stderr.decode("utf-8") == "tarnwell: cannot write the answers: [Errno 28] No space left on device\n"
+
+
+def test_bad_lines_are_reported_by_number_and_the_rest_answered(shipped_library):
+    # More lines than one read takes, with bad ones on both sides of the
+    # reads' boundaries, and line ends of every kind.
+    good = "255.255.255.254"
+    lines = [good] * 20_000
+    bad = {3: "abc", 4: "", 5: "1." + "1" * 120, 6: "1.2.3.4\0", 4_400: "地址" * 5, 19_999: "::1::2::3"}
+    for number, text in bad.items():
+        lines[number - 1] = text
+    stdin = "\n".join(lines[:10]) + "\r\n" + "\r".join(lines[10:20]) + "\r" + "\n".join(lines[20:])
+    result = run(shipped_library, "-", stdin=stdin)
+    assert result.returncode == 1
+    assert result.stdout == EDITION_LINE * (len(lines) - len(bad))
+    assert result.stderr.splitlines() == [
+        "tarnwell: line 3: not an IP address: 'abc'",
+        "tarnwell: line 4: not an IP address: ''",
+        "tarnwell: line 5: address is longer than 99 characters",
+        "tarnwell: line 6: address contains a NUL character",
+        "tarnwell: line 4400: not an IP address: '地址地址地址地址地址'",
+        "tarnwell: line 19999: not an IP address: '::1::2::3'",
+    ]
+
+
+def test_standard_input_agrees_with_lookup_many(shipped_library):
+    # The batches of the command answer as the package does, address by address.
+    draw = random.Random(1729)
+    addresses = [".".join(str(draw.randrange(256)) for _ in range(4)) for _ in range(6_000)]
+    addresses += [f"2001:db8::{n:x}" for n in range(100)]
+    result = run(shipped_library, "--json", "-", stdin="\n".join(addresses) + "\n")
+    assert result.returncode == 0, result.stderr
+    check = subprocess.run(
+        [sys.executable, "-c", "import json, sys, tarnwell\n"
+         "tarnwell.load(sys.argv[1])\n"
+         "for a, (c, l) in zip(sys.argv[2:], tarnwell.lookup_many(sys.argv[2:])):\n"
+         "    print(json.dumps({'address': a, 'country': c, 'local': l}, ensure_ascii=False))\n",
+         str(shipped_library), *addresses],
+        capture_output=True, text=True, encoding="utf-8", timeout=TIMEOUT,
+        env={**os.environ, "PYTHONIOENCODING": "utf-8"})
+    assert check.returncode == 0, check.stderr
+    assert result.stdout == check.stdout

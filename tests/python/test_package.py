@@ -17,6 +17,15 @@ def test_the_version_is_the_projects(built):
     assert re.search(r'^version = "(.*)"$', package, re.M).group(1) == project_version
 
 
+def test_the_package_answers_through_the_compiled_module_where_built():
+    import tarnwell
+    from tarnwell import _native
+    if os.environ.get("TARNWELL_TEST_DIRECT") != "1":
+        pytest.skip("this build has no compiled module")
+    assert _native.direct is not None
+    assert (tarnwell.lookup, tarnwell.lookup_many) == (_native.direct.lookup, _native.direct.lookup_many)
+
+
 def test_pip_installs_it_without_the_network(built, shipped_library, tmp_path):
     # A copy of the sources: a build leaves its work folders beside them.
     sources = tmp_path / "python"
@@ -33,11 +42,15 @@ def test_pip_installs_it_without_the_network(built, shipped_library, tmp_path):
         capture_output=True, text=True, timeout=TIMEOUT, env=env, cwd=tmp_path)
     assert install.returncode == 0, install.stdout + install.stderr
     check = subprocess.run(
-        [str(python), "-c", "import tarnwell; print(tarnwell.__file__); print(*tarnwell.lookup('255.255.255.254'))"],
+        [str(python), "-c", "import tarnwell; print(tarnwell.__file__); print(tarnwell._native.direct.__file__); "
+         "print(tarnwell.lookup is tarnwell._native.direct.lookup); print(*tarnwell.lookup('255.255.255.254'))"],
         capture_output=True, text=True, encoding="utf-8", timeout=TIMEOUT, cwd=tmp_path,
         env={**env, "TARNWELL_LIBRARY": str(shipped_library), "PYTHONIOENCODING": "utf-8"})
     assert check.returncode == 0, check.stderr
-    location, answer = check.stdout.splitlines()
+    location, compiled, used, answer = check.stdout.splitlines()
     assert location.startswith(str(venv))
+    # The compiled module is built and installed with it, and is what answers.
+    assert compiled.startswith(str(venv)) and compiled.endswith(".so"), compiled
+    assert used == "True"
     assert answer == "纯真网络 2024年01月17日IP数据"
     assert (venv / "bin" / "tarnwell").exists()

@@ -8,7 +8,9 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 using namespace std::chrono_literals;
 using ostrel::Exchange;
@@ -146,7 +148,59 @@ TEST(ExchangeTest, AnswerPastTheCapIsCutAndItsRequestAborted)
     EXPECT_EQ(s.turns, 2);
     EXPECT_EQ(s.exchange.Result().text, std::u16string(ostrel::AnswerCap, u'1'));
     EXPECT_EQ(s.exchange.Result().failure, Failure::None);
+    EXPECT_TRUE(s.exchange.Result().pastCap);
     EXPECT_EQ(s.transportAborts, 1);
+}
+
+// The promised length counts bytes as they came, before decoding; a redirect's
+// answer starts the count again.
+TEST(ExchangeTest, AnswerShortOfItsLengthIsCutShort)
+{
+    struct Case {
+        const char *name;
+        std::optional<std::uint64_t> promised;
+        std::vector<std::string> chunks;
+        Failure failure;
+    };
+    const Case cases[] = {
+        {"all of it", 7, {"1.2.", "3.4"}, Failure::None},
+        {"one byte short", 8, {"1.2.", "3.4"}, Failure::CutShort},
+        {"nothing of it", 7, {}, Failure::CutShort},
+        // Three bytes, one character.
+        {"counted in bytes", 3, {"\xE4\xB8\xAD"}, Failure::None},
+        {"no length promised", std::nullopt, {"1.2."}, Failure::None},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedExchange s;
+        const auto request = s.exchange.Begin();
+        s.at(1, [&] {
+            s.exchange.ResponseStarted(request, 302, 40);
+            s.exchange.DataAvailable(request, std::string(40, 'r'));
+            s.exchange.ResponseStarted(request, 200, c.promised);
+            for (const std::string &chunk : c.chunks)
+                s.exchange.DataAvailable(request, chunk);
+        });
+        s.at(2, [&] { s.exchange.ResponseFinished(request); });
+        EXPECT_TRUE(s.exchange.GetData(30s));
+        EXPECT_EQ(s.exchange.Result().failure, c.failure);
+    }
+}
+
+TEST(ExchangeTest, AnswerBrokenOffIsCutShort)
+{
+    ScriptedExchange s;
+    const auto request = s.exchange.Begin();
+    s.at(1, [&] {
+        s.exchange.ResponseStarted(request, 200);
+        s.exchange.DataAvailable(request, "203.0.11");
+    });
+    s.at(2, [&] { s.exchange.Failed(request, Failure::CutShort); });
+    // A late end of the same request changes nothing.
+    s.at(3, [&] { s.exchange.ResponseFinished(request); });
+    EXPECT_TRUE(s.exchange.GetData(30s));
+    EXPECT_EQ(s.turns, 2);
+    EXPECT_EQ(s.exchange.Result().failure, Failure::CutShort);
 }
 
 TEST(ExchangeTest, NewRequestForgetsAHalfCharacterOfTheLastAnswer)

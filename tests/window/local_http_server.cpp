@@ -4,6 +4,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/socket.h>
+
 LocalHttpServer::LocalHttpServer(QList<AnswerScript> scripts) : scripts(std::move(scripts))
 {
     connect(&server, &QTcpServer::newConnection, this, &LocalHttpServer::onNewConnection);
@@ -15,10 +17,11 @@ QString LocalHttpServer::hostAndPort() const
     return QStringLiteral("127.0.0.1:%1").arg(port());
 }
 
-QByteArray LocalHttpServer::head(int status)
+QByteArray LocalHttpServer::head(int status, qint64 length)
 {
-    return "HTTP/1.1 " + QByteArray::number(status) +
-           " Status\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n";
+    const QByteArray promise = length < 0 ? QByteArray() : "Content-Length: " + QByteArray::number(length) + "\r\n";
+    return "HTTP/1.1 " + QByteArray::number(status) + " Status\r\nContent-Type: text/plain\r\n" + promise +
+           "Connection: close\r\n\r\n";
 }
 
 void LocalHttpServer::onNewConnection()
@@ -71,7 +74,14 @@ void LocalHttpServer::play(QTcpSocket *socket, int index, int part)
     if (part == script.parts.size()) {
         if (script.closeAtEnd) {
             socket->setProperty("serverClosed", true);
-            socket->disconnectFromHost();
+            if (script.resetAtEnd) {
+                // Closing with a zero linger time sends a reset, not a FIN.
+                const linger reset{1, 0};
+                setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                socket->abort();
+            } else {
+                socket->disconnectFromHost();
+            }
         }
         return;
     }

@@ -1,6 +1,6 @@
 // An HTTP server on 127.0.0.1 that the tests script: for each connection, the
-// parts of its answer with the pause before each, and whether it closes the
-// connection after the last part. It records every request it receives.
+// parts of its answer with the pause before each, and whether it closes or
+// resets the connection after the last part. It records every request it receives.
 #pragma once
 
 #include <QByteArray>
@@ -18,6 +18,8 @@ struct AnswerPart {
 struct AnswerScript {
     QList<AnswerPart> parts;
     bool closeAtEnd = true;
+    // The connection ends with a reset (RST) instead of a close.
+    bool resetAtEnd = false;
 };
 
 struct ReceivedRequest {
@@ -42,8 +44,9 @@ public:
 
     const QList<ReceivedRequest> &requests() const { return received; }
 
-    // Status line and headers of an answer whose end is the closing of the connection.
-    static QByteArray head(int status = 200);
+    // Status line and headers of an answer whose end is the closing of the
+    // connection, or that promises `length` bytes.
+    static QByteArray head(int status = 200, qint64 length = -1);
 
 private:
     void onNewConnection();

@@ -13,7 +13,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     if (argc != 3)
         return 2;
-    ostrel::fmIP window(QStringLiteral("ip.vellamo.example"));
+    ostrel::fmIP window(ostrel::SiteHost{ostrel::DefaultSiteHost, {}});
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;

@@ -38,6 +38,7 @@ private slots:
     void siteHost_data();
     void siteHost();
     void refusedFiles();
+    void settingNote();
     void publicAddressReport_data();
     void publicAddressReport();
 };
@@ -195,24 +196,51 @@ void TextTest::siteHost_data()
 {
     QTest::addColumn<QByteArray>("ini");
     QTest::addColumn<QString>("expected");
+    // The value kept as refused, shown in the window.
+    QTest::addColumn<QString>("refused");
 
     const QString defaultHost = toQString(ostrel::DefaultSiteHost);
-    QTest::newRow("no file") << QByteArray() << defaultHost;
-    QTest::newRow("host set") << QByteArray("[Site]\nHost=lookup.example.org\n") << "lookup.example.org";
-    QTest::newRow("host with port") << QByteArray("[Site]\nHost=127.0.0.1:8080\n") << "127.0.0.1:8080";
-    QTest::newRow("empty value") << QByteArray("[Site]\nHost=\n") << defaultHost;
-    QTest::newRow("other section") << QByteArray("[Other]\nHost=lookup.example.org\n") << defaultHost;
-    QTest::newRow("IPv6 with port") << QByteArray("[Site]\nHost=[::1]:8080\n") << "[::1]:8080";
+    QTest::newRow("no file") << QByteArray() << defaultHost << QStringLiteral("");
+    QTest::newRow("host set") << QByteArray("[Site]\nHost=lookup.example.org\n") << "lookup.example.org"
+                              << QStringLiteral("");
+    QTest::newRow("host with port") << QByteArray("[Site]\nHost=127.0.0.1:8080\n") << "127.0.0.1:8080"
+                                    << QStringLiteral("");
+    QTest::newRow("empty value") << QByteArray("[Site]\nHost=\n") << defaultHost << QStringLiteral("");
+    QTest::newRow("other section") << QByteArray("[Other]\nHost=lookup.example.org\n") << defaultHost
+                                   << QStringLiteral("");
+    QTest::newRow("IPv6 with port") << QByteArray("[Site]\nHost=[::1]:8080\n") << "[::1]:8080" << QStringLiteral("");
     // Anything that would change where the requests go falls back.
-    QTest::newRow("path") << QByteArray("[Site]\nHost=evil.example/x?\n") << defaultHost;
-    QTest::newRow("user info") << QByteArray("[Site]\nHost=a@evil.example\n") << defaultHost;
-    QTest::newRow("fragment") << QByteArray("[Site]\nHost=evil.example#\n") << defaultHost;
-    QTest::newRow("scheme") << QByteArray("[Site]\nHost=https://evil.example\n") << defaultHost;
-    QTest::newRow("blanks around") << QByteArray("[Site]\nHost=  lookup.example.org  \n") << "lookup.example.org";
-    QTest::newRow("port not a number") << QByteArray("[Site]\nHost=lookup.example.org:x\n") << defaultHost;
-    QTest::newRow("port too long") << QByteArray("[Site]\nHost=lookup.example.org:123456\n") << defaultHost;
-    QTest::newRow("IPv6 unbracketed junk") << QByteArray("[Site]\nHost=[::1]x\n") << defaultHost;
-    QTest::newRow("leading dot") << QByteArray("[Site]\nHost=.example.org\n") << defaultHost;
+    QTest::newRow("path") << QByteArray("[Site]\nHost=evil.example/x?\n") << defaultHost
+                          << QStringLiteral("evil.example/x?");
+    QTest::newRow("user info") << QByteArray("[Site]\nHost=a@evil.example\n") << defaultHost
+                               << QStringLiteral("a@evil.example");
+    QTest::newRow("fragment") << QByteArray("[Site]\nHost=evil.example#\n") << defaultHost
+                              << QStringLiteral("evil.example#");
+    QTest::newRow("scheme") << QByteArray("[Site]\nHost=https://evil.example\n") << defaultHost
+                            << QStringLiteral("https://evil.example");
+    QTest::newRow("blanks around") << QByteArray("[Site]\nHost=  lookup.example.org  \n") << "lookup.example.org"
+                                   << QStringLiteral("");
+    QTest::newRow("port not a number") << QByteArray("[Site]\nHost=lookup.example.org:x\n") << defaultHost
+                                       << QStringLiteral("lookup.example.org:x");
+    QTest::newRow("port too long") << QByteArray("[Site]\nHost=lookup.example.org:123456\n") << defaultHost
+                                   << QStringLiteral("lookup.example.org:123456");
+    QTest::newRow("IPv6 unbracketed junk")
+        << QByteArray("[Site]\nHost=[::1]x\n") << defaultHost << QStringLiteral("[::1]x");
+    QTest::newRow("port beyond 65535") << QByteArray("[Site]\nHost=lookup.example.org:99999\n") << defaultHost
+                                       << QStringLiteral("lookup.example.org:99999");
+    QTest::newRow("port 0") << QByteArray("[Site]\nHost=lookup.example.org:0\n") << defaultHost
+                            << QStringLiteral("lookup.example.org:0");
+    QTest::newRow("highest port") << QByteArray("[Site]\nHost=lookup.example.org:65535\n") << "lookup.example.org:65535"
+                                  << QString();
+    QTest::newRow("comma") << QByteArray("[Site]\nHost=a.example,b.example\n") << defaultHost
+                           << QStringLiteral("a.example,b.example");
+    QTest::newRow("brackets round no IPv6")
+        << QByteArray("[Site]\nHost=[1.2.3.4]\n") << defaultHost << QStringLiteral("[1.2.3.4]");
+    // Bytes that are no UTF-8 read as replacement characters, which no host has.
+    QTest::newRow("bad bytes") << QByteArray("[Site]\nHost=lookup\xFF\xFE.example\n") << defaultHost
+                               << QStringLiteral("lookup\uFFFD\uFFFD.example");
+    QTest::newRow("leading dot") << QByteArray("[Site]\nHost=.example.org\n") << defaultHost
+                                 << QStringLiteral(".example.org");
 }
 
 void TextTest::siteHost()
@@ -228,8 +256,11 @@ void TextTest::siteHost()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(ini);
     }
-    const QString host = ostrel::ReadSiteHost(path);
+    QFETCH(QString, refused);
+    const ostrel::SiteHost site = ostrel::ReadSiteHost(path);
+    const QString host = toQString(site.host);
     QCOMPARE(host, expected);
+    QCOMPARE(toQString(site.refused), refused);
     QCOMPARE(toQString(ostrel::PublicAddressUrl(toU16(host))), QStringLiteral("http://") + expected + "/getip");
     QCOMPARE(toQString(ostrel::SitePageUrl(toU16(host))), QStringLiteral("http://") + expected + "/ip/");
 }
@@ -247,6 +278,28 @@ void TextTest::refusedFiles()
              QStringLiteral("  纯真IPv4数据库记录数: 7\r\n        qqwry.dat 版本: v\r\n无法读取 QQWry.db: why\r\n"));
 }
 
+void TextTest::settingNote()
+{
+    const ostrel::SiteHost good = ostrel::SiteHostFromSetting(u"lookup.example.org");
+    QCOMPARE(toQString(ostrel::WithSettingNote(u"report\r\n", good)), QStringLiteral("report\r\n"));
+
+    // The note names the file, the setting, the value and the host used instead,
+    // on a line of its own whether or not the text ends its last line.
+    const QString note = QStringLiteral("Ostrel.ini 中 [Site] 的 Host 设置无效: %1, 已改用 ip.vellamo.example");
+    const ostrel::SiteHost path = ostrel::SiteHostFromSetting(u" evil.example/x ");
+    QCOMPARE(toQString(ostrel::WithSettingNote(u"report\r\n", path)),
+             QStringLiteral("report\r\n") + note.arg("evil.example/x"));
+    QCOMPARE(toQString(ostrel::WithSettingNote(u"无法连接到 x", path)),
+             QStringLiteral("无法连接到 x\r\n") + note.arg("evil.example/x"));
+    // A control character is shown as one, and a long value is cut.
+    const ostrel::SiteHost odd = ostrel::SiteHostFromSetting(
+        u"a\x01"
+        u"b" +
+        std::u16string(100, u'c'));
+    QCOMPARE(toQString(ostrel::WithSettingNote(u"", odd)),
+             note.arg(QStringLiteral("a\uFFFDb") + QString(61, QLatin1Char('c')) + QStringLiteral("…")));
+}
+
 void TextTest::publicAddressReport_data()
 {
     QTest::addColumn<ostrel::Failure>("failure");
@@ -254,28 +307,45 @@ void TextTest::publicAddressReport_data()
     QTest::addColumn<QString>("answer");
     QTest::addColumn<int>("limitMs");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("pastCap");
 
     const QString top = QStringLiteral("        本机当前IP\r\n---------------------------\r\n");
     const auto none = ostrel::Failure::None;
-    QTest::newRow("address") << none << 200 << "1.2.3.4" << 30000 << top + " IP ： 1.2.3.4\r\n地址:  <1.2.3.4>";
+    QTest::newRow("address") << none << 200 << "1.2.3.4" << 30000 << top + " IP ： 1.2.3.4\r\n地址:  <1.2.3.4>"
+                             << false;
     QTest::newRow("first line, trimmed") << none << 200 << " 1.2.3.4 \r\nmore" << 30000
-                                         << top + " IP ： 1.2.3.4\r\n地址:  <1.2.3.4>";
+                                         << top + " IP ： 1.2.3.4\r\n地址:  <1.2.3.4>" << false;
     QTest::newRow("IPv6") << none << 200 << "2001:db8::1\n"
-                          << 30000 << top + " IP ： 2001:db8::1\r\n地址:  <2001:db8::1>";
+                          << 30000 << top + " IP ： 2001:db8::1\r\n地址:  <2001:db8::1>" << false;
     QTest::newRow("could not connect") << ostrel::Failure::CouldNotConnect << 0 << "" << 30000
-                                       << top + "无法连接到 site.example:81";
-    QTest::newRow("silence") << ostrel::Failure::NoAnswer << 0 << "" << 30000 << top + "没有回答, 已等待 30 秒";
+                                       << top + "无法连接到 site.example:81" << false;
+    QTest::newRow("silence") << ostrel::Failure::NoAnswer << 0 << "" << 30000 << top + "没有回答, 已等待 30 秒"
+                             << false;
     QTest::newRow("silence, short limit")
-        << ostrel::Failure::NoAnswer << 200 << "1.2." << 500 << top + "没有回答, 已等待 500 毫秒";
-    QTest::newRow("cancelled") << ostrel::Failure::Cancelled << 0 << "" << 30000 << top + "查询已取消";
+        << ostrel::Failure::NoAnswer << 200 << "1.2." << 500 << top + "没有回答, 已等待 500 毫秒" << false;
+    QTest::newRow("cancelled") << ostrel::Failure::Cancelled << 0 << "" << 30000 << top + "查询已取消" << false;
     QTest::newRow("error status with an address in its body")
-        << none << 503 << "1.2.3.4" << 30000 << top + "服务器回答了错误状态 503";
-    QTest::newRow("empty body") << none << 200 << "" << 30000 << top + "回答是空的";
-    QTest::newRow("blank body") << none << 200 << " \r\n" << 30000 << top + "回答是空的";
+        << none << 503 << "1.2.3.4" << 30000 << top + "服务器回答了错误状态 503" << false;
+    QTest::newRow("empty body") << none << 200 << "" << 30000 << top + "回答是空的" << false;
+    QTest::newRow("blank body") << none << 200 << " \r\n" << 30000 << top + "回答是空的" << false;
     QTest::newRow("HTML page") << none << 200 << "<html><body>hello</body></html>" << 30000
-                               << top + "回答不是IP地址: <html><body>hello</body></html>";
+                               << top + "回答不是IP地址: <html><body>hello</body></html>" << false;
     QTest::newRow("long junk is cut") << none << 200 << QString(100, QLatin1Char('x')) << 30000
-                                      << top + "回答不是IP地址: " + QString(64, QLatin1Char('x')) + "…";
+                                      << top + "回答不是IP地址: " + QString(64, QLatin1Char('x')) + "…" << false;
+    // What the engine's loose reading would have located.
+    QTest::newRow("not found page") << none << 200 << "404 page not found." << 30000
+                                    << top + "回答不是IP地址: 404 page not found." << false;
+    QTest::newRow("number out of range") << none << 200 << "300.1.1.1\n"
+                                         << 30000 << top + "回答不是IP地址: 300.1.1.1" << false;
+    QTest::newRow("more lines are marked")
+        << none << 200 << "<p>\r\nBusy</p>" << 30000 << top + "回答不是IP地址: <p>…" << false;
+    QTest::newRow("cut short") << ostrel::Failure::CutShort << 200 << "203.0.11" << 30000 << top + "回答不完整"
+                               << false;
+    QTest::newRow("cut short, with an address")
+        << ostrel::Failure::CutShort << 200 << "1.2.3.4" << 30000 << top + "回答不完整" << false;
+    // An answer read only up to the cap is no address, whatever its first line.
+    QTest::newRow("past the cap") << none << 200 << "1.2.3.4\n5.6.7.8\n"
+                                  << 30000 << top + "回答不是IP地址: 1.2.3.4…" << true;
 }
 
 void TextTest::publicAddressReport()
@@ -285,16 +355,13 @@ void TextTest::publicAddressReport()
     QFETCH(QString, answer);
     QFETCH(int, limitMs);
     QFETCH(QString, shown);
+    QFETCH(bool, pastCap);
 
-    // A stand-in for the engine's test: digits, dots and colons only.
-    const auto isAddress = [](const std::u16string &text) {
-        return !text.empty() && text.find_first_not_of(u"0123456789abcdef.:") == std::u16string::npos;
-    };
     const auto getIp = [](const std::u16string &ip) { return u"<" + ip + u">"; };
-    const ostrel::Answer result{failure, status, toU16(answer)};
-    QCOMPARE(toQString(ostrel::PublicAddressReport(result, u"site.example:81", std::chrono::milliseconds(limitMs),
-                                                   isAddress, getIp)),
-             shown);
+    const ostrel::Answer result{failure, status, toU16(answer), pastCap};
+    QCOMPARE(
+        toQString(ostrel::PublicAddressReport(result, u"site.example:81", std::chrono::milliseconds(limitMs), getIp)),
+        shown);
 }
 
 QTEST_GUILESS_MAIN(TextTest)

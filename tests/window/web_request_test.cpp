@@ -12,6 +12,7 @@ using namespace std::chrono_literals;
 using ostrel::WebRequest;
 
 Q_DECLARE_METATYPE(AnswerScript)
+Q_DECLARE_METATYPE(ostrel::Failure)
 
 namespace {
 
@@ -36,6 +37,8 @@ class WebRequestTest : public QObject {
 private slots:
     void answers_data();
     void answers();
+    void endings_data();
+    void endings();
     void headers_data();
     void headers();
     void unreachableHostEndsWithNoAnswer();
@@ -88,6 +91,44 @@ void WebRequestTest::answers()
 
     QTRY_COMPARE(server.requests().size(), 1);
     QTRY_COMPARE(server.requests()[0].closedByClient, abortedByClient);
+}
+
+void WebRequestTest::endings_data()
+{
+    QTest::addColumn<AnswerScript>("script");
+    QTest::addColumn<ostrel::Failure>("failure");
+
+    const auto none = ostrel::Failure::None;
+    const auto cutShort = ostrel::Failure::CutShort;
+    const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+    // Each broken answer waits a little before its end, so that what was sent
+    // has been read when the reset comes.
+    QTest::newRow("all it promised") << answer({{0, LocalHttpServer::head(200, 12) + "203.0.113.9\n"}}) << none;
+    QTest::newRow("fewer bytes than promised, then closed")
+        << answer({{0, LocalHttpServer::head(200, 12) + "203.0.11"}, {100, ""}}) << cutShort;
+    QTest::newRow("fewer bytes than promised, then reset")
+        << AnswerScript{{{0, LocalHttpServer::head(200, 12) + "203.0.11"}, {100, ""}}, true, true} << cutShort;
+    QTest::newRow("chunks without their last, then reset")
+        << AnswerScript{{{0, chunked + "8\r\n203.0.11\r\n"}, {100, ""}}, true, true} << cutShort;
+    QTest::newRow("chunks to their last") << answer({{0, chunked + "b\r\n203.0.113.9\r\n0\r\n\r\n"}}) << none;
+}
+
+// An answer counts only when it ended as its head said it would.
+void WebRequestTest::endings()
+{
+    QFETCH(AnswerScript, script);
+    QFETCH(ostrel::Failure, failure);
+
+    LocalHttpServer server({script});
+    WebRequest request;
+    request.setWaitLimit(5s);
+    QElapsedTimer clock;
+    clock.start();
+    request.PostInfo(endpoint(server), QString());
+    QCOMPARE(request.result().failure, failure);
+    QCOMPARE(request.result().status, 200);
+    // Ended by the answer's end, not by the silence limit.
+    QVERIFY(clock.elapsed() < 5000);
 }
 
 void WebRequestTest::headers_data()

@@ -5,6 +5,8 @@
 #include "fm_ip.h"
 #include "link_label.h"
 #include "local_http_server.h"
+#include "qt_text.h"
+#include "site_settings.h"
 #include "window_databases.h"
 
 #include <QCoreApplication>
@@ -43,6 +45,11 @@ void writeDatabases(const QStringList &names)
     }
 }
 
+ostrel::SiteHost site(const QString &host)
+{
+    return {ostrel::toU16(host), {}};
+}
+
 const QString publicAddressTop = QStringLiteral("        本机当前IP\n---------------------------\n");
 
 QString publicAddressShown(const QString &ip, const QString &location)
@@ -64,6 +71,8 @@ private slots:
     void query_data();
     void query();
     void emptyInputAsksForAnAddress();
+    void refusedSettingIsNamed();
+    void publicAddress_data();
     void publicAddress();
     void publicAddressFailures_data();
     void publicAddressFailures();
@@ -113,14 +122,14 @@ void WindowTest::report()
     QFETCH(QString, expected);
 
     writeDatabases(files);
-    ostrel::fmIP window(QStringLiteral("127.0.0.1"));
+    ostrel::fmIP window(site(QStringLiteral("127.0.0.1")));
     QCOMPARE(window.controls().txOut->toPlainText(), expected);
 }
 
 void WindowTest::reportReloadsOnEveryPress()
 {
     writeDatabases({"QQWry.dat", "QQWry.db"});
-    ostrel::fmIP window(QStringLiteral("127.0.0.1"));
+    ostrel::fmIP window(site(QStringLiteral("127.0.0.1")));
     QVERIFY(window.controls().txOut->toPlainText().contains("qqwry.db 版本"));
 
     QVERIFY(QFile::remove(besideProgram("QQWry.db")));
@@ -161,7 +170,7 @@ void WindowTest::query()
     QFETCH(QString, expected);
 
     writeDatabases(files);
-    ostrel::fmIP window(QStringLiteral("127.0.0.1"));
+    ostrel::fmIP window(site(QStringLiteral("127.0.0.1")));
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     const ostrel::FmIpControls &c = window.controls();
@@ -180,8 +189,9 @@ void WindowTest::query()
 void WindowTest::emptyInputAsksForAnAddress()
 {
     writeDatabases({"QQWry.dat"});
-    ostrel::fmIP window(QStringLiteral("127.0.0.1"));
+    ostrel::fmIP window(site(QStringLiteral("127.0.0.1")));
     window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
     const QString report = window.controls().txOut->toPlainText();
 
     QString text, title;
@@ -203,18 +213,54 @@ void WindowTest::emptyInputAsksForAnAddress()
     QCOMPARE(icon, QMessageBox::Warning);
     QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(window.controls().txOut->toPlainText(), report);
+    // Typing goes on where the message asked for the address: the window's
+    // focus is there (the offscreen platform gives no window back its
+    // activation when a box closes).
+    QCOMPARE(window.focusWidget(), window.controls().txIP);
+}
+
+void WindowTest::refusedSettingIsNamed()
+{
+    writeDatabases({"QQWry.dat"});
+    ostrel::fmIP window(ostrel::SiteHostFromSetting(u"lookup.example.org:99999"));
+    const QString note =
+        QStringLiteral("Ostrel.ini 中 [Site] 的 Host 设置无效: lookup.example.org:99999, 已改用 ip.vellamo.example");
+    const QString report = QStringLiteral("  纯真IPv4数据库记录数: 2\n        qqwry.dat 版本: QQWry dat edition\n");
+    QCOMPARE(window.controls().txOut->toPlainText(), report + note);
+    QCOMPARE(window.windowTitle(), QStringLiteral("IP地址查询工具 (ip.vellamo.example)"));
+    window.controls().cmVersion->click();
+    QCOMPARE(window.controls().txOut->toPlainText(), report + note);
+}
+
+void WindowTest::publicAddress_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("location");
+
+    QTest::newRow("IPv4 with a mark") << QByteArray(
+                                             "\xEF\xBB\xBF"
+                                             "1.2.3.4")
+                                      << "1.2.3.4"
+                                      << "IANA 保留地址";
+    // A site reached over IPv6 answers with the IPv6 address, located through Sixlode.db.
+    QTest::newRow("IPv6") << QByteArray("2001:db8::1\r\n") << "2001:db8::1"
+                          << "文档 地址";
 }
 
 void WindowTest::publicAddress()
 {
-    writeDatabases({"QQWry.db"});
-    LocalHttpServer server({{{{0, LocalHttpServer::head() + "\xEF\xBB\xBF"
-                                                            "1.2.3.4"}}}});
-    ostrel::fmIP window(server.hostAndPort(), 5s);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, ip);
+    QFETCH(QString, location);
+
+    writeDatabases({"QQWry.db", "Sixlode.db"});
+    LocalHttpServer server({{{{0, LocalHttpServer::head() + body}}}});
+    ostrel::fmIP window(site(server.hostAndPort()), 5s);
     window.show();
     window.controls().cmLocalIP->click();
 
-    QCOMPARE(window.controls().txOut->toPlainText(), publicAddressShown("1.2.3.4", "IANA 保留地址"));
+    QCOMPARE(window.controls().txOut->toPlainText(), publicAddressShown(ip, location));
     QVERIFY(!QGuiApplication::overrideCursor());
     QCOMPARE(server.requests().size(), 1);
     QCOMPARE(server.requests()[0].path, QByteArray("/getip"));
@@ -231,6 +277,15 @@ void WindowTest::publicAddressFailures_data()
     QTest::newRow("HTML page") << AnswerScript{{{0, LocalHttpServer::head() + "<html>busy</html>"}}}
                                << QStringLiteral("回答不是IP地址: <html>busy</html>");
     QTest::newRow("silence") << AnswerScript{{}, false} << QStringLiteral("没有回答, 已等待 500 毫秒");
+    // What the engine's loose reading would have taken for 4.0.0.0.
+    QTest::newRow("not-found page") << AnswerScript{{{0, LocalHttpServer::head() + "404 page not found."}}}
+                                    << QStringLiteral("回答不是IP地址: 404 page not found.");
+    QTest::newRow("fewer bytes than promised")
+        << AnswerScript{{{0, LocalHttpServer::head(200, 12) + "203.0.11"}, {100, ""}}} << QStringLiteral("回答不完整");
+    QTest::newRow("reset in the middle") << AnswerScript{{{0, LocalHttpServer::head(200, 12) + "203.0.11"}, {100, ""}},
+                                                         true,
+                                                         true}
+                                         << QStringLiteral("回答不完整");
     QTest::newRow("one long line") << AnswerScript{{{0, LocalHttpServer::head() + QByteArray(300000, '1')}}}
                                    << QStringLiteral("回答不是IP地址: ") + QString(64, QLatin1Char('1')) + "…";
 }
@@ -242,7 +297,7 @@ void WindowTest::publicAddressFailures()
 
     writeDatabases({"QQWry.db"});
     LocalHttpServer server({script});
-    ostrel::fmIP window(server.hostAndPort(), 500ms);
+    ostrel::fmIP window(site(server.hostAndPort()), 500ms);
     window.show();
     window.controls().cmLocalIP->click();
     // No location line: a failure is not a located address.
@@ -259,7 +314,7 @@ void WindowTest::refusedConnectionSaysSo()
         closedPort = probe.serverPort();
     }
     const QString host = QStringLiteral("127.0.0.1:%1").arg(closedPort);
-    ostrel::fmIP window(host, 5s);
+    ostrel::fmIP window(site(host), 5s);
     window.show();
     window.controls().cmLocalIP->click();
     QCOMPARE(window.controls().txOut->toPlainText(), publicAddressTop + QStringLiteral("无法连接到 ") + host);
@@ -271,14 +326,14 @@ void WindowTest::damagedDatabaseIsNamed()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(200, 'x'));
     file.close();
-    ostrel::fmIP window(QStringLiteral("127.0.0.1"));
+    ostrel::fmIP window(site(QStringLiteral("127.0.0.1")));
     QCOMPARE(window.controls().txOut->toPlainText(),
              QStringLiteral("打开IP数据库错误!\n无法读取 QQWry.db: 不是IPDB格式的文件\n"));
 }
 
 void WindowTest::linkSaysWhereItLeads()
 {
-    ostrel::fmIP window(QStringLiteral("lookup.example.org:8080"));
+    ostrel::fmIP window(site(QStringLiteral("lookup.example.org:8080")));
     QCOMPARE(window.controls().lbCopyright->toolTip(), QStringLiteral("http://lookup.example.org:8080/ip/"));
     QVERIFY(window.controls().lbCopyright->font().underline());
 }
@@ -288,7 +343,7 @@ void WindowTest::closingWhileWaitingEndsTheWait()
     writeDatabases({"QQWry.db"});
     LocalHttpServer server({{{}, false}});
     constexpr auto limit = 20s;
-    ostrel::fmIP window(server.hostAndPort(), limit);
+    ostrel::fmIP window(site(server.hostAndPort()), limit);
     window.show();
 
     QTimer::singleShot(200, &window, [&] { window.close(); });
@@ -310,7 +365,7 @@ void WindowTest::secondQueryWhileWaiting()
     writeDatabases({"QQWry.db"});
     LocalHttpServer server({{{}, false}, {{{0, LocalHttpServer::head() + "5.6.7.8"}}}});
     constexpr auto limit = 20s;
-    ostrel::fmIP window(server.hostAndPort(), limit);
+    ostrel::fmIP window(site(server.hostAndPort()), limit);
     window.show();
 
     QTimer::singleShot(200, &window, [&] { window.controls().cmLocalIP->click(); });
@@ -328,7 +383,7 @@ void WindowTest::exitWhileWaitingEndsTheWait()
 {
     LocalHttpServer server({{{}, false}});
     constexpr auto limit = 20s;
-    ostrel::fmIP window(server.hostAndPort(), limit);
+    ostrel::fmIP window(site(server.hostAndPort()), limit);
     window.show();
 
     QTimer::singleShot(200, &window, [&] { window.controls().cmExit->click(); });

@@ -14,12 +14,14 @@ std::uint64_t Exchange::Begin()
     ++requestNumber;
     answer = {};
     decoder.reset();
+    promisedBytes.reset();
+    receivedBytes = 0;
     DataArrived = false;
     ResponseDone = false;
     return requestNumber;
 }
 
-void Exchange::ResponseStarted(std::uint64_t request, int status)
+void Exchange::ResponseStarted(std::uint64_t request, int status, std::optional<std::uint64_t> length)
 {
     if (!isCurrent(request))
         return;
@@ -27,6 +29,8 @@ void Exchange::ResponseStarted(std::uint64_t request, int status)
     answer.text.clear();
     answer.status = status;
     decoder.reset();
+    promisedBytes = length;
+    receivedBytes = 0;
 }
 
 void Exchange::DataAvailable(std::uint64_t request, std::string_view bytes)
@@ -34,9 +38,11 @@ void Exchange::DataAvailable(std::uint64_t request, std::string_view bytes)
     if (!isCurrent(request))
         return;
     answer.text += decoder.DecodeUtf8Chunk(bytes);
+    receivedBytes += bytes.size();
     DataArrived = true;
     if (answer.text.size() > AnswerCap) {
         answer.text.resize(AnswerCap);
+        answer.pastCap = true;
         ResponseDone = true;
         hooks.abortTransport();
     }
@@ -44,8 +50,11 @@ void Exchange::DataAvailable(std::uint64_t request, std::string_view bytes)
 
 void Exchange::ResponseFinished(std::uint64_t request)
 {
-    if (isCurrent(request))
-        ResponseDone = true;
+    if (!isCurrent(request))
+        return;
+    if (promisedBytes && receivedBytes < *promisedBytes)
+        answer.failure = Failure::CutShort;
+    ResponseDone = true;
 }
 
 void Exchange::Failed(std::uint64_t request, Failure failure)

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,9 @@ enum class Failure {
     NoAnswer,
     // Aborted by the program: a closing window, or the exit button.
     Cancelled,
+    // The answer began but did not end properly: fewer bytes than its length
+    // promised, or the transport broke off in the middle.
+    CutShort,
 };
 
 struct Answer {
@@ -34,6 +38,8 @@ struct Answer {
     // The status of the answer, 0 when none arrived.
     int status = 0;
     std::u16string text;
+    // The answer ran past AnswerCap: `text` holds its start only.
+    bool pastCap = false;
 };
 
 class Exchange {
@@ -56,10 +62,15 @@ public:
     // returned, and events of any other request are ignored.
     std::uint64_t Begin();
 
-    void ResponseStarted(std::uint64_t request, int status);
+    // `length` is the number of bytes the answer's head promised, when the
+    // transport hands over the body's bytes as they came (not decompressed).
+    void ResponseStarted(std::uint64_t request, int status, std::optional<std::uint64_t> length = std::nullopt);
     void DataAvailable(std::uint64_t request, std::string_view bytes);
+    // The transport saw the answer end; one that came short of its promised
+    // length ends cut short.
     void ResponseFinished(std::uint64_t request);
-    // The transport failed before an answer began.
+    // The transport failed: before an answer began (CouldNotConnect) or in
+    // the middle of one (CutShort).
     void Failed(std::uint64_t request, Failure failure);
 
     // Ends the current request and every wait for it, at the wait's next turn.
@@ -86,6 +97,8 @@ private:
     Hooks hooks;
     Answer answer;
     Utf8ChunkDecoder decoder;
+    std::optional<std::uint64_t> promisedBytes;
+    std::uint64_t receivedBytes = 0;
     bool DataArrived = false;
     bool ResponseDone = false;
     std::uint64_t requestNumber = 0;

@@ -44,7 +44,12 @@ inline constexpr const char16_t *Milliseconds = u" 毫秒";
 inline constexpr const char16_t *ServerStatus = u"服务器回答了错误状态 ";
 inline constexpr const char16_t *NotAnAddress = u"回答不是IP地址: ";
 inline constexpr const char16_t *EmptyAnswer = u"回答是空的";
+inline constexpr const char16_t *CutShort = u"回答不完整";
 inline constexpr const char16_t *QueryCancelled = u"查询已取消";
+
+// A Host in Ostrel.ini that is no host: the first, the value, the second, the host used.
+inline constexpr const char16_t *RefusedHost = u"Ostrel.ini 中 [Site] 的 Host 设置无效: ";
+inline constexpr const char16_t *UsingHost = u", 已改用 ";
 
 inline constexpr const char16_t *NoBrowser = u"无法打开浏览器, 请手动访问: ";
 

@@ -1,14 +1,21 @@
 #include "public_address.h"
 
 #include "fixed_texts.h"
+#include "literal_address.h"
 #include "query_text.h"
 #include "text_util.h"
 
 namespace ostrel {
 namespace {
 
-// Enough of an answer that is no address to recognise it by.
-constexpr std::size_t shownPart = 64;
+// Enough of an answer that is no address to recognise it by: its first line,
+// marked as cut when anything follows.
+std::u16string shownPart(const Answer &answer)
+{
+    const std::u16string_view whole = Trimmed(answer.text);
+    const std::u16string line = AnswerLine(whole);
+    return Shortened(line, line.size() < whole.size() || answer.pastCap);
+}
 
 }  // namespace
 
@@ -17,8 +24,15 @@ std::u16string AnswerLine(std::u16string_view text)
     return std::u16string(Trimmed(text.substr(0, text.find_first_of(u"\r\n"))));
 }
 
+std::optional<std::u16string> AddressInAnswer(std::u16string_view text)
+{
+    std::u16string line = AnswerLine(text);
+    if (!IsLiteralAddress(line))
+        return std::nullopt;
+    return line;
+}
+
 std::u16string PublicAddressReport(const Answer &answer, std::u16string_view host, std::chrono::milliseconds limit,
-                                   const std::function<bool(const std::u16string &)> &isAddress,
                                    const std::function<std::u16string(const std::u16string &)> &getIp)
 {
     switch (answer.failure) {
@@ -32,19 +46,20 @@ std::u16string PublicAddressReport(const Answer &answer, std::u16string_view hos
     }
     case Failure::Cancelled:
         return PublicAddressFailureText(text::QueryCancelled);
+    case Failure::CutShort:
+        return PublicAddressFailureText(text::CutShort);
     case Failure::None:
         break;
     }
     if (answer.status != 0 && (answer.status < 200 || answer.status > 299))
         return PublicAddressFailureText(text::ServerStatus + Decimal(answer.status));
-    const std::u16string line = AnswerLine(answer.text);
-    if (line.empty())
+    if (Trimmed(answer.text).empty())
         return PublicAddressFailureText(text::EmptyAnswer);
-    if (!isAddress(line)) {
-        const std::u16string part = line.size() > shownPart ? line.substr(0, shownPart) + u"…" : line;
-        return PublicAddressFailureText(text::NotAnAddress + part);
-    }
-    return PublicAddressText(line, getIp(line));
+    // An answer too long to read whole is no address, whatever its first line.
+    const std::optional<std::u16string> address = answer.pastCap ? std::nullopt : AddressInAnswer(answer.text);
+    if (!address)
+        return PublicAddressFailureText(text::NotAnAddress + shownPart(answer));
+    return PublicAddressText(*address, getIp(*address));
 }
 
 }  // namespace ostrel

@@ -14,10 +14,21 @@ inline constexpr const char16_t *DefaultSiteHost = u"ip.vellamo.example";
 
 inline constexpr const char16_t *SettingsFileName = u"Ostrel.ini";
 
+// The host the window uses, and the value of the setting when it was refused.
+struct SiteHost {
+    std::u16string host;
+    // Empty when the setting named a host or named none.
+    std::u16string refused;
+};
+
 // The host a setting `value` names: trimmed, it must be a host name or
-// address with an optional port; an empty value or one that is not a host
-// gives DefaultSiteHost.
-std::u16string SiteHostFromSetting(std::u16string_view value);
+// address with an optional port from 1 to 65535. An empty value gives
+// DefaultSiteHost; so does any other value, which is kept as refused.
+SiteHost SiteHostFromSetting(std::u16string_view value);
+
+// `text` followed, on a line of its own, by what was wrong with the setting
+// and which host is used instead; `text` alone when nothing was.
+std::u16string WithSettingNote(std::u16string_view text, const SiteHost &site);
 
 // The answer of GET http://host/getip is the caller's public address.
 std::u16string PublicAddressUrl(std::u16string_view host);

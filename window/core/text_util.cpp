@@ -13,6 +13,15 @@ std::u16string_view Trimmed(std::u16string_view text)
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
+std::u16string Shortened(std::u16string_view text, bool more)
+{
+    constexpr std::size_t shown = 64;
+    std::u16string part(text.substr(0, shown));
+    if (more || text.size() > shown)
+        part += u"…";
+    return part;
+}
+
 std::u16string Decimal(std::uint64_t value)
 {
     char16_t digits[20];

@@ -10,6 +10,10 @@ namespace ostrel {
 // `text` without blanks, tabs and line breaks at either end.
 std::u16string_view Trimmed(std::u16string_view text);
 
+// At most the first 64 characters of `text`, followed by "…" when some were
+// left off or `more` says that something follows it.
+std::u16string Shortened(std::u16string_view text, bool more = false);
+
 // The decimal text of `value`: a minus sign only when negative, no padding.
 std::u16string Decimal(std::int64_t value);
 std::u16string Decimal(std::uint64_t value);

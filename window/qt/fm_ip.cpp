@@ -22,8 +22,8 @@
 
 namespace ostrel {
 
-fmIP::fmIP(const QString &host, std::chrono::milliseconds waitLimit, QWidget *parent)
-    : QWidget(parent), c(LayOutFmIp(this, host)), host(host)
+fmIP::fmIP(const SiteHost &site, std::chrono::milliseconds waitLimit, QWidget *parent)
+    : QWidget(parent), c(LayOutFmIp(this, toQString(site.host))), site(site)
 {
     connect(c.cmSearch, &QPushButton::clicked, this, &fmIP::Query);
     connect(c.cmVersion, &QPushButton::clicked, this, &fmIP::VersionReport);
@@ -48,7 +48,7 @@ void fmIP::showOutput(const QString &text)
 
 void fmIP::VersionReport()
 {
-    showOutput(toQString(ReloadAndReport()));
+    showOutput(toQString(WithSettingNote(ReloadAndReport(), site)));
 }
 
 void fmIP::Query()
@@ -56,6 +56,8 @@ void fmIP::Query()
     const std::u16string input = toU16(c.txIP->text());
     if (input.empty()) {
         QMessageBox::warning(this, toQString(ApplicationTitle), toQString(text::EmptyInput));
+        // Back where the address the message asks for goes.
+        c.txIP->setFocus();
         return;
     }
     showOutput(toQString(IsAddressText(input) ? QueryText(input, GetIP(input)) : InvalidQueryText()));
@@ -70,15 +72,15 @@ void fmIP::LocalIpQuery()
     if (!http)
         return;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    http->PostInfo(QUrl(toQString(PublicAddressUrl(toU16(host)))), QString());
-    showOutput(toQString(PublicAddressReport(http->result(), toU16(host), http->limit(), IsAddressText, GetIP)));
+    http->PostInfo(QUrl(toQString(PublicAddressUrl(site.host))), QString());
+    showOutput(toQString(WithSettingNote(PublicAddressReport(http->result(), site.host, http->limit(), GetIP), site)));
     QGuiApplication::restoreOverrideCursor();
     Http.queryReturned();
 }
 
 void fmIP::OpenSitePage()
 {
-    const QString url = toQString(SitePageUrl(toU16(host)));
+    const QString url = toQString(SitePageUrl(site.host));
     if (!QDesktopServices::openUrl(QUrl(url)))
         QMessageBox::information(this, toQString(ApplicationTitle), toQString(text::NoBrowser) + url);
 }

@@ -4,6 +4,7 @@
 
 #include "fm_ip_layout.h"
 #include "held_request.h"
+#include "site_settings.h"
 
 #include <QWidget>
 
@@ -18,9 +19,9 @@ class fmIP : public QWidget {
     Q_OBJECT
 
 public:
-    // `host` is the maker's lookup site; `waitLimit` the silence after which
+    // `site` is the maker's lookup site; `waitLimit` the silence after which
     // the public-address query gives up.
-    explicit fmIP(const QString &host, std::chrono::milliseconds waitLimit = std::chrono::seconds(30),
+    explicit fmIP(const SiteHost &site, std::chrono::milliseconds waitLimit = std::chrono::seconds(30),
                   QWidget *parent = nullptr);
     ~fmIP() override;
 
@@ -39,7 +40,7 @@ private:
     void showOutput(const QString &text);
 
     FmIpControls c;
-    QString host;
+    SiteHost site;
     HeldRequest<WebRequest> Http;
 };
 

@@ -1,7 +1,6 @@
 #include "site_settings_qt.h"
 
 #include "qt_text.h"
-#include "site_settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,10 +8,15 @@
 
 namespace ostrel {
 
-QString ReadSiteHost(const QString &iniPath)
+SiteHost ReadSiteHost(const QString &iniPath)
 {
     const QSettings settings(iniPath, QSettings::IniFormat);
-    return toQString(SiteHostFromSetting(toU16(settings.value(QStringLiteral("Site/Host")).toString())));
+    const QVariant value = settings.value(QStringLiteral("Site/Host"));
+    // Qt reads a value with a comma as a list; it is refused as written, not
+    // taken for no value.
+    const QString text =
+        value.typeId() == QMetaType::QStringList ? value.toStringList().join(QLatin1Char(',')) : value.toString();
+    return SiteHostFromSetting(toU16(text));
 }
 
 QString SettingsFilePath()

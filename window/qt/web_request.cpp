@@ -8,6 +8,28 @@
 #include <QNetworkRequest>
 
 namespace ostrel {
+namespace {
+
+// The length the answer's head promised, in the bytes readyRead hands over:
+// unknown when Qt decompresses the body, which it does for any encoding.
+std::optional<std::uint64_t> promisedLength(const QNetworkReply &reply)
+{
+    const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
+    if (!length.isValid() || reply.hasRawHeader("Content-Encoding"))
+        return std::nullopt;
+    return length.toULongLong();
+}
+
+// Errors of the connection or of the protocol, as against an error status:
+// Qt numbers those of the network below 100 and calls a broken answer a
+// protocol failure.
+bool brokeOff(QNetworkReply::NetworkError error)
+{
+    return (error != QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError) ||
+           error == QNetworkReply::ProtocolFailure;
+}
+
+}  // namespace
 
 WebRequest::WebRequest(QObject *parent)
     : QObject(parent),
@@ -53,7 +75,7 @@ void WebRequest::open(QNetworkReply *newReply, std::uint64_t request)
     reply = newReply;
     connect(newReply, &QNetworkReply::metaDataChanged, this, [this, newReply, request] {
         const QVariant status = newReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        exchange.ResponseStarted(request, status.isValid() ? status.toInt() : 0);
+        exchange.ResponseStarted(request, status.isValid() ? status.toInt() : 0, promisedLength(*newReply));
     });
     connect(newReply, &QNetworkReply::readyRead, this, [this, newReply, request] {
         const QByteArray chunk = newReply->readAll();
@@ -61,10 +83,13 @@ void WebRequest::open(QNetworkReply *newReply, std::uint64_t request)
     });
     connect(newReply, &QNetworkReply::finished, this, [this, newReply, request] {
         // An answer with an error status still came from the server; only a
-        // request that got no answer at all failed to connect.
-        if (newReply->error() != QNetworkReply::NoError &&
-            !newReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        // request that got no answer at all failed to connect, and one whose
+        // connection failed after the answer began was cut short.
+        const bool answered = newReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+        if (!answered && newReply->error() != QNetworkReply::NoError)
             exchange.Failed(request, Failure::CouldNotConnect);
+        else if (answered && brokeOff(newReply->error()))
+            exchange.Failed(request, Failure::CutShort);
         else
             exchange.ResponseFinished(request);
     });

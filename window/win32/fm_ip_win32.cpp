@@ -103,7 +103,7 @@ HFONT createFormFont(int dpi, bool underline)
 
 }  // namespace
 
-FmIp::FmIp(const std::u16string &host, std::chrono::milliseconds waitLimit) : host(host), waitLimit(waitLimit)
+FmIp::FmIp(const SiteHost &site, std::chrono::milliseconds waitLimit) : site(site), waitLimit(waitLimit)
 {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     icon = LoadIconW(instance, MAKEINTRESOURCEW(iconResource));
@@ -136,7 +136,7 @@ FmIp::FmIp(const std::u16string &host, std::chrono::milliseconds waitLimit) : ho
     const int height = frame.bottom - frame.top;
     RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    const std::u16string caption = std::u16string(text::Caption) + u" (" + host + u")";
+    const std::u16string caption = std::u16string(text::Caption) + u" (" + site.host + u")";
     form = CreateWindowExW(
         WS_EX_CONTROLPARENT, formClass, wide(caption), style, work.left + (work.right - work.left - width) / 2,
         work.top + (work.bottom - work.top - height) / 2, width, height, nullptr, nullptr, instance, this);
@@ -175,7 +175,7 @@ void FmIp::createControls()
         const ControlClass kind = controlClass(place);
         std::u16string text = place.text;
         if (place.kind == ControlKind::LinkLabel)
-            text += u" " + host;
+            text += u" " + site.host;
         const HWND child = CreateWindowExW(
             kind.exStyle, kind.className, wide(text), WS_CHILD | WS_VISIBLE | kind.style, pixels(place.left, dpi),
             pixels(place.top, dpi), pixels(place.width, dpi), pixels(place.height, dpi), form,
@@ -190,7 +190,7 @@ void FmIp::createControls()
     // The link line says where it leads.
     const HWND tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
                                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, form, nullptr, instance, nullptr);
-    std::u16string url = SitePageUrl(host);
+    std::u16string url = SitePageUrl(site.host);
     TOOLINFOW tool{};
     tool.cbSize = sizeof tool;
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
@@ -275,6 +275,21 @@ LRESULT FmIp::handle(UINT message, WPARAM wParam, LPARAM lParam)
             return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
         }
         break;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE)
+            saveFocus();
+        else if (!HIWORD(wParam))
+            restoreFocus();
+        return 0;
+    case WM_SETFOCUS:
+        // Given to the window itself, as after a restore: on to its control.
+        restoreFocus();
+        return 0;
+    case WM_SYSCOMMAND:
+        // Minimizing takes the focus before the window is told it is inactive.
+        if ((wParam & 0xFFF0) == SC_MINIMIZE)
+            saveFocus();
+        break;
     case WM_CLOSE:
         DestroyWindow(form);
         return 0;
@@ -289,6 +304,18 @@ LRESULT FmIp::handle(UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(form, message, wParam, lParam);
 }
 
+void FmIp::saveFocus()
+{
+    const HWND focused = GetFocus();
+    if (focused && IsChild(form, focused))
+        savedFocus = focused;
+}
+
+void FmIp::restoreFocus()
+{
+    SetFocus(savedFocus && IsWindow(savedFocus) ? savedFocus : control(ID_txIP));
+}
+
 void FmIp::showOutput(const std::u16string &text)
 {
     SetWindowTextW(control(ID_txOut), wide(text));
@@ -297,7 +324,7 @@ void FmIp::showOutput(const std::u16string &text)
 void FmIp::VersionReport()
 {
     showOutput(u"");
-    showOutput(ReloadAndReport());
+    showOutput(WithSettingNote(ReloadAndReport(), site));
 }
 
 void FmIp::Query()
@@ -307,6 +334,8 @@ void FmIp::Query()
     if (input.empty()) {
         MessageBoxW(form, wide(text::EmptyInput), reinterpret_cast<const wchar_t *>(ApplicationTitle),
                     MB_OK | MB_ICONEXCLAMATION);
+        // Back where the address the message asks for goes.
+        SetFocus(txIP);
         return;
     }
     showOutput(IsAddressText(input) ? QueryText(input, GetIP(input)) : InvalidQueryText());
@@ -322,8 +351,8 @@ void FmIp::LocalIpQuery()
         return;
     ++busy;
     SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT)));
-    http->PostInfo(PublicAddressUrl(host), u"");
-    showOutput(PublicAddressReport(http->result(), host, http->limit(), IsAddressText, GetIP));
+    http->PostInfo(PublicAddressUrl(site.host), u"");
+    showOutput(WithSettingNote(PublicAddressReport(http->result(), site.host, http->limit(), GetIP), site));
     if (--busy == 0)
         SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)));
     Http.queryReturned();
@@ -331,7 +360,7 @@ void FmIp::LocalIpQuery()
 
 void FmIp::OpenSitePage()
 {
-    const std::u16string url = SitePageUrl(host);
+    const std::u16string url = SitePageUrl(site.host);
     // The shell's result: above 32 when a program took the address.
     const auto result =
         reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, nullptr, wide(url), nullptr, nullptr, SW_SHOWNORMAL));
@@ -349,12 +378,12 @@ void FmIp::Exit()
     PostQuitMessage(0);
 }
 
-std::u16string ReadSiteHost()
+SiteHost ReadSiteHost()
 {
     wchar_t path[MAX_PATH + 16];
     const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
     if (length == 0 || length >= MAX_PATH)
-        return DefaultSiteHost;
+        return SiteHostFromSetting(u"");
     std::wstring ini(path, length);
     ini.erase(ini.find_last_of(L"\\/") + 1);
     ini += reinterpret_cast<const wchar_t *>(SettingsFileName);

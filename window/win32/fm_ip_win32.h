@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "held_request.h"
+#include "site_settings.h"
 
 #include <array>
 #include <chrono>
@@ -33,10 +34,10 @@ enum ControlId : int {
 
 class FmIp {
 public:
-    // `host` is the maker's lookup site; `waitLimit` the silence after which
+    // `site` is the maker's lookup site; `waitLimit` the silence after which
     // the public-address query gives up. The window is created, loaded
     // (first report, request object) and shown.
-    FmIp(const std::u16string &host, std::chrono::milliseconds waitLimit = std::chrono::seconds(30));
+    FmIp(const SiteHost &site, std::chrono::milliseconds waitLimit = std::chrono::seconds(30));
     ~FmIp();
     FmIp(const FmIp &) = delete;
     FmIp &operator=(const FmIp &) = delete;
@@ -59,9 +60,11 @@ private:
     void OpenSitePage();
     void Exit();
     void showOutput(const std::u16string &text);
+    void saveFocus();
+    void restoreFocus();
     HWND control(int id) const { return GetDlgItem(form, id); }
 
-    std::u16string host;
+    SiteHost site;
     std::chrono::milliseconds waitLimit;
     HWND form = nullptr;
     HFONT font = nullptr;
@@ -70,10 +73,13 @@ private:
     HICON icon = nullptr;
     // Queries waiting on the stack; the pointer is busy while any is.
     int busy = 0;
+    // The control that had the focus when the window last lost it, as a
+    // dialog keeps it: a window gets the focus back for itself, not for it.
+    HWND savedFocus = nullptr;
     HeldRequest<WinHttpRequest> Http;
 };
 
 // The site host from Ostrel.ini beside the executable.
-std::u16string ReadSiteHost();
+SiteHost ReadSiteHost();
 
 }  // namespace ostrel

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace ostrel {
 namespace {
@@ -12,7 +13,8 @@ namespace {
 constexpr UINT WM_HTTP_EVENT = WM_APP + 1;
 constexpr wchar_t eventWindowClass[] = L"OstrelHttpEvents";
 
-enum class EventKind { Started, Data, Finished, Failed };
+// Failed: no answer came; Broken: the answer broke off in the middle.
+enum class EventKind { Started, Data, Finished, Failed, Broken };
 
 // One event on its way from WinHTTP's thread to the window's.
 struct HttpEvent {
@@ -20,6 +22,8 @@ struct HttpEvent {
     EventKind kind;
     int status = 0;
     std::string bytes;
+    // The body's length the head promised, when it named one.
+    std::optional<std::uint64_t> length;
 };
 
 // What the callback needs, owned by the request handle: freed when WinHTTP
@@ -36,9 +40,10 @@ const wchar_t *wide(const std::u16string &text)
     return reinterpret_cast<const wchar_t *>(text.c_str());
 }
 
-void post(const RequestContext &context, EventKind kind, int status = 0, std::string bytes = {})
+void post(const RequestContext &context, EventKind kind, int status = 0, std::string bytes = {},
+          std::optional<std::uint64_t> length = std::nullopt)
 {
-    auto *copy = new HttpEvent{context.request, kind, status, std::move(bytes)};
+    auto *copy = new HttpEvent{context.request, kind, status, std::move(bytes), length};
     // A window already gone takes no messages; the event dies here instead.
     if (!PostMessageW(context.eventWindow, WM_HTTP_EVENT, 0, reinterpret_cast<LPARAM>(copy)))
         delete copy;
@@ -59,10 +64,18 @@ void CALLBACK statusCallback(HINTERNET handle, DWORD_PTR contextValue, DWORD sta
         DWORD size = sizeof code;
         WinHttpQueryHeaders(handle, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
                             &code, &size, WINHTTP_NO_HEADER_INDEX);
+        // WinHTTP hands over the body's bytes as they came, so they count
+        // against the promised length even when the site compressed them.
+        DWORD promised = 0;
+        size = sizeof promised;
+        std::optional<std::uint64_t> length;
+        if (WinHttpQueryHeaders(handle, WINHTTP_QUERY_CONTENT_LENGTH | WINHTTP_QUERY_FLAG_NUMBER,
+                                WINHTTP_HEADER_NAME_BY_INDEX, &promised, &size, WINHTTP_NO_HEADER_INDEX))
+            length = promised;
         context->started = true;
-        post(*context, EventKind::Started, static_cast<int>(code));
+        post(*context, EventKind::Started, static_cast<int>(code), {}, length);
         if (!WinHttpQueryDataAvailable(handle, nullptr))
-            post(*context, EventKind::Finished);
+            post(*context, EventKind::Broken);
         break;
     }
     case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE: {
@@ -73,7 +86,7 @@ void CALLBACK statusCallback(HINTERNET handle, DWORD_PTR contextValue, DWORD sta
         }
         const DWORD wanted = available < sizeof context->buffer ? available : DWORD(sizeof context->buffer);
         if (!WinHttpReadData(handle, context->buffer, wanted, nullptr))
-            post(*context, EventKind::Finished);
+            post(*context, EventKind::Broken);
         break;
     }
     case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
@@ -83,12 +96,12 @@ void CALLBACK statusCallback(HINTERNET handle, DWORD_PTR contextValue, DWORD sta
         }
         post(*context, EventKind::Data, 0, std::string(static_cast<const char *>(info), infoLength));
         if (!WinHttpQueryDataAvailable(handle, nullptr))
-            post(*context, EventKind::Finished);
+            post(*context, EventKind::Broken);
         break;
     case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
         // Before the answer began the site could not be reached; after, the
-        // answer broke off and ends with what arrived.
-        post(*context, context->started ? EventKind::Finished : EventKind::Failed);
+        // answer broke off.
+        post(*context, context->started ? EventKind::Broken : EventKind::Failed);
         break;
     case WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING:
         delete context;
@@ -149,9 +162,18 @@ WinHttpRequest::~WinHttpRequest()
     if (session)
         WinHttpCloseHandle(session);
     // Events still queued carry copies that only this window's procedure frees.
+    // PeekMessageW hands over a pending quit message whatever the filter; it
+    // goes back, or the program would wait in its loop for ever, its window gone.
     MSG message;
-    while (PeekMessageW(&message, eventWindow, WM_HTTP_EVENT, WM_HTTP_EVENT, PM_REMOVE))
-        delete reinterpret_cast<HttpEvent *>(message.lParam);
+    std::optional<int> quit;
+    while (PeekMessageW(&message, eventWindow, WM_HTTP_EVENT, WM_HTTP_EVENT, PM_REMOVE)) {
+        if (message.message == WM_QUIT)
+            quit = static_cast<int>(message.wParam);
+        else
+            delete reinterpret_cast<HttpEvent *>(message.lParam);
+    }
+    if (quit)
+        PostQuitMessage(*quit);
     DestroyWindow(eventWindow);
 }
 
@@ -242,7 +264,7 @@ LRESULT CALLBACK WinHttpRequest::eventWindowProc(HWND window, UINT message, WPAR
     Exchange &exchange = self->exchange;
     switch (event->kind) {
     case EventKind::Started:
-        exchange.ResponseStarted(event->request, event->status);
+        exchange.ResponseStarted(event->request, event->status, event->length);
         break;
     case EventKind::Data:
         exchange.DataAvailable(event->request, event->bytes);
@@ -252,6 +274,9 @@ LRESULT CALLBACK WinHttpRequest::eventWindowProc(HWND window, UINT message, WPAR
         break;
     case EventKind::Failed:
         exchange.Failed(event->request, Failure::CouldNotConnect);
+        break;
+    case EventKind::Broken:
+        exchange.Failed(event->request, Failure::CutShort);
         break;
     }
     return 0;

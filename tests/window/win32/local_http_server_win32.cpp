@@ -79,9 +79,11 @@ std::vector<ReceivedRequest> LocalHttpServer::requests() const
     return received;
 }
 
-std::string LocalHttpServer::head(int status)
+std::string LocalHttpServer::head(int status, long long length)
 {
-    return "HTTP/1.1 " + std::to_string(status) + " Status\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n";
+    const std::string promise = length < 0 ? "" : "Content-Length: " + std::to_string(length) + "\r\n";
+    return "HTTP/1.1 " + std::to_string(status) + " Status\r\nContent-Type: text/plain\r\n" + promise +
+           "Connection: close\r\n\r\n";
 }
 
 std::uint16_t LocalHttpServer::closedPort()
@@ -159,7 +161,11 @@ void LocalHttpServer::serve(std::uintptr_t handle)
             break;
         }
     }
-    if (!clientClosed && script.closeAtEnd) {
+    if (!clientClosed && script.closeAtEnd && script.resetAtEnd) {
+        // Closing with a zero linger time sends a reset, not a FIN.
+        const linger reset{1, 0};
+        setsockopt(connection, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char *>(&reset), sizeof reset);
+    } else if (!clientClosed && script.closeAtEnd) {
         shutdown(connection, SD_SEND);
     } else {
         // Held open until the client goes away or the server ends.

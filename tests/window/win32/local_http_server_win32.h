@@ -1,6 +1,7 @@
 // An HTTP server on 127.0.0.1 in a thread of the test, on Winsock, that the
 // tests script: for each connection, the parts of its answer with the pause
-// before each, and whether it closes the connection after the last part. It
+// before each, and whether it closes or resets the connection after the last
+// part. It
 // records every request it receives. Every loop is bounded by the server's
 // end.
 #pragma once
@@ -21,6 +22,8 @@ struct AnswerPart {
 struct AnswerScript {
     std::vector<AnswerPart> parts;
     bool closeAtEnd = true;
+    // The connection ends with a reset (RST) instead of a close.
+    bool resetAtEnd = false;
 };
 
 struct ReceivedRequest {
@@ -41,8 +44,9 @@ public:
     std::u16string hostAndPort() const;
     std::vector<ReceivedRequest> requests() const;
 
-    // Status line and headers of an answer whose end is the closing of the connection.
-    static std::string head(int status = 200);
+    // Status line and headers of an answer whose end is the closing of the
+    // connection, or that promises `length` bytes.
+    static std::string head(int status = 200, long long length = -1);
 
     // A port on 127.0.0.1 where nothing listens.
     static std::uint16_t closedPort();

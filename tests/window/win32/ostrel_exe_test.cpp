@@ -2,7 +2,8 @@
 // shipped QQWry.dat and an Ostrel.ini that names a server thread of this test
 // on 127.0.0.1, started as a program, and driven from this process through
 // its window's messages: the report of the real database, a lookup of
-// 8.8.8.8, the public-address query, and closing.
+// 8.8.8.8, the public-address query, closing the window while a query waits
+// on a site that never answers, and a Host setting the program refuses.
 // Usage: ostrel_exe_test Ostrel.exe qqwry.dat
 #include "control_text.h"
 #include "fm_ip_win32.h"
@@ -51,6 +52,48 @@ bool contains(const std::string &text, const std::string &part)
     return text.find(part) != std::string::npos;
 }
 
+// Ostrel.exe of `folder`, started, with its window once it is open.
+struct Started {
+    PROCESS_INFORMATION process{};
+    HWND form = nullptr;
+};
+
+Started start(const std::filesystem::path &folder)
+{
+    Started started;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    std::wstring commandLine = L"\"" + (folder / "Ostrel.exe").wstring() + L"\"";
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.wstring().c_str(),
+                        &startup, &started.process)) {
+        check(false, "Ostrel.exe starts");
+        return started;
+    }
+    // The window is shown after its load step, which writes the report.
+    for (int i = 0; i < 500 && !(started.form && IsWindowVisible(started.form)); ++i) {
+        Sleep(20);
+        started.form = formOfProcess(started.process.dwProcessId);
+    }
+    check(started.form != nullptr, "Ostrel.exe opens its window");
+    return started;
+}
+
+// Closes the window and tells whether the program ended within `boundMs`
+// with status 0; one that did not is ended here.
+bool closeEndsTheProgram(Started &started, DWORD boundMs)
+{
+    if (started.form)
+        PostMessageW(started.form, WM_CLOSE, 0, 0);
+    const bool ended = WaitForSingleObject(started.process.hProcess, boundMs) == WAIT_OBJECT_0;
+    DWORD status = 1;
+    GetExitCodeProcess(started.process.hProcess, &status);
+    if (!ended)
+        TerminateProcess(started.process.hProcess, 1);
+    CloseHandle(started.process.hThread);
+    CloseHandle(started.process.hProcess);
+    return ended && status == 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -63,25 +106,12 @@ int main(int argc, char **argv)
     std::filesystem::copy_file(argv[1], folder / "Ostrel.exe");
     std::filesystem::copy_file(argv[2], folder / "QQWry.dat");
 
-    LocalHttpServer server({{{{0, LocalHttpServer::head() + "8.8.8.8\r\n"}}}});
+    // The first query is answered; the second never is.
+    LocalHttpServer server({{{{0, LocalHttpServer::head() + "8.8.8.8\r\n"}}}, {{}, false}});
     std::ofstream(folder / "Ostrel.ini") << "[Site]\r\nHost = 127.0.0.1:" << server.port() << "\r\n";
 
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    std::wstring commandLine = L"\"" + (folder / "Ostrel.exe").wstring() + L"\"";
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.wstring().c_str(),
-                        &startup, &process)) {
-        check(false, "Ostrel.exe starts");
-        return 1;
-    }
-    HWND form = nullptr;
-    for (int i = 0; i < 500 && !form; ++i) {
-        Sleep(20);
-        form = formOfProcess(process.dwProcessId);
-    }
-    check(form != nullptr, "Ostrel.exe opens its window");
-    if (form) {
+    Started program = start(folder);
+    if (const HWND form = program.form) {
         const std::string caption = textOf(form);
         check(caption == "IP地址查询工具 (127.0.0.1:" + std::to_string(server.port()) + ")",
               "the caption names the host of Ostrel.ini", caption);
@@ -104,16 +134,24 @@ int main(int argc, char **argv)
                   "地址:  美国加利福尼亚州圣克拉拉县山景市 谷歌公司DNS服务器",
               "the public address comes from the site of Ostrel.ini, located", publicAddress);
 
-        PostMessageW(form, WM_CLOSE, 0, 0);
+        // Posted: the click's handler waits for the answer, up to 30 s.
+        PostMessageW(GetDlgItem(form, ostrel::ID_cmLocalIP), BM_CLICK, 0, 0);
+        for (int i = 0; i < 250 && server.requests().size() < 2; ++i)
+            Sleep(20);
+        check(server.requests().size() == 2, "the second query waits on the site");
     }
-    const bool ended = WaitForSingleObject(process.hProcess, 10000) == WAIT_OBJECT_0;
-    DWORD status = 1;
-    GetExitCodeProcess(process.hProcess, &status);
-    check(ended && status == 0, "closing the window ends the program with status 0");
-    if (!ended)
-        TerminateProcess(process.hProcess, 1);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    // Well inside the program's 30 s limit: the close itself must end it.
+    check(closeEndsTheProgram(program, 10000), "closing the window during a wait ends the program with status 0");
+
+    std::ofstream(folder / "Ostrel.ini") << "[Site]\r\nHost=127.0.0.1:99999\r\n";
+    Started refused = start(folder);
+    if (refused.form) {
+        const std::string report = textOf(GetDlgItem(refused.form, ostrel::ID_txOut));
+        check(contains(report, "\r\nOstrel.ini 中 [Site] 的 Host 设置无效: 127.0.0.1:99999, 已改用 ip.vellamo.example"),
+              "a refused Host is named in the report", report);
+        check(textOf(refused.form) == "IP地址查询工具 (ip.vellamo.example)", "the caption names the host used");
+    }
+    check(closeEndsTheProgram(refused, 10000), "closing the window ends the program with status 0");
     std::filesystem::remove_all(folder);
     return failures ? 1 : 0;
 }

@@ -63,7 +63,7 @@ int main(int argc, char **argv)
         return 2;
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
-    ostrel::FmIp window(ostrel::DefaultSiteHost);
+    ostrel::FmIp window(ostrel::SiteHost{ostrel::DefaultSiteHost, {}});
     const std::string address = argv[1];
     const std::wstring wide(address.begin(), address.end());
     SendMessageW(GetDlgItem(window.window(), ostrel::ID_txIP), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));

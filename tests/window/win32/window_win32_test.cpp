@@ -106,7 +106,7 @@ protected:
 
     void open(const std::u16string &host, std::chrono::milliseconds limit = 30s)
     {
-        window = std::make_unique<FmIp>(host, limit);
+        window = std::make_unique<FmIp>(ostrel::SiteHost{host, {}}, limit);
     }
 
     HWND control(int id) const { return GetDlgItem(window->window(), id); }
@@ -372,6 +372,42 @@ TEST_F(WindowWin32Test, EmptyInputAsksForAnAddress)
     EXPECT_EQ(seen.icon, LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_EXCLAMATION)));
     EXPECT_EQ(seen.buttons, std::vector<int>{IDOK});
     EXPECT_EQ(txOut(), report);
+    // Typing goes on where the message asked for the address.
+    EXPECT_EQ(GetFocus(), control(ostrel::ID_txIP));
+}
+
+// As a dialog does: the control that had the focus has it again when the
+// window comes back, not the window itself, where typed keys go nowhere.
+TEST_F(WindowWin32Test, FocusComesBackAfterMinimizeAndRestore)
+{
+    open(u"127.0.0.1");
+    const HWND form = window->window();
+    for (const int id : {ostrel::ID_txIP, ostrel::ID_cmVersion}) {
+        SetFocus(control(id));
+        SendMessageW(form, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        FmIp::ProcessPendingMessages();
+        EXPECT_TRUE(IsIconic(form));
+        SendMessageW(form, WM_SYSCOMMAND, SC_RESTORE, 0);
+        FmIp::ProcessPendingMessages();
+        EXPECT_FALSE(IsIconic(form));
+        EXPECT_EQ(GetFocus(), control(id)) << id;
+    }
+    // Given to the window itself, the focus goes on to its control.
+    SetFocus(form);
+    EXPECT_EQ(GetFocus(), control(ostrel::ID_cmVersion));
+}
+
+TEST_F(WindowWin32Test, RefusedSettingIsNamed)
+{
+    writeDatabases({"QQWry.dat"});
+    window = std::make_unique<FmIp>(ostrel::SiteHostFromSetting(u"lookup.example.org:99999"));
+    const std::string note =
+        "Ostrel.ini 中 [Site] 的 Host 设置无效: lookup.example.org:99999, 已改用 ip.vellamo.example";
+    const std::string report = "  纯真IPv4数据库记录数: 2\r\n        qqwry.dat 版本: QQWry dat edition\r\n";
+    EXPECT_EQ(txOut(), report + note);
+    EXPECT_EQ(textOf(window->window()), "IP地址查询工具 (ip.vellamo.example)");
+    click(ostrel::ID_cmVersion);
+    EXPECT_EQ(txOut(), report + note);
 }
 
 TEST_F(WindowWin32Test, PublicAddressInOneChunkWithAMark)
@@ -411,7 +447,7 @@ class PublicAddressTest : public WindowWin32Test, public ::testing::WithParamInt
 
 TEST_P(PublicAddressTest, ShowsTheAnswerOrWhatWentWrong)
 {
-    writeDatabases({"QQWry.db"});
+    writeDatabases({"QQWry.db", "Sixlode.db"});
     LocalHttpServer server({GetParam().script});
     open(server.hostAndPort(), 500ms);
     click(ostrel::ID_cmLocalIP);
@@ -422,32 +458,57 @@ const std::string head = LocalHttpServer::head();
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, PublicAddressTest,
-    ::testing::Values(AnswerCase{"SeveralChunksInOrder",
-                                 {{{0, head + "1."}, {80, "2.3"}, {80, ".4"}}},
-                                 publicAddressShown("1.2.3.4", "IANA 保留地址")},
-                      AnswerCase{"MarkBeforeEveryChunk",
-                                 {{{0, head + "\xEF\xBB\xBF"
-                                              "1.2"},
-                                   {80,
-                                    "\xEF\xBB\xBF"
-                                    ".3.4\r\n"}}},
-                                 publicAddressShown("1.2.3.4", "IANA 保留地址")},
-                      // A character cut between chunks comes out whole, here in an answer that is no address.
-                      AnswerCase{"CharacterSplitBetweenChunks",
-                                 {{{0, head + "\xE4\xB8"}, {80, "\xAD\xE5\x9B"}, {80, "\xBD"}}},
-                                 publicAddressTop + "回答不是IP地址: 中国"},
-                      AnswerCase{"ErrorStatusWithABody",
-                                 {{{0, LocalHttpServer::head(404) + "1.2.3.4"}}},
-                                 publicAddressTop + "服务器回答了错误状态 404"},
-                      AnswerCase{"EmptyBody", {{{0, head}}}, publicAddressTop + "回答是空的"},
-                      AnswerCase{"HtmlPage",
-                                 {{{0, head + "<html>busy</html>"}}},
-                                 publicAddressTop + "回答不是IP地址: <html>busy</html>"},
-                      AnswerCase{"Silence", {{}, false}, publicAddressTop + "没有回答, 已等待 500 毫秒"},
-                      // Held open after 300 kB on one line: only the cap ends this before the limit.
-                      AnswerCase{"OneLongLine",
-                                 {{{0, head + std::string(300000, '1')}}, false},
-                                 publicAddressTop + "回答不是IP地址: " + std::string(64, '1') + "…"}),
+    ::testing::Values(
+        AnswerCase{"SeveralChunksInOrder",
+                   {{{0, head + "1."}, {80, "2.3"}, {80, ".4"}}},
+                   publicAddressShown("1.2.3.4", "IANA 保留地址")},
+        // A site reached over IPv6 answers with the IPv6 address, located through Sixlode.db.
+        AnswerCase{"Ipv6", {{{0, head + "2001:db8::1\r\n"}}}, publicAddressShown("2001:db8::1", "文档 地址")},
+        AnswerCase{"MarkBeforeEveryChunk",
+                   {{{0, head + "\xEF\xBB\xBF"
+                                "1.2"},
+                     {80,
+                      "\xEF\xBB\xBF"
+                      ".3.4\r\n"}}},
+                   publicAddressShown("1.2.3.4", "IANA 保留地址")},
+        // A character cut between chunks comes out whole, here in an answer that is no address.
+        AnswerCase{"CharacterSplitBetweenChunks",
+                   {{{0, head + "\xE4\xB8"}, {80, "\xAD\xE5\x9B"}, {80, "\xBD"}}},
+                   publicAddressTop + "回答不是IP地址: 中国"},
+        AnswerCase{"ErrorStatusWithABody",
+                   {{{0, LocalHttpServer::head(404) + "1.2.3.4"}}},
+                   publicAddressTop + "服务器回答了错误状态 404"},
+        AnswerCase{"EmptyBody", {{{0, head}}}, publicAddressTop + "回答是空的"},
+        // What the engine's loose reading would have taken for 4.0.0.0.
+        AnswerCase{"NotFoundPage",
+                   {{{0, head + "404 page not found."}}},
+                   publicAddressTop + "回答不是IP地址: 404 page not found."},
+        AnswerCase{"FewerBytesThanPromised",
+                   {{{0, LocalHttpServer::head(200, 12) + "203.0.11"}, {100, ""}}},
+                   publicAddressTop + "回答不完整"},
+        AnswerCase{"ResetInTheMiddle",
+                   {{{0, LocalHttpServer::head(200, 12) + "203.0.11"}, {100, ""}}, true, true},
+                   publicAddressTop + "回答不完整"},
+        AnswerCase{"ChunksWithoutTheirLastThenReset",
+                   {{{0,
+                      "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+                      "8\r\n203.0.11\r\n"},
+                     {100, ""}},
+                    true,
+                    true},
+                   publicAddressTop + "回答不完整"},
+        AnswerCase{"ChunksToTheirLast",
+                   {{{0,
+                      "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+                      "7\r\n1.2.3.4\r\n0\r\n\r\n"}}},
+                   publicAddressShown("1.2.3.4", "IANA 保留地址")},
+        AnswerCase{
+            "HtmlPage", {{{0, head + "<html>busy</html>"}}}, publicAddressTop + "回答不是IP地址: <html>busy</html>"},
+        AnswerCase{"Silence", {{}, false}, publicAddressTop + "没有回答, 已等待 500 毫秒"},
+        // Held open after 300 kB on one line: only the cap ends this before the limit.
+        AnswerCase{"OneLongLine",
+                   {{{0, head + std::string(300000, '1')}}, false},
+                   publicAddressTop + "回答不是IP地址: " + std::string(64, '1') + "…"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(WindowWin32Test, RefusedConnectionSaysSo)
@@ -504,6 +565,10 @@ TEST_F(WindowWin32Test, ClosingWhileWaitingEndsTheWait)
     EXPECT_LT(std::chrono::steady_clock::now() - start, limit);
     EXPECT_FALSE(IsWindow(window->window()));
     EXPECT_EQ(server.requests().size(), 1u);
+    // The request object went once its wait returned; the quit message the
+    // closing window posted is still there for the program's loop.
+    MSG message;
+    EXPECT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
 TEST_F(WindowWin32Test, ExitWhileWaitingEndsTheWaitAndTheProgram)

@@ -1,0 +1,560 @@
+/*
+ * tarnwell._direct: lookups that call the library's W forms straight from C.
+ *
+ * The module links no Tarnwell library. tarnwell._native opens the library
+ * (TARNWELL_LIBRARY, the loader's search, tarnwell.load(path)) and hands the
+ * addresses of the five functions used here to bind(), so this path and the
+ * ctypes path always call the same library, with the same data, and a later
+ * load() switches both. A library once bound is never unloaded, so a batch
+ * that runs without the interpreter lock may finish on the one it started with.
+ *
+ * Only the W lookups that fill caller-owned records are called: they are safe
+ * from any thread. The GetAddress forms answer in records shared by the whole
+ * process and are never used here.
+ */
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <stdbool.h>
+#include <stdint.h>
+#include <string.h>
+
+/* The C interface's own declarations (tarnwell.h), restated because the
+ * package is built without the library's development files. tw_wchar_t is
+ * char16_t, or wchar_t on Windows: two bytes either way. */
+typedef uint16_t Unit;
+typedef struct {
+    Unit *country;
+    Unit *local;
+} AddressRecordW;
+typedef struct {
+    uint64_t low;
+    uint64_t high;
+} Ipv6Address;
+/* TARNWELL_TEXT_CAPACITY: units in each result text, terminator included. */
+enum { kTextCapacity = 256 };
+
+/* tarnwell.MAX_ADDRESS_TEXT: the most characters a text may have. A character
+ * beyond the Basic Multilingual Plane takes two units. */
+enum { kMaxAddressText = 99, kMaxTextUnits = 2 * kMaxAddressText + 1 };
+
+typedef struct {
+    int32_t (*lookupText)(const Unit *text, AddressRecordW *result);
+    int32_t (*lookupV4)(uint32_t ip, AddressRecordW *result);
+    int32_t (*lookupV6)(Ipv6Address address, AddressRecordW *result);
+    bool (*isIpv4)(const Unit *text);
+    bool (*isIpv6)(const Unit *text);
+} Engine;
+
+/* Read and written only with the interpreter lock held; a batch works on a
+ * copy. */
+static Engine bound;
+
+/* Set once by setup(): the answer's type, the address types, and the function
+ * that loads the library the usual way (and binds it) on first use. */
+static PyTypeObject *locationType;
+static PyObject *ipv4Type;
+static PyObject *ipv6Type;
+static PyObject *loadDefault;
+static PyObject *ipName;    /* "_ip" */
+static PyObject *sixtyFour; /* 64 */
+
+enum Kind { kText, kV4, kV6, kRefused };
+
+/* One address, read and ready for the engine. */
+typedef struct {
+    enum Kind kind;
+    uint32_t v4;
+    Ipv6Address v6;
+    Unit text[kMaxTextUnits];
+} Request;
+
+static const char *kItemsExpected = "address must be str, int, IPv4Address or IPv6Address, not %U";
+
+static int refuseType(PyObject *address)
+{
+    PyObject *name = PyObject_GetAttrString((PyObject *)Py_TYPE(address), "__name__");
+    if (name == NULL)
+        return -1;
+    PyErr_Format(PyExc_TypeError, kItemsExpected, name);
+    Py_DECREF(name);
+    return -1;
+}
+
+static int readText(PyObject *text, Request *request)
+{
+    const Py_ssize_t length = PyUnicode_GET_LENGTH(text);
+    if (PyUnicode_FindChar(text, 0, 0, length, 1) >= 0) {
+        PyErr_SetString(PyExc_ValueError, "address contains a NUL character");
+        return -1;
+    }
+    if (length > kMaxAddressText) {
+        PyErr_Format(PyExc_ValueError, "address is longer than %d characters", kMaxAddressText);
+        return -1;
+    }
+    const int kind = PyUnicode_KIND(text);
+    const void *data = PyUnicode_DATA(text);
+    Unit *out = request->text;
+    /* Lone surrogates pass as they are: the engine takes any UTF-16 units. */
+    for (Py_ssize_t i = 0; i < length; ++i) {
+        const Py_UCS4 c = PyUnicode_READ(kind, data, i);
+        if (c > 0xFFFF) {
+            *out++ = (Unit)(0xD800 + ((c - 0x10000) >> 10));
+            *out++ = (Unit)(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            *out++ = (Unit)c;
+        }
+    }
+    *out = 0;
+    request->kind = kText;
+    return 0;
+}
+
+/* An int below 2**32 is IPv4, a larger one IPv6, as with ipaddress.ip_address. */
+static int readNumber(PyObject *number, bool ipv6, Request *request)
+{
+    int overflow = 0;
+    const long long value = PyLong_AsLongLongAndOverflow(number, &overflow);
+    if (value == -1 && PyErr_Occurred())
+        return -1;
+    if (overflow == 0 && value >= 0) {
+        if (!ipv6 && value <= UINT32_MAX) {
+            request->kind = kV4;
+            request->v4 = (uint32_t)value;
+        } else {
+            request->kind = kV6;
+            request->v6.low = (uint64_t)value;
+            request->v6.high = 0;
+        }
+        return 0;
+    }
+    if (overflow > 0) {
+        PyObject *high = PyNumber_Rshift(number, sixtyFour);
+        if (high == NULL)
+            return -1;
+        const unsigned long long upper = PyLong_AsUnsignedLongLong(high);
+        Py_DECREF(high);
+        if (!(upper == (unsigned long long)-1 && PyErr_Occurred())) {
+            request->kind = kV6;
+            request->v6.low = PyLong_AsUnsignedLongLongMask(number);
+            request->v6.high = upper;
+            return 0;
+        }
+        if (!PyErr_ExceptionMatches(PyExc_OverflowError))
+            return -1;
+        PyErr_Clear();
+    }
+    PyErr_Format(PyExc_ValueError, "%S is outside the IPv4 and IPv6 address range", number);
+    return -1;
+}
+
+/* The number an ipaddress object stands for: what int() gives, read from the
+ * object's slot without calling its Python-level __int__. */
+static int readAddressObject(PyObject *address, bool ipv6, Request *request)
+{
+    PyObject *number = PyObject_GetAttr(address, ipName);
+    if (number == NULL || !PyLong_Check(number)) {
+        Py_XDECREF(number);
+        PyErr_Clear();
+        number = PyNumber_Long(address);
+        if (number == NULL)
+            return -1;
+    }
+    const int status = readNumber(number, ipv6, request);
+    Py_DECREF(number);
+    return status;
+}
+
+static int isInstance(PyObject *object, PyObject *type)
+{
+    return (PyObject *)Py_TYPE(object) == type || PyObject_IsInstance(object, type);
+}
+
+/* The checks of lookup(), in its order; errors as it raises them. */
+static int readAddress(PyObject *address, Request *request)
+{
+    if (PyUnicode_Check(address))
+        return readText(address, request);
+    /* A plain int is neither address type: no instance test for it. */
+    if (PyLong_CheckExact(address))
+        return readNumber(address, false, request);
+    int is = isInstance(address, ipv4Type);
+    if (is != 0)
+        return is < 0 ? -1 : readAddressObject(address, false, request);
+    is = isInstance(address, ipv6Type);
+    if (is != 0)
+        return is < 0 ? -1 : readAddressObject(address, true, request);
+    if (PyLong_Check(address) && !PyBool_Check(address))
+        return readNumber(address, false, request);
+    return refuseType(address);
+}
+
+/* The engine's work for one request, which needs no interpreter lock. False:
+ * a text that is no address. */
+static bool run(const Engine *engine, const Request *request, Unit *units)
+{
+    AddressRecordW record = {units, units + kTextCapacity};
+    /* The engine writes nothing when a loaded database has no range for the
+     * address: emptied texts keep a previous answer from coming back. */
+    units[0] = units[kTextCapacity] = 0;
+    switch (request->kind) {
+    case kText:
+        /* Read as the console tool reads it: IPv6 when the IPv6 test accepts
+         * it, else IPv4 when the IPv4 test does. */
+        if (!engine->isIpv6(request->text) && !engine->isIpv4(request->text))
+            return false;
+        engine->lookupText(request->text, &record);
+        return true;
+    case kV4:
+        engine->lookupV4(request->v4, &record);
+        return true;
+    case kV6:
+        engine->lookupV6(request->v6, &record);
+        return true;
+    case kRefused:
+        break;
+    }
+    return false;
+}
+
+/* A str from a text the engine ended inside its buffer. Its surrogate pairs
+ * become one character each, lone surrogates stay as they are (what decoding
+ * with "surrogatepass" gives), so a text with any surrogate goes through the
+ * UTF-16 codec. The rest, nearly every answer, is copied straight into a str
+ * of the narrowest kind, which the bits of all its units together decide. */
+static PyObject *textToStr(const Unit *units)
+{
+    size_t length = 0;
+    unsigned bits = 0;
+    bool surrogates = false;
+    for (; length < kTextCapacity && units[length] != 0; ++length) {
+        bits |= units[length];
+        surrogates |= (units[length] & 0xF800) == 0xD800;
+    }
+    if (surrogates) {
+        /* The byte order is given, so a leading U+FEFF stays a character. */
+        int order = PY_LITTLE_ENDIAN ? -1 : 1;
+        return PyUnicode_DecodeUTF16((const char *)units, (Py_ssize_t)(length * sizeof(Unit)), "surrogatepass", &order);
+    }
+    const Py_UCS4 widest = bits < 0x80 ? 0x7F : bits < 0x100 ? 0xFF : 0xFFFF;
+    PyObject *text = PyUnicode_New((Py_ssize_t)length, widest);
+    if (text == NULL)
+        return NULL;
+    if (widest == 0xFFFF) {
+        memcpy(PyUnicode_2BYTE_DATA(text), units, length * sizeof(Unit));
+    } else {
+        Py_UCS1 *out = PyUnicode_1BYTE_DATA(text);
+        for (size_t i = 0; i < length; ++i)
+            out[i] = (Py_UCS1)units[i];
+    }
+    return text;
+}
+
+static PyObject *newLocation(const Unit *units)
+{
+    PyObject *country = textToStr(units);
+    if (country == NULL)
+        return NULL;
+    PyObject *local = textToStr(units + kTextCapacity);
+    if (local == NULL) {
+        Py_DECREF(country);
+        return NULL;
+    }
+    /* What tuple.__new__(Location, ...) makes, without the tuple in between. */
+    PyObject *location = locationType->tp_alloc(locationType, 2);
+    if (location == NULL) {
+        Py_DECREF(country);
+        Py_DECREF(local);
+        return NULL;
+    }
+    PyTuple_SET_ITEM(location, 0, country);
+    PyTuple_SET_ITEM(location, 1, local);
+    /* A pair of str can be in no reference cycle: the collector need not
+     * track it (it would find so itself at its next pass, after scanning it;
+     * a list of a million answers made it scan them over and over). */
+    PyObject_GC_UnTrack(location);
+    return location;
+}
+
+static PyObject *refuseText(PyObject *address)
+{
+    PyErr_Format(PyExc_ValueError, "not an IP address: %R", address);
+    return NULL;
+}
+
+/* The library, loaded and bound the usual way if nothing is bound yet. */
+static int ensureBound(void)
+{
+    if (bound.lookupText != NULL)
+        return 0;
+    if (loadDefault == NULL) {
+        PyErr_SetString(PyExc_RuntimeError, "tarnwell._direct is not set up");
+        return -1;
+    }
+    PyObject *library = PyObject_CallNoArgs(loadDefault);
+    if (library == NULL)
+        return -1;
+    Py_DECREF(library);
+    if (bound.lookupText != NULL)
+        return 0;
+    PyErr_SetString(PyExc_RuntimeError, "the Tarnwell library was loaded but not bound");
+    return -1;
+}
+
+static PyObject *lookup(PyObject *module, PyObject *address)
+{
+    (void)module;
+    if (ensureBound() < 0)
+        return NULL;
+    Request request;
+    if (readAddress(address, &request) < 0)
+        return NULL;
+    Unit units[2 * kTextCapacity];
+    /* One lookup is brief: releasing the interpreter lock for it would cost
+     * more than it lets others do. lookup_many releases it. */
+    if (!run(&bound, &request, units))
+        return refuseText(address);
+    return newLocation(units);
+}
+
+/* Items looked up per release of the interpreter lock. */
+enum { kBatch = 128 };
+
+typedef struct {
+    Request requests[kBatch];
+    PyObject *items[kBatch];
+    bool answered[kBatch];
+    Unit units[kBatch][2 * kTextCapacity];
+} Batch;
+
+/* How the filling of a batch ended. */
+typedef struct {
+    Py_ssize_t count; /* items taken, each ready for the engine or refused */
+    bool end;         /* nothing more is taken from the iterator */
+    /* An error held back until the items before it are answered, and whether
+     * it belongs to the item just after the batch (or to the iteration). */
+    PyObject *type, *value, *traceback;
+    bool ofItem;
+} Filled;
+
+static bool isRefusal(void)
+{
+    return PyErr_ExceptionMatches(PyExc_TypeError) || PyErr_ExceptionMatches(PyExc_ValueError);
+}
+
+/* Raises the pending TypeError or ValueError again with the item's index in
+ * front of its message; other errors (MemoryError, KeyboardInterrupt) pass
+ * unchanged. */
+static void nameItem(Py_ssize_t index)
+{
+    if (!isRefusal())
+        return;
+    PyObject *type, *value, *traceback;
+    PyErr_Fetch(&type, &value, &traceback);
+    PyErr_NormalizeException(&type, &value, &traceback);
+    PyObject *message = PyUnicode_FromFormat("item %zd: %S", index, value);
+    if (message != NULL) {
+        PyErr_SetObject(type, message);
+        Py_DECREF(message);
+    }
+    Py_XDECREF(type);
+    Py_XDECREF(value);
+    Py_XDECREF(traceback);
+}
+
+static void fill(Batch *batch, PyObject *iterator, bool raise, Filled *filled)
+{
+    memset(filled, 0, sizeof *filled);
+    while (filled->count < kBatch) {
+        PyObject *item = PyIter_Next(iterator);
+        if (item == NULL) {
+            filled->end = true;
+            PyErr_Fetch(&filled->type, &filled->value, &filled->traceback);
+            return;
+        }
+        Request *request = &batch->requests[filled->count];
+        if (readAddress(item, request) < 0) {
+            if (raise || !isRefusal()) {
+                Py_DECREF(item);
+                filled->end = true;
+                filled->ofItem = true;
+                PyErr_Fetch(&filled->type, &filled->value, &filled->traceback);
+                return;
+            }
+            PyErr_Clear();
+            request->kind = kRefused;
+        }
+        batch->items[filled->count++] = item;
+    }
+}
+
+/* Appends the batch's answers in order; with errors="raise" the first text
+ * that is no address raises instead. */
+static int answer(Batch *batch, const Filled *filled, bool raise, Py_ssize_t base, PyObject *answers)
+{
+    for (Py_ssize_t i = 0; i < filled->count; ++i) {
+        PyObject *location;
+        if (batch->answered[i]) {
+            location = newLocation(batch->units[i]);
+        } else if (!raise) {
+            location = Py_None;
+            Py_INCREF(location);
+        } else {
+            refuseText(batch->items[i]);
+            nameItem(base + i);
+            return -1;
+        }
+        if (location == NULL)
+            return -1;
+        const int status = PyList_Append(answers, location);
+        Py_DECREF(location);
+        if (status < 0)
+            return -1;
+    }
+    return 0;
+}
+
+static PyObject *lookupMany(PyObject *module, PyObject *args, PyObject *kwargs)
+{
+    (void)module;
+    static char *keywords[] = {"addresses", "errors", NULL};
+    PyObject *addresses;
+    PyObject *errors = NULL;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|$O:lookup_many", keywords, &addresses, &errors))
+        return NULL;
+    const bool raise =
+        errors == NULL || (PyUnicode_Check(errors) && PyUnicode_CompareWithASCIIString(errors, "raise") == 0);
+    if (!raise && !(PyUnicode_Check(errors) && PyUnicode_CompareWithASCIIString(errors, "none") == 0)) {
+        PyErr_Format(PyExc_ValueError, "errors must be 'raise' or 'none', not %R", errors);
+        return NULL;
+    }
+    if (ensureBound() < 0)
+        return NULL;
+    PyObject *iterator = PyObject_GetIter(addresses);
+    if (iterator == NULL)
+        return NULL;
+    PyObject *answers = PyList_New(0);
+    Batch *batch = PyMem_Malloc(sizeof(Batch));
+    if (answers == NULL || batch == NULL) {
+        Py_DECREF(iterator);
+        Py_XDECREF(answers);
+        PyMem_Free(batch);
+        return batch == NULL ? PyErr_NoMemory() : NULL;
+    }
+    Filled filled;
+    int status = 0;
+    for (Py_ssize_t base = 0; status == 0; base += filled.count) {
+        fill(batch, iterator, raise, &filled);
+        /* The engine's own lock keeps each lookup whole; the batch works on
+         * the library bound when it started. */
+        const Engine engine = bound;
+        if (filled.count > 0) {
+            Py_BEGIN_ALLOW_THREADS;
+            for (Py_ssize_t i = 0; i < filled.count; ++i)
+                batch->answered[i] = run(&engine, &batch->requests[i], batch->units[i]);
+            Py_END_ALLOW_THREADS;
+        }
+        status = answer(batch, &filled, raise, base, answers);
+        for (Py_ssize_t i = 0; i < filled.count; ++i)
+            Py_DECREF(batch->items[i]);
+        if (status == 0 && filled.type != NULL) {
+            PyErr_Restore(filled.type, filled.value, filled.traceback);
+            if (filled.ofItem)
+                nameItem(base + filled.count);
+            status = -1;
+        } else {
+            Py_XDECREF(filled.type);
+            Py_XDECREF(filled.value);
+            Py_XDECREF(filled.traceback);
+        }
+        if (filled.end)
+            break;
+    }
+    Py_DECREF(iterator);
+    PyMem_Free(batch);
+    if (status < 0) {
+        Py_DECREF(answers);
+        return NULL;
+    }
+    return answers;
+}
+
+static PyObject *setup(PyObject *module, PyObject *args)
+{
+    (void)module;
+    PyObject *location, *ipv4, *ipv6, *load;
+    if (!PyArg_ParseTuple(args, "O!OOO:setup", &PyType_Type, &location, &ipv4, &ipv6, &load))
+        return NULL;
+    if (!PyType_IsSubtype((PyTypeObject *)location, &PyTuple_Type)) {
+        PyErr_SetString(PyExc_TypeError, "the location type must be a tuple type");
+        return NULL;
+    }
+    Py_INCREF(location);
+    Py_INCREF(ipv4);
+    Py_INCREF(ipv6);
+    Py_INCREF(load);
+    Py_XSETREF(locationType, (PyTypeObject *)location);
+    Py_XSETREF(ipv4Type, ipv4);
+    Py_XSETREF(ipv6Type, ipv6);
+    Py_XSETREF(loadDefault, load);
+    Py_RETURN_NONE;
+}
+
+static PyObject *bind(PyObject *module, PyObject *args)
+{
+    (void)module;
+    PyObject *addresses[5];
+    if (!PyArg_ParseTuple(args, "O!O!O!O!O!:bind", &PyLong_Type, &addresses[0], &PyLong_Type, &addresses[1],
+                          &PyLong_Type, &addresses[2], &PyLong_Type, &addresses[3], &PyLong_Type, &addresses[4]))
+        return NULL;
+    void *pointers[5];
+    for (int i = 0; i < 5; ++i) {
+        pointers[i] = PyLong_AsVoidPtr(addresses[i]);
+        if (pointers[i] == NULL) {
+            if (!PyErr_Occurred())
+                PyErr_SetString(PyExc_ValueError, "a function address is null");
+            return NULL;
+        }
+    }
+    /* Function pointers from object pointers: what dlsym gives, and what
+     * POSIX lets a program convert. */
+    Engine engine;
+    memcpy(&engine.lookupText, &pointers[0], sizeof(void *));
+    memcpy(&engine.lookupV4, &pointers[1], sizeof(void *));
+    memcpy(&engine.lookupV6, &pointers[2], sizeof(void *));
+    memcpy(&engine.isIpv4, &pointers[3], sizeof(void *));
+    memcpy(&engine.isIpv6, &pointers[4], sizeof(void *));
+    bound = engine;
+    Py_RETURN_NONE;
+}
+
+static PyMethodDef methods[] = {
+    {"lookup", lookup, METH_O, "lookup(address) -> Location: see tarnwell.lookup."},
+    {"lookup_many", (PyCFunction)(void (*)(void))lookupMany, METH_VARARGS | METH_KEYWORDS,
+     "lookup_many(addresses, *, errors='raise') -> list: see tarnwell.lookup_many."},
+    {"setup", setup, METH_VARARGS,
+     "setup(location_type, ipv4_type, ipv6_type, load_default): the types this module answers in and reads."},
+    {"bind", bind, METH_VARARGS,
+     "bind(text, v4, v6, is_ipv4, is_ipv6): the addresses of LookupAddressW, LookupAddressIntV4W, "
+     "LookupAddressIntV6W, IsIpv4W and IsIpv6W in the library to call."},
+    {NULL, NULL, 0, NULL},
+};
+
+static struct PyModuleDef moduleDef = {
+    PyModuleDef_HEAD_INIT,
+    .m_name = "tarnwell._direct",
+    .m_doc = "Lookups that call the Tarnwell library straight from C.",
+    /* The bound library and the types are the process's, as the library's
+     * own lookup state is. */
+    .m_size = -1,
+    .m_methods = methods,
+};
+
+PyMODINIT_FUNC PyInit__direct(void)
+{
+    ipName = PyUnicode_InternFromString("_ip");
+    sixtyFour = PyLong_FromLong(64);
+    if (ipName == NULL || sixtyFour == NULL)
+        return NULL;
+    return PyModule_Create(&moduleDef);
+}
