@@ -9,7 +9,7 @@
 # Installs nothing: see scripts/install-deps.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-test -x build/console/Quillet -a -x build/converter/dbconvert ||
+test -x build/console/Quillet -a -x build/converter/dbconvert -a -x build/site/tarnwell-site ||
   { echo "windows-tests: build the Linux tree in build/ first (scripts/test.sh)" >&2; exit 1; }
 
 # The window is named on: a build-mingw/ configured before Ostrel.exe existed

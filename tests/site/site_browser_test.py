@@ -23,7 +23,8 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.support import expected_conditions
 from selenium.webdriver.support.ui import WebDriverWait
 
-from site_process_test import QQWRY_DAT, Site
+from site_process_test import QQWRY_DAT, SITE
+from site_server import Site
 
 # Root in a container needs no sandbox; the rest keeps chromium from
 # reaching out to the network or setting itself up.
@@ -40,7 +41,7 @@ class Browser(unittest.TestCase):
     def setUpClass(cls):
         cls.folder = tempfile.mkdtemp(prefix="site-browser-")
         shutil.copy(QQWRY_DAT, os.path.join(cls.folder, "QQWry.dat"))
-        cls.site = Site(cls.folder, listen=("127.0.0.1:0",))
+        cls.site = Site(SITE, cls.folder, listen=("127.0.0.1:0",))
         host, port = cls.site.host()
         cls.base = "http://%s:%d" % (host, port)
         options = webdriver.ChromeOptions()

@@ -4,7 +4,9 @@
 // its window's messages: the report of the real database, a lookup of
 // 8.8.8.8, the public-address query, closing the window while a query waits
 // on a site that never answers, and a Host setting the program refuses.
-// Usage: ostrel_exe_test Ostrel.exe qqwry.dat
+// Given the host and port of a running tarnwell-site instead (the test run by
+// tests/site/with_site.py), it presses 本机外网IP against that site alone.
+// Usage: ostrel_exe_test Ostrel.exe qqwry.dat [SITE_HOST:PORT]
 #include "control_text.h"
 #include "fm_ip_win32.h"
 #include "local_http_server_win32.h"
@@ -94,17 +96,42 @@ bool closeEndsTheProgram(Started &started, DWORD boundMs)
     return ended && status == 0;
 }
 
+// The real site on the loopback address answers this machine's own address,
+// which the shipped QQWry.dat locates.
+void pressAgainstSite(const std::filesystem::path &folder, const std::string &host)
+{
+    std::ofstream(folder / "Ostrel.ini") << "[Site]\r\nHost=" << host << "\r\n";
+    Started program = start(folder);
+    if (program.form) {
+        check(textOf(program.form) == "IP地址查询工具 (" + host + ")", "the caption names the site of Ostrel.ini");
+        SendMessageW(GetDlgItem(program.form, ostrel::ID_cmLocalIP), BM_CLICK, 0, 0);
+        const std::string publicAddress = textOf(GetDlgItem(program.form, ostrel::ID_txOut));
+        check(publicAddress ==
+                  "        本机当前IP\r\n---------------------------\r\n IP ： 127.0.0.1\r\n"
+                  "地址:  本机地址  CZ88.NET",
+              "the site's answer is shown, located", publicAddress);
+    }
+    check(closeEndsTheProgram(program, 10000), "closing the window ends the program with status 0");
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc != 3)
+    if (argc != 3 && argc != 4)
         return 2;
-    const auto folder = std::filesystem::temp_directory_path() / "ostrel-exe-test";
+    // A folder for each form, which may run at the same time.
+    const auto folder =
+        std::filesystem::temp_directory_path() / (argc == 4 ? "ostrel-exe-site-test" : "ostrel-exe-test");
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     std::filesystem::copy_file(argv[1], folder / "Ostrel.exe");
     std::filesystem::copy_file(argv[2], folder / "QQWry.dat");
+    if (argc == 4) {
+        pressAgainstSite(folder, argv[3]);
+        std::filesystem::remove_all(folder);
+        return failures ? 1 : 0;
+    }
 
     // The first query is answered; the second never is.
     LocalHttpServer server({{{{0, LocalHttpServer::head() + "8.8.8.8\r\n"}}}, {{}, false}});
