@@ -49,9 +49,11 @@ void lookupLocked(EngineState &state, uint32_t ip, AddressRecordW *result)
 // that IPv4 address, the user's IPv4 ranges first, so that an address answers
 // the same in each of its forms. The user's IPv6 ranges, kept by /64 prefix,
 // could not tell apart the IPv4 addresses of a mapped or NAT64 block anyway.
-void lookupLocked(EngineState &state, Ipv6Address address, AddressRecordW *result)
+// Kept inline: called out of line, as the compiler chose once the test was
+// added, every IPv6 lookup paid more for the call than for the test.
+[[gnu::always_inline]] inline void lookupLocked(EngineState &state, Ipv6Address address, AddressRecordW *result)
 {
-    if (uint32_t ip; EmbeddedIpv4(address, ip))
+    if (uint32_t ip; EmbeddedIpv4(address, ip)) [[unlikely]]
         return lookupLocked(state, ip, result);
     if (state.slotLoaded[kSlotMyIpV6] && GetAddress(state.userRangesV6, address, result))
         return;
