@@ -22,6 +22,10 @@ constexpr bool EmbeddedIpv4(const Ipv6Address &address, uint32_t &ip)
         ip = static_cast<uint32_t>(address.high >> 16);
         return true;
     }
+    // Neither of the other two blocks sets a bit of the upper half outside
+    // 64:ff9b::, so this one test sends almost every other address on its way.
+    if (address.high & ~uint64_t{0x0064FF9B00000000})
+        return false;
     const uint64_t group3And2 = address.low >> 32;
     if ((address.high == 0 && group3And2 == 0xFFFF) || (address.high == 0x0064FF9B00000000 && group3And2 == 0)) {
         ip = static_cast<uint32_t>(address.low);
