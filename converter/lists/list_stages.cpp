@@ -104,7 +104,7 @@ bool convertListsToDb(FileSystem &fs, Console &console, const ListConversion &jo
         if (!readList(fs, console, job.fillList, ListRole::Country, &country.ipv6, fill))
             return false;
         const uint64_t used = LayRanges(country, fill, Precedence::Under);
-        console.out << job.fillList << ": " << count(used, "range fills", "ranges fill") << " addresses that "
+        console.out << job.fillList << ": " << count(used, "piece fills", "pieces fill") << " addresses that "
                     << job.countryList << " leaves out\n";
     }
     const bool hasLocal = !job.localList.empty();

@@ -15,8 +15,7 @@ namespace {
 // "Internet Protocol Version 6 Address Space" registry. Left to the lists: the
 // blocks the registries call globally reachable (Teredo 2001::/32, AS112,
 // 6to4 2002::/16, whose addresses are routed and which the engine answers from
-// the IPv4 address they carry, NAT64 64:ff9b::/96 likewise), and ::ffff:0:0/96,
-// which shares its /64 with the loopback address. The texts are QQWry.dat's:
+// the IPv4 address they carry, NAT64 64:ff9b::/96 likewise). The texts are QQWry.dat's:
 // 127.0.0.1 本机地址, 192.168.1.1 局域网 对方和您在同一内部网, 169.254.1.1 本地 链路,
 // 100.64.0.1 运营商级NAT, 192.0.2.1 IANA 保留地址, 240.0.0.1 IANA保留地址,
 // 224.0.0.1 and 239.255.255.250 IANA保留地址 用于多点传送; its placeholders
@@ -43,9 +42,10 @@ constexpr SpecialBlock kBlocks[] = {
     {"203.0.113.0/24", kReserved, "", "documentation (TEST-NET-3)"},
     {"224.0.0.0/4", kReserved, kMulticastLocal, "multicast"},
     {"240.0.0.0/4", kReserved, "", "reserved, and the limited broadcast 255.255.255.255"},
-    // The loopback address answers for its /64, which also holds the
-    // unspecified address ::.
-    {"::1/128", kLoopback, "", "loopback"},
+    // Sixlode.db keys IPv6 by /64: the loopback ::1/128 answers for its /64,
+    // which holds only special addresses (the unspecified ::, the IPv4-mapped
+    // ::ffff:0:0/96, the deprecated IPv4-compatible ::/96).
+    {"::/64", kLoopback, "", "loopback, unspecified, IPv4-mapped"},
     {"64:ff9b:1::/48", kPrivate, "", "IPv4-IPv6 translation, local use"},
     {"100::/64", kReserved, "", "discard-only"},
     {"2001:2::/48", kReserved, "", "benchmarking"},
