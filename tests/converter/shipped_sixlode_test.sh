@@ -9,7 +9,8 @@ quillet=$(realpath "$1") sixlode=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # Sixlode.db alone beside Quillet, so that every IPv6 answer is its own.
-cp "$quillet" "$sixlode" "$work/"
+cp "$quillet" "$work/"
+cp "$sixlode" "$work/Sixlode.db"
 cd "$work"
 failures=0
 while IFS='|' read -r address pattern; do
