@@ -2,9 +2,6 @@
 
 #include "range_overlay.h"
 
-#include <string>
-#include <unordered_map>
-
 namespace tarnwell {
 namespace {
 
@@ -59,22 +56,6 @@ constexpr SpecialBlock kBlocks[] = {
     {"ff00::/8", kReserved, kMulticastLocal, "multicast"},
 };
 
-class TextNumbers {
-public:
-    explicit TextNumbers(RangeList &list) : list_(list) {}
-    uint32_t operator()(const std::string &text)
-    {
-        const auto [it, added] = numbers_.try_emplace(text, static_cast<uint32_t>(list_.texts.size()));
-        if (added)
-            list_.texts.push_back(text);
-        return it->second;
-    }
-
-private:
-    RangeList &list_;
-    std::unordered_map<std::string, uint32_t> numbers_;
-};
-
 }  // namespace
 
 const std::span<const SpecialBlock> kSpecialBlocks(kBlocks);
@@ -82,15 +63,17 @@ const std::span<const SpecialBlock> kSpecialBlocks(kBlocks);
 void LaySpecialBlocks(RangeList &country, RangeList &local)
 {
     const bool ipv6 = country.ipv6;
+    // A text a block each: laying them joins equal texts.
     RangeList blockCountry, blockLocal;
     blockCountry.ipv6 = blockLocal.ipv6 = ipv6;
-    TextNumbers countryText(blockCountry), localText(blockLocal);
     for (const SpecialBlock &block : kSpecialBlocks) {
         ListAddress first, last;
         if (!ReadNetwork(block.network, first, last) || first.ipv6 != ipv6)
             continue;
-        blockCountry.ranges.give(first.value, last.value, countryText(block.country));
-        blockLocal.ranges.give(first.value, last.value, localText(block.local));
+        blockCountry.ranges.give(first.value, last.value, static_cast<uint32_t>(blockCountry.texts.size()));
+        blockLocal.ranges.give(first.value, last.value, static_cast<uint32_t>(blockLocal.texts.size()));
+        blockCountry.texts.emplace_back(block.country);
+        blockLocal.texts.emplace_back(block.local);
     }
     LayRanges(country, blockCountry, Precedence::Over);
     LayRanges(local, blockLocal, Precedence::Over);

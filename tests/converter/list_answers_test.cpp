@@ -148,7 +148,7 @@ TEST(SpecialBlocks, AnswerInTheIpv4DataWordsWhateverTheListsSay)
             const std::string got = answer(text);
             // The edition's key is the one address a block does not answer.
             if (got != "edition|") {
-                EXPECT_EQ(got, expected) << block.network << " at " << text;
+                EXPECT_EQ(got, expected) << block.network << " (" << block.purpose << ") at " << text;
             }
         }
     }
