@@ -1,6 +1,8 @@
 // The whole converter on the real QQWry.dat: dump, re-encoding and IPDB
 // writing, through the real file system in a scratch directory, as a user runs
-// it; and Sixlode.db from the two shipped IPv6 range lists in full.
+// it; and Sixlode.db from the two shipped IPv6 range lists in full, alone and
+// with everything the main job adds (the fill list, the operators' names from
+// the AS ranges and QQWry.dat, the special-purpose blocks).
 #include "list_stages.h"
 #include "stages.h"
 
@@ -77,5 +79,31 @@ void BM_BuildSixlodeFromLists(benchmark::State &state)
     state.counters["db_bytes"] = static_cast<double>(work.sizeOf("Sixlode.db"));
 }
 BENCHMARK(BM_BuildSixlodeFromLists)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Sixlode.db as scripts/build-sixlode.sh makes it.
+void BM_BuildSixlodeAsShipped(benchmark::State &state)
+{
+    const WorkFolder work("tarnwell-bench-shipped-", TARNWELL_RANGE_LISTS_DIR,
+                          {"geo-whois-asn-country-ipv6.csv", "asn-ipv6.csv", "asn-ipv4.csv", "asn-country-ipv6.csv"});
+    const auto files = tarnwell::MakePosixFileSystem();
+    for (auto _ : state) {
+        std::ostringstream out, err;
+        tarnwell::Console console{out, err};
+        if (!tarnwell::convertListsToDb(*files, console,
+                                        {.countryList = "geo-whois-asn-country-ipv6.csv",
+                                         .localList = "asn-ipv6.csv",
+                                         .output = "Sixlode.db",
+                                         .edition = "bench",
+                                         .fillList = "asn-country-ipv6.csv",
+                                         .operatorsList = "asn-ipv4.csv",
+                                         .qqwry = TARNWELL_DATA_DIR "/qqwry.dat",
+                                         .specialBlocks = true})) {
+            state.SkipWithError(err.str().c_str());
+            break;
+        }
+    }
+    state.counters["db_bytes"] = static_cast<double>(work.sizeOf("Sixlode.db"));
+}
+BENCHMARK(BM_BuildSixlodeAsShipped)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -31,10 +31,20 @@ int run(tarnwell::FileSystem &fs, tarnwell::Console &console, const tarnwell::Co
     case ConverterTask::Help:
         console.out << tarnwell::kUsageText;
         return tarnwell::kExitDone;
-    case ConverterTask::Lists:
+    case ConverterTask::Lists: {
+        const bool ipv6 = command.family == "ipv6";
         done = tarnwell::convertListsToDb(fs, console,
-                                          {command.countryList, command.localList, command.output, command.edition});
+                                          {.countryList = command.countryList,
+                                           .localList = command.localList,
+                                           .output = command.output,
+                                           .edition = command.edition,
+                                           .fillList = command.fillList,
+                                           .operatorsList = command.operatorsList,
+                                           .qqwry = command.qqwry,
+                                           .ipv6 = command.family.empty() ? nullptr : &ipv6,
+                                           .specialBlocks = true});
         break;
+    }
     case ConverterTask::MyIp:
         done = tarnwell::convertCsvToMyIp(fs, console, {command.myIpCsv, command.output, today()});
         break;

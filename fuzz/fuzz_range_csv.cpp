@@ -63,7 +63,7 @@ void checkDatabase(std::string_view text)
         tarnwell::ReadRangeList(text, tarnwell::ListRole::Local, &country.ipv6, local, warnings, error);
     std::vector<uint8_t> image;
     tarnwell::ListDatabaseSummary summary;
-    if (!tarnwell::BuildListDatabase(country, hasLocal ? &local : nullptr, "fuzz", image, summary, error))
+    if (!tarnwell::BuildListDatabase(country, hasLocal ? &local : nullptr, nullptr, "fuzz", image, summary, error))
         std::abort();  // nothing this small outgrows 4 GiB
     image.resize(image.size() + tarnwell::kIpdbPadding);
     if (tarnwell::CheckIpdbImage(image) != tarnwell::LoadCheck::kPassed)

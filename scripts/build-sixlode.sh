@@ -1,24 +1,30 @@
 #!/usr/bin/env bash
 # Builds Sixlode.db from the range lists in data/ with the dbconvert given as
-# the first argument, into the file given as the second.
+# the first argument, into the file given as the second: countries from the
+# country list, the holes it leaves filled from the asn-country list, network
+# names from the asn list, and for networks in China the operator's name as
+# the shipped QQWry.dat words it, found through each AS's IPv4 ranges.
 set -euo pipefail
 dbconvert="$(realpath "$1")"
 output="$(realpath -m "$2")"
 cd "$(dirname "$0")/.."
+qqwry="$PWD/data/qqwry.dat"
 
 lists="$(mktemp -d)"
 trap 'rm -rf "$lists"' EXIT
 # The edition, which Ostrel's report shows: "ip-location-db 2.3.2026061719"
-# when both lists share their version, else each list with its own.
-edition="" versions=()
+# when every list shares its version, else each package with its own.
+editions=() versions=()
 while read -r package version _ file; do
   xz -dc "data/$file.xz" >"$lists/$file"
-  edition+="${edition:+, }${package#*/} $version"
+  editions+=("${package#*/} $version")
   versions+=("$version")
 done < <(grep -v '^#' data/range-lists.txt)
 if [ "$(printf '%s\n' "${versions[@]}" | sort -u | wc -l)" -eq 1 ]; then
   edition="${versions[0]}"
+else
+  edition="$(printf '%s\n' "${editions[@]}" | awk '!seen[$0]++' | paste -sd, | sed 's/,/, /g')"
 fi
 cd "$lists"
-"$dbconvert" --country geo-whois-asn-country-ipv6.csv --local asn-ipv6.csv \
-  --edition "ip-location-db $edition" -o "$output"
+"$dbconvert" --country geo-whois-asn-country-ipv6.csv --fill asn-country-ipv6.csv --local asn-ipv6.csv \
+  --operators asn-ipv4.csv --qqwry "$qqwry" --edition "ip-location-db $edition" -o "$output"

@@ -15,7 +15,7 @@ cp build/console/Quillet build/converter/dbconvert build/window/Ostrel build/sit
 # Sixlode.db, the IPv6 database, from the published range lists in data/.
 bash scripts/build-sixlode.sh out/dbconvert out/Sixlode.db
 # qqwry.db loads as QQWry.db and answers before QQWry.dat; Sixlode.db answers IPv6.
-out/Quillet 8.8.8.8 1.2.3.4 114.114.114.114 255.255.255.254 2001:200::1 2001:4860:4860::8888 240e::1 \
+out/Quillet 8.8.8.8 1.2.3.4 114.114.114.114 255.255.255.254 2001:200::1 2001:4860:4860::8888 240e::1 2001:db8::1 \
   not-an-address
 # Ostrel opens its window and stays up until stopped; where there is no
 # display it gets a virtual one.

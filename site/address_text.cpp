@@ -23,6 +23,10 @@ std::optional<Address> ParseDottedQuad(std::string_view text)
                 return std::nullopt;
             ++at;
         }
+        // A leading zero is refused, as inet_pton and the windows refuse it:
+        // other readers take "010" for eight, so no one reading would be safe.
+        if (at + 1 < text.size() && text[at] == '0' && text[at + 1] >= '0' && text[at + 1] <= '9')
+            return std::nullopt;
         unsigned value = 0;
         std::size_t digits = 0;
         while (at < text.size() && text[at] >= '0' && text[at] <= '9' && digits < 4) {

@@ -6,7 +6,9 @@ namespace tarnwell {
 
 const char kUsageText[] =
     "Usage: dbconvert\n"
-    "       dbconvert --country LIST [--local LIST] [--edition TEXT] [-o FILE]\n"
+    "       dbconvert --country LIST [--local LIST] [--fill LIST]\n"
+    "                 [--operators LIST --qqwry QQWRY.DAT] [--family ipv4|ipv6]\n"
+    "                 [--edition TEXT] [-o FILE]\n"
     "       dbconvert --myip RANGES.csv [-o FILE]\n"
     "\n"
     "Without arguments, converts qqwry.dat of the current directory into qqwry.db\n"
@@ -15,10 +17,23 @@ const char kUsageText[] =
     "With --country, builds an IPDB database from CSV range lists whose lines read\n"
     "\"start,end,text...\": Sixlode.db from IPv6 lists, QQWry.db from IPv4 lists.\n"
     "  -c, --country LIST   the list that gives each range its country text; a\n"
-    "                       two-letter code becomes the country's Chinese name\n"
+    "                       two-letter code becomes the country's Chinese name. A\n"
+    "                       regional registry's delegated-extended statistics file\n"
+    "                       (\"registry|cc|type|start|value|...\") is read as such\n"
     "  -l, --local LIST     a list that gives the local text, such as the network's\n"
     "                       name (\"start,end,2500,WIDE Project\" reads AS2500 WIDE Project)\n"
+    "  -f, --fill LIST      a second country list, for the addresses the first leaves out\n"
+    "  --operators LIST     the IPv4 ranges each AS announces (\"start,end,AS,name\");\n"
+    "                       with --qqwry, a Chinese network's local text names its\n"
+    "                       operator as QQWry.dat does (\"电信 AS4134\")\n"
+    "  --qqwry QQWRY.DAT    the IPv4 data that names the operators\n"
+    "  --family ipv4|ipv6   the family to build; a registry file holds both and\n"
+    "                       gives IPv6 unless told\n"
     "  -e, --edition TEXT   the edition the report shows (default: the lists' names)\n"
+    "\n"
+    "Special-purpose blocks (loopback, private, link-local, documentation, multicast,\n"
+    "...) answer as QQWry.dat words them (本机地址, 局域网, IANA保留地址), whatever the\n"
+    "lists say about them.\n"
     "\n"
     "With --myip, writes MyIP.dbf, the table of your own ranges that answers before\n"
     "every other database, from a CSV of \"start,end,country,local\" lines. Addresses\n"
@@ -47,9 +62,16 @@ bool takesValue(const Option &o)
 bool ParseCommandLine(const std::vector<std::string> &arguments, ConverterCommand &command, std::string &error)
 {
     static const Option options[] = {
-        {"-c", "--country", &ConverterCommand::countryList}, {"-l", "--local", &ConverterCommand::localList},
-        {"-e", "--edition", &ConverterCommand::edition},     {"-o", "--output", &ConverterCommand::output},
-        {"", "--myip", &ConverterCommand::myIpCsv},          {"-h", "--help", nullptr},
+        {"-c", "--country", &ConverterCommand::countryList},
+        {"-l", "--local", &ConverterCommand::localList},
+        {"-e", "--edition", &ConverterCommand::edition},
+        {"-o", "--output", &ConverterCommand::output},
+        {"", "--myip", &ConverterCommand::myIpCsv},
+        {"-f", "--fill", &ConverterCommand::fillList},
+        {"", "--operators", &ConverterCommand::operatorsList},
+        {"", "--qqwry", &ConverterCommand::qqwry},
+        {"", "--family", &ConverterCommand::family},
+        {"-h", "--help", nullptr},
     };
     command = {};
     if (arguments.empty())
@@ -96,8 +118,10 @@ bool ParseCommandLine(const std::vector<std::string> &arguments, ConverterComman
         command.*option->value = value;
     }
     if (!command.myIpCsv.empty()) {
-        if (!command.countryList.empty() || !command.localList.empty() || !command.edition.empty()) {
-            error = "--myip builds MyIP.dbf alone; --country, --local and --edition belong to another run";
+        const std::string listOptions = command.countryList + command.localList + command.edition + command.fillList +
+                                        command.operatorsList + command.qqwry + command.family;
+        if (!listOptions.empty()) {
+            error = "--myip builds MyIP.dbf alone; the options of range lists belong to another run";
             return false;
         }
         command.task = ConverterTask::MyIp;
@@ -105,6 +129,18 @@ bool ParseCommandLine(const std::vector<std::string> &arguments, ConverterComman
     }
     if (command.countryList.empty()) {
         error = "no --country list given";
+        return false;
+    }
+    if (command.operatorsList.empty() != command.qqwry.empty()) {
+        error = "--operators and --qqwry go together: the AS ranges and the data that names them";
+        return false;
+    }
+    if (!command.operatorsList.empty() && command.localList.empty()) {
+        error = "--operators names the networks of a --local list; none given";
+        return false;
+    }
+    if (!command.family.empty() && command.family != "ipv4" && command.family != "ipv6") {
+        error = "--family takes ipv4 or ipv6, not " + command.family;
         return false;
     }
     command.task = ConverterTask::Lists;

@@ -13,6 +13,9 @@ enum class ConverterTask { QQWryDat, Lists, MyIp, Help };
 struct ConverterCommand {
     ConverterTask task = ConverterTask::QQWryDat;
     std::string countryList, localList, myIpCsv, output, edition;
+    std::string fillList;              // a second country list for the addresses the first leaves out
+    std::string operatorsList, qqwry;  // each AS's IPv4 ranges, and the QQWry.dat that names their operators
+    std::string family;                // "ipv4" or "ipv6"; empty: the lists' own
 };
 
 // Exit statuses: a usage error is told apart from a conversion that failed.

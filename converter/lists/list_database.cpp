@@ -52,8 +52,9 @@ void joinLists(const Pieces &country, const Pieces &local, Emit emit)
 
 }  // namespace
 
-bool BuildListDatabase(const RangeList &country, const RangeList *local, std::string_view edition,
-                       std::vector<uint8_t> &file, ListDatabaseSummary &summary, std::string &error)
+bool BuildListDatabase(const RangeList &country, const RangeList *local, const CountryLocalTexts *inCountry,
+                       std::string_view edition, std::vector<uint8_t> &file, ListDatabaseSummary &summary,
+                       std::string &error)
 {
     const bool ipv6 = country.ipv6;
     const uint64_t topKey = ipv6 ? std::numeric_limits<uint64_t>::max() : 0xFFFFFFFF;
@@ -93,8 +94,19 @@ bool BuildListDatabase(const RangeList &country, const RangeList *local, std::st
                   const uint64_t gapKey = anyKey ? lastKey + 1 : 0;
                   if (firstKey > gapKey)
                       entries.emplace_back(gapKey, unknown);
-                  entries.emplace_back(firstKey, record(countryText == kNoText ? "" : country.texts[countryText],
-                                                        localText == kNoText ? "" : local->texts[localText]));
+                  std::string_view localString;
+                  if (localText != kNoText)
+                      localString = local->texts[localText];
+                  if (inCountry && countryText == inCountry->countryText) {
+                      ++summary.countryEntries;
+                      const auto renamed = inCountry->local.find(localText);
+                      if (renamed != inCountry->local.end()) {
+                          localString = renamed->second;
+                          ++summary.renamedEntries;
+                      }
+                  }
+                  entries.emplace_back(firstKey,
+                                       record(countryText == kNoText ? "" : country.texts[countryText], localString));
                   anyKey = true;
                   lastKey = lastKeyOfPiece;
               });

@@ -4,7 +4,10 @@
 #include "converter_files.h"
 #include "list_database.h"
 #include "list_text.h"
+#include "operator_names.h"
+#include "range_overlay.h"
 #include "record_text.h"
+#include "special_blocks.h"
 
 #include <string_view>
 
@@ -66,15 +69,53 @@ bool writeOutput(FileSystem &fs, Console &console, const std::string &name, cons
     return true;
 }
 
+// The operators' names from the AS ranges and the QQWry.dat of `job`.
+bool nameOperators(FileSystem &fs, Console &console, const ListConversion &job, const RangeList &country,
+                   const RangeList &local, CountryLocalTexts &renamed)
+{
+    const bool ipv4 = false;
+    RangeList asRanges;
+    if (!readList(fs, console, job.operatorsList, ListRole::Local, &ipv4, asRanges))
+        return false;
+    console.out << "reading " << job.qqwry << "...\n";
+    std::string bytes;
+    FileError fileError;
+    if (!ReadWholeFile(fs, job.qqwry, bytes, fileError))
+        return console.fail(fileError.reason);
+    OperatorNames names;
+    const Image image(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+    const LoadCheck check = FindOperatorNames(asRanges, image, names);
+    if (check != LoadCheck::kPassed)
+        return console.fail(job.qqwry + " cannot be read: " + LoadCheckText(check));
+    renamed = ChineseOperatorTexts(country, local, names);
+    console.out << job.qqwry << ": " << count(names.size(), "AS has", "ASes have") << " an operator's name\n";
+    return true;
+}
+
 }  // namespace
 
 bool convertListsToDb(FileSystem &fs, Console &console, const ListConversion &job)
 {
     RangeList country, local;
-    if (!readList(fs, console, job.countryList, ListRole::Country, nullptr, country))
+    if (!readList(fs, console, job.countryList, ListRole::Country, job.ipv6, country))
         return false;
+    if (!job.fillList.empty()) {
+        RangeList fill;
+        if (!readList(fs, console, job.fillList, ListRole::Country, &country.ipv6, fill))
+            return false;
+        const uint64_t used = LayRanges(country, fill, Precedence::Under);
+        console.out << job.fillList << ": " << count(used, "piece fills", "pieces fill") << " addresses that "
+                    << job.countryList << " leaves out\n";
+    }
     const bool hasLocal = !job.localList.empty();
     if (hasLocal && !readList(fs, console, job.localList, ListRole::Local, &country.ipv6, local))
+        return false;
+    local.ipv6 = country.ipv6;
+    if (job.specialBlocks)
+        LaySpecialBlocks(country, local);
+    CountryLocalTexts renamed;
+    const bool operators = !job.operatorsList.empty();
+    if (operators && !nameOperators(fs, console, job, country, local, renamed))
         return false;
 
     std::string edition = job.edition;
@@ -89,8 +130,13 @@ bool convertListsToDb(FileSystem &fs, Console &console, const ListConversion &jo
     std::vector<uint8_t> db;
     ListDatabaseSummary summary;
     std::string error;
-    if (!BuildListDatabase(country, hasLocal ? &local : nullptr, edition, db, summary, error))
+    const bool anyLocal = hasLocal || job.specialBlocks;
+    if (!BuildListDatabase(country, anyLocal ? &local : nullptr, operators ? &renamed : nullptr, edition, db, summary,
+                           error))
         return console.fail("cannot build " + output + ": " + error);
+    if (operators)
+        console.out << summary.renamedEntries << " of the " << summary.countryEntries
+                    << " answers in China name the operator as QQWry.dat does\n";
     if (summary.shadowed > 0)
         console.warn(count(summary.shadowed, "piece", "pieces") + " of the joined lists " +
                      (summary.shadowed == 1 ? "lies" : "lie") + " inside a /64 that an earlier piece answers for");

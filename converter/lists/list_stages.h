@@ -11,10 +11,16 @@
 namespace tarnwell {
 
 struct ListConversion {
-    std::string countryList;
-    std::string localList;  // empty when there is none
-    std::string output;     // empty: Sixlode.db or QQWry.db, by the lists' family
-    std::string edition;    // empty: the names of the lists
+    std::string countryList = {};
+    std::string localList = {};  // empty when there is none
+    std::string output = {};     // empty: Sixlode.db or QQWry.db, by the lists' family
+    std::string edition = {};    // empty: the names of the lists
+    std::string fillList = {};   // a second country list for the addresses the first leaves out; empty when none
+    std::string operatorsList = {}, qqwry = {};  // each AS's IPv4 ranges and the QQWry.dat naming them
+    const bool *ipv6 = nullptr;                  // the family asked for; null: the lists'
+    // The program lays the special-purpose blocks over the lists; the tests of
+    // the lists' own rules leave them out.
+    bool specialBlocks = false;
 };
 
 struct MyIpConversion {

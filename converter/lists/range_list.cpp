@@ -5,6 +5,7 @@
 #include "csv_reader.h"
 #include "list_text.h"
 #include "record_text.h"
+#include "registry_statistics.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -136,14 +137,19 @@ bool ReadRangeList(std::string_view bytes, ListRole role, const bool *family, Ra
                    std::string &error)
 {
     ListReader reader(list, warnings);
+    // A registry's statistics file holds both families: it gives the one
+    // asked for, IPv6 unless told.
+    const bool registry = IsRegistryStatistics(bytes);
+    RegistryStatistics records(bytes, family ? *family : true);
     CsvReader csv(bytes);
+    auto nextLine = [&](CsvLine &line) { return registry ? records.next(line) : csv.next(line); };
     CsvLine line;
     bool familyKnown = family != nullptr;
     if (familyKnown)
         list.ipv6 = *family;
     uint64_t familyLine = 0;
     bool first = true;
-    while (csv.next(line)) {
+    while (nextLine(line)) {
         const bool firstLine = first;
         first = false;
         if (!line.error.empty()) {

@@ -38,7 +38,9 @@ struct RangeList {
 // be read, and a range whose end lies below its start, are skipped with a
 // warning naming the file and line (the first ones; the rest are counted). A
 // first line that holds no address is a column header and is skipped quietly.
-// `family` is the family of the lists read before, if any. False, with
+// `family` is the family of the lists read before, if any. A regional
+// registry's statistics file is read as a country list of that family, of
+// IPv6 when none is given. False, with
 // `error` naming the file and line, when a line belongs to the other address
 // family or the list yields no range at all.
 bool ReadRangeList(std::string_view bytes, ListRole role, const bool *family, RangeList &list, std::ostream &warnings,

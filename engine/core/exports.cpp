@@ -2,6 +2,7 @@
 // Nothing here throws or allocates.
 #include "address_text.h"
 #include "codepage.h"
+#include "embedded_ipv4.h"
 #include "ipdb.h"
 #include "platform.h"
 #include "qqwry.h"
@@ -44,8 +45,16 @@ void lookupLocked(EngineState &state, uint32_t ip, AddressRecordW *result)
         answerUnknown(state, result);
 }
 
-void lookupLocked(EngineState &state, Ipv6Address address, AddressRecordW *result)
+// An IPv6 address that carries an IPv4 one answers exactly as a lookup of
+// that IPv4 address, the user's IPv4 ranges first, so that an address answers
+// the same in each of its forms. The user's IPv6 ranges, kept by /64 prefix,
+// could not tell apart the IPv4 addresses of a mapped or NAT64 block anyway.
+// Kept inline: called out of line, as the compiler chose once the test was
+// added, every IPv6 lookup paid more for the call than for the test.
+[[gnu::always_inline]] inline void lookupLocked(EngineState &state, Ipv6Address address, AddressRecordW *result)
 {
+    if (uint32_t ip; EmbeddedIpv4(address, ip)) [[unlikely]]
+        return lookupLocked(state, ip, result);
     if (state.slotLoaded[kSlotMyIpV6] && GetAddress(state.userRangesV6, address, result))
         return;
     if (state.slotLoaded[kSlotSixlode])

@@ -112,8 +112,10 @@ def lookup(address: Address) -> Location:
     test accepts it, else IPv4 when it has a dot; numbers read as the engine
     reads them ("10.1" is 10.1.0.0). An int below 2**32 is IPv4, a larger one
     IPv6, as with ipaddress.ip_address; pass an IPv6Address for the IPv6
-    numbers below that. Only the /64 prefix decides an IPv6 answer. An address
-    that no range of a loaded database covers gives two empty texts.
+    numbers below that. Only the /64 prefix decides an IPv6 answer, except
+    that an IPv6 address carrying an IPv4 one (::ffff:a.b.c.d,
+    64:ff9b::a.b.c.d, 2002:AABB:CCDD::/48) answers as that IPv4 address. An
+    address that no range of a loaded database covers gives two empty texts.
     """
     library = _native.library()
     if isinstance(address, str):

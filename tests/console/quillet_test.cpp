@@ -54,12 +54,12 @@ TEST_F(QuilletTest, UsageWithoutArguments)
 TEST_F(QuilletTest, OneBlockPerArgumentInOrder)
 {
     dir.write("QQWry.db", fixtures::makeIpdb({{0, "保留", "本地"}, {ipv4(8, 0, 0, 0), "美国", "DNS"}}));
-    const ProgramRun r = run("8.8.8.8 example.com 1.2.3.4 ::ffff:1.2.3.4");
+    const ProgramRun r = run("8.8.8.8 example.com 1.2.3.4 2001:db8::1.2.3.4");
     EXPECT_EQ(r.output,
               " IP : 8.8.8.8\n地址: 美国 DNS\n\n"
               " IP : 非法IP地址\n\n"
               " IP : 1.2.3.4\n地址: 保留 本地\n\n"
-              " IP : ::ffff:1.2.3.4\n地址: 未知数据 \n\n");  // an IPv6 text, even with a dotted tail
+              " IP : 2001:db8::1.2.3.4\n地址: 未知数据 \n\n");  // an IPv6 text, even with a dotted tail
     EXPECT_EQ(r.status, 0);
 }
 
@@ -80,10 +80,12 @@ TEST_F(QuilletTest, WritesTheLocalesCharacterSet)
 TEST_F(QuilletTest, RealDatabase)
 {
     std::filesystem::copy_file(SHIPPED_QQWRY_DAT, dir.path() / "qqwry.dat");
-    const ProgramRun r = run("255.255.255.254 0.0.0.0");
+    const ProgramRun r = run("255.255.255.254 0.0.0.0 ::ffff:8.8.8.8");
     EXPECT_EQ(r.output,
               " IP : 255.255.255.254\n地址: 纯真网络 2024年01月17日IP数据\n\n"
-              " IP : 0.0.0.0\n地址: IANA 保留地址\n\n");
+              " IP : 0.0.0.0\n地址: IANA 保留地址\n\n"
+              // The form dual-stack servers log IPv4 clients in, answered as 8.8.8.8.
+              " IP : ::ffff:8.8.8.8\n地址: 美国加利福尼亚州圣克拉拉县山景市 谷歌公司DNS服务器\n\n");
 }
 
 }  // namespace

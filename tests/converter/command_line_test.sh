@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # dbconvert as a user runs it: its help and usage errors with their exit
-# statuses, Sixlode.db from two small lists and MyIP.dbf from rows written
+# statuses, Sixlode.db from two small lists (with the special-purpose blocks
+# over them) and MyIP.dbf from rows written
 # the obvious way, each then answered by Quillet placed beside them.
 # Usage: command_line_test.sh dbconvert Quillet
 set -euo pipefail
@@ -27,7 +28,8 @@ expect 1 "dbconvert: cannot open missing.csv" --country missing.csv
 
 cat >country.csv <<'LIST'
 2001:200::,2001:200:ffff:ffff:ffff:ffff:ffff:ffff,JP
-2001:db8::,2001:db8::ff,DE
+2001:db9::,2001:db9::ff,DE
+2001:db8::,2001:db8:ffff:ffff:ffff:ffff:ffff:ffff,US
 LIST
 cat >asn.csv <<'LIST'
 2001:200::,2001:200:1b9:ffff:ffff:ffff:ffff:ffff,2500,WIDE Project
@@ -43,8 +45,10 @@ expect 0 "MyIP.dbf: 2 rows" --myip mine.csv
 [ "$(ls | grep -c '\.tmp$')" -eq 0 ] || fail "a temporary file was left behind"
 
 cp "$quillet" .
-answers=$(./Quillet 2001:200::1 2001:200:1ba::1 2001:db8::1234:5 8.8.8.8 2001:db8:1:ffff::1 3000::1)
-for line in "地址: 日本 AS2500 WIDE Project" "地址: 日本 " "地址: 德国 " "地址: 我的 DNS" "地址: 我的 IPv6" "地址: 未知数据 "; do
+answers=$(./Quillet 2001:200::1 2001:200:1ba::1 2001:db9::1234:5 8.8.8.8 2001:db8:1:ffff::1 3000::1 2001:db8::1)
+# The documentation prefix answers as a special-purpose block, whatever the list says.
+for line in "地址: 日本 AS2500 WIDE Project" "地址: 日本 " "地址: 德国 " "地址: 我的 DNS" "地址: 我的 IPv6" "地址: 未知数据 " \
+  "地址: IANA保留地址 "; do
   grep -qxF -- "$line" <<<"$answers" || fail "Quillet did not answer \"$line\""
 done
 [ "$failures" -eq 0 ] || { echo "$answers"; exit 1; }

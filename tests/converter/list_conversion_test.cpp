@@ -80,10 +80,10 @@ const std::vector<ListCase> kListCases = {
       {"2001:db8:0:2::", "未知数据|"}},
      {"c.csv: 3 ranges are narrower than a /64", "1 piece of the joined lists lies inside a /64"}},
     {"codes without a Chinese name and other texts are kept as written",
-     "10.0.0.0,10.0.0.255,XK\n10.0.1.0,10.0.1.255,Somewhere else\n10.0.2.0,10.0.2.255,jp\n",
+     "10.0.0.0,10.0.0.255,XX\n10.0.1.0,10.0.1.255,Somewhere else\n10.0.2.0,10.0.2.255,jp\n",
      "",
-     {{"10.0.0.1", "XK|"}, {"10.0.1.1", "Somewhere else|"}, {"10.0.2.1", "日本|"}},
-     {"c.csv: 1 code has no Chinese name and is kept as written: XK (1 range)"},
+     {{"10.0.0.1", "XX|"}, {"10.0.1.1", "Somewhere else|"}, {"10.0.2.1", "日本|"}},
+     {"c.csv: 1 code has no Chinese name and is kept as written: XX (1 range)"},
      "QQWry.db"},
     {"bad lines are skipped and named; quoted texts keep commas and quotes",
      "start,end,country\r\n"

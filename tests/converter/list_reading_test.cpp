@@ -175,7 +175,24 @@ TEST(CommandLine, TasksAndUsageErrors)
         {{"--myip", "m.csv", "-c", "c.csv"},
          false,
          ConverterTask::QQWryDat,
-         "--myip builds MyIP.dbf alone; --country, --local and --edition belong to another run"},
+         "--myip builds MyIP.dbf alone; the options of range lists belong to another run"},
+        {{"--myip", "m.csv", "--fill", "f.csv"},
+         false,
+         ConverterTask::QQWryDat,
+         "--myip builds MyIP.dbf alone; the options of range lists belong to another run"},
+        {{"-c", "c.csv", "-f", "f.csv", "-l", "l.csv", "--operators", "a.csv", "--qqwry", "q.dat", "--family", "ipv6"},
+         true,
+         ConverterTask::Lists,
+         ""},
+        {{"-c", "c.csv", "-l", "l.csv", "--operators", "a.csv"},
+         false,
+         ConverterTask::QQWryDat,
+         "--operators and --qqwry go together: the AS ranges and the data that names them"},
+        {{"-c", "c.csv", "--operators", "a.csv", "--qqwry", "q.dat"},
+         false,
+         ConverterTask::QQWryDat,
+         "--operators names the networks of a --local list; none given"},
+        {{"-c", "c.csv", "--family", "6"}, false, ConverterTask::QQWryDat, "--family takes ipv4 or ipv6, not 6"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -195,6 +212,12 @@ TEST(CommandLine, TasksAndUsageErrors)
     EXPECT_EQ(command.localList, "l.csv");
     EXPECT_EQ(command.output, "x.db");
     EXPECT_EQ(command.edition, "2024");
+    ASSERT_TRUE(tarnwell::ParseCommandLine(
+        {"-c", "c", "-l", "l", "--fill=f", "--operators", "a", "--qqwry", "q", "--family", "ipv4"}, command, error));
+    EXPECT_EQ(command.fillList, "f");
+    EXPECT_EQ(command.operatorsList, "a");
+    EXPECT_EQ(command.qqwry, "q");
+    EXPECT_EQ(command.family, "ipv4");
 }
 
 }  // namespace

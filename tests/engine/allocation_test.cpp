@@ -86,6 +86,9 @@ TEST_F(Allocation, LookupsAllocateNothing)
     LookupAddressW(TW_TEXT("::1"), &w.record);
     LookupAddressA("1.2.3.4", &n.record);
     LookupAddressA("2001:db8::1", &n.record);
+    LookupAddressW(TW_TEXT("::ffff:1.2.3.4"), &w.record);
+    LookupAddressA("2002:102:304::", &n.record);
+    GetAddressIntV6A(ipv6(0x0064FF9B00000000, 0x08080808));
     GetAddressIntV4A(7);
     GetAddressIntV6W(ipv6(9));
     EXPECT_EQ(allocations - before, 0);

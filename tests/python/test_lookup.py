@@ -25,7 +25,6 @@ def test_every_ipv4_form_finds_the_edition_record(way, shipped, address):
 
 @pytest.mark.parametrize("address", [
     "2001:db8::1",
-    "::ffff:8.8.8.8",
     ipaddress.IPv6Address("2001:db8::1"),
     # IPv6 numbers that also fit 32 bits stay IPv6 when given as IPv6Address.
     ipaddress.IPv6Address("::8.8.8.8"),
@@ -35,6 +34,18 @@ def test_every_ipv4_form_finds_the_edition_record(way, shipped, address):
 def test_ipv6_forms_reach_the_ipv6_databases(way, shipped, address):
     # Only QQWry.dat is loaded: an IPv6 address answered from it went the wrong way.
     assert way.lookup(address) == UNKNOWN
+
+
+@pytest.mark.parametrize("address", [
+    "::ffff:8.8.8.8",
+    ipaddress.IPv6Address("::ffff:8.8.8.8"),
+    int(ipaddress.IPv6Address("64:ff9b::8.8.8.8")),
+    ipaddress.IPv6Address("2002:808:808:1::1"),
+])
+def test_ipv6_addresses_carrying_ipv4_answer_as_that_address(way, shipped, address):
+    expected = way.lookup("8.8.8.8")
+    assert expected != UNKNOWN and expected.country
+    assert way.lookup(address) == expected
 
 
 def test_text_and_numbers_agree_on_real_addresses(way, shipped):

@@ -160,6 +160,11 @@ void WindowTest::query_data()
                                  << QStringLiteral(" IP : 8.8.8.8\n地址: 未知数据 ");
     QTest::newRow("no IPv6 database") << QStringList{"QQWry.dat"} << "2001:db8::1" << false
                                       << QStringLiteral(" IP : 2001:db8::1\n地址: 未知数据 ");
+    // An IPv6 address that carries an IPv4 one is the IPv4 databases' to answer.
+    QTest::newRow("IPv4 inside IPv6") << some << "::ffff:1.2.3.4" << false
+                                      << QStringLiteral(" IP : ::ffff:1.2.3.4\n地址: IANA 保留地址");
+    QTest::newRow("no IPv4 database for IPv4 inside IPv6") << QStringList{"Sixlode.db"} << "64:ff9b::1.2.3.4" << true
+                                                           << QStringLiteral(" IP : 64:ff9b::1.2.3.4\n地址: 未知数据 ");
 }
 
 void WindowTest::query()

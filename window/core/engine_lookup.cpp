@@ -93,7 +93,7 @@ std::u16string GetIP(const std::u16string &text)
     const AddressRecordW *record = GetAddressW(wide(text));
     std::u16string country = copied(record->country);
     const std::u16string local = copied(record->local);
-    const std::uint32_t family = IsIpv6W(wide(text)) ? DB_SIXLODE : DB_QQWRY_DB | DB_QQWRY_DAT;
+    const std::uint32_t family = tarnwell::AnswersAsIpv4(wide(text)) ? DB_QQWRY_DB | DB_QQWRY_DAT : DB_SIXLODE;
     // The engine's text for this case comes from a string table this program does not carry.
     if (country.empty() && local.empty() && (loadedMask & family) == 0)
         country = text::UnknownData;

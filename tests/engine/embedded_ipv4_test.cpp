@@ -1,0 +1,190 @@
+// IPv6 addresses that carry an IPv4 address (IPv4-mapped, NAT64 well-known
+// prefix, 6to4) answer as that IPv4 address, from the IPv4 databases in their
+// order; every other IPv6 address, the neighbours of those blocks among them,
+// answers from the IPv6 databases as before.
+#include "../fixtures/dbf_writer.h"
+#include "../fixtures/ipdb_writer.h"
+#include "../fixtures/qqwry_writer.h"
+#include "address_text.h"
+#include "engine_fixture.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace testing_support;
+
+namespace {
+
+using Answer = std::pair<std::string, std::string>;
+
+// What every lookup form answers for an IPv6 text: wide and narrow, text and
+// number, the caller's record and the static ones. The texts here are ASCII,
+// or Chinese in code page 0, which is UTF-8 in the C locale these tests run in.
+std::vector<Answer> answersOfEveryForm(const std::string &text)
+{
+    const tarnwell::WideString wide = utf16(text);
+    Ipv6Address number{};
+    tarnwell::StrToIpv6W(&number, wide.c_str());
+    std::vector<Answer> answers;
+    const auto wideAnswer = [&](int returned, const AddressRecordW &r) {
+        EXPECT_EQ(returned, 2) << text;
+        answers.emplace_back(utf8(r.country), utf8(r.local));
+    };
+    const auto narrowAnswer = [&](int returned, const AddressRecordA &r) {
+        EXPECT_EQ(returned, 2) << text;
+        answers.emplace_back(r.country, r.local);
+    };
+    WideResult w;
+    NarrowResult a;
+    wideAnswer(LookupAddressW(wide.c_str(), &w.record), w.record);
+    narrowAnswer(LookupAddressA(text.c_str(), &a.record), a.record);
+    wideAnswer(LookupAddressIntV6W(number, &w.record), w.record);
+    narrowAnswer(LookupAddressIntV6A(number, &a.record), a.record);
+    wideAnswer(2, *GetAddressW(wide.c_str()));
+    narrowAnswer(2, *GetAddressA(text.c_str()));
+    wideAnswer(2, *GetAddressIntV6W(number));
+    narrowAnswer(2, *GetAddressIntV6A(number));
+    return answers;
+}
+
+Answer plainIpv4Answer(const char *dotted)
+{
+    WideResult r;
+    EXPECT_EQ(LookupAddressW(utf16(dotted).c_str(), &r.record), 2);
+    return {r.countryText(), r.localText()};
+}
+
+class EmbeddedIpv4 : public EngineTest {};
+
+struct EmbeddedCase {
+    const char *text;
+    const char *ipv4;     // the address it carries, or null for none
+    const char *country;  // the answer
+};
+
+TEST_F(EmbeddedIpv4, EveryFormAnswersAsTheIpv4AddressItCarries)
+{
+    // A range at each address the cases carry and just above it, so that an
+    // address read one off, or from the wrong bits, answers differently.
+    ASSERT_EQ(load(DB_QQWRY_DB, "QQWry.db",
+                   fixtures::makeIpdb({{ipv4(0, 0, 0, 0), "v4 0.0.0.0", "l 0.0.0.0"},
+                                       {ipv4(0, 0, 0, 1), "v4 above 0.0.0.0", ""},
+                                       {ipv4(1, 2, 3, 4), "v4 1.2.3.4", "l 1.2.3.4"},
+                                       {ipv4(1, 2, 3, 5), "v4 above 1.2.3.4", ""},
+                                       {ipv4(8, 8, 8, 8), "v4 8.8.8.8", "l 8.8.8.8"},
+                                       {ipv4(8, 8, 8, 9), "v4 above 8.8.8.8", ""},
+                                       {ipv4(255, 255, 255, 255), "v4 255.255.255.255", "l 255.255.255.255"}})),
+              DB_QQWRY_DB);
+    ASSERT_EQ(load(DB_SIXLODE, "Sixlode.db",
+                   fixtures::makeIpdb({{0x0000000000000000, "v6 ::/64", "l6"},
+                                       {0x0000000000000001, "v6 0:0:0:1::/64", "l6"},
+                                       {0x0064FF9B00000000, "v6 64:ff9b::/64", "l6"},
+                                       {0x0064FF9B00000001, "v6 64:ff9b:0:1::/64", "l6"},
+                                       {0x0064FF9B00010000, "v6 64:ff9b:1::/48", "l6"},
+                                       {0x2001000000000000, "v6 2001::/16", "l6"},
+                                       {0x2002000000000000, "v6 2002::/16", "l6"},
+                                       {0x2003000000000000, "v6 2003::/16", "l6"}},
+                                      8)),
+              DB_SIXLODE);
+    const EmbeddedCase cases[] = {
+        // IPv4-mapped, ::ffff:0:0/96
+        {"::ffff:1.2.3.4", "1.2.3.4", "v4 1.2.3.4"},
+        {"::FFFF:8.8.8.8", "8.8.8.8", "v4 8.8.8.8"},
+        {"::ffff:808:808", "8.8.8.8", "v4 8.8.8.8"},
+        {"0:0:0:0:0:ffff:102:304", "1.2.3.4", "v4 1.2.3.4"},
+        {"::ffff:0.0.0.0", "0.0.0.0", "v4 0.0.0.0"},
+        {"::ffff:255.255.255.255", "255.255.255.255", "v4 255.255.255.255"},
+        // NAT64 well-known prefix, 64:ff9b::/96
+        {"64:ff9b::8.8.8.8", "8.8.8.8", "v4 8.8.8.8"},
+        {"64:FF9B::102:304", "1.2.3.4", "v4 1.2.3.4"},
+        {"64:ff9b::", "0.0.0.0", "v4 0.0.0.0"},
+        {"64:ff9b::ffff:ffff", "255.255.255.255", "v4 255.255.255.255"},
+        // 6to4, 2002:AABB:CCDD::/48, whatever the subnet and interface
+        {"2002:808:808::", "8.8.8.8", "v4 8.8.8.8"},
+        {"2002:102:304:ffff:1:2:3:4", "1.2.3.4", "v4 1.2.3.4"},
+        {"2002::", "0.0.0.0", "v4 0.0.0.0"},
+        {"2002:ffff:ffff:ffff:ffff:ffff:ffff:ffff", "255.255.255.255", "v4 255.255.255.255"},
+        // Neighbours of the mapped block, and the IPv4-compatible form, which is not among them
+        {"::fffe:ffff:ffff", nullptr, "v6 ::/64"},
+        {"::fffe:8.8.8.8", nullptr, "v6 ::/64"},
+        {"::1:0:0:0", nullptr, "v6 ::/64"},
+        {"::8.8.8.8", nullptr, "v6 ::/64"},
+        {"::1", nullptr, "v6 ::/64"},
+        {"0:0:0:1:0:ffff:808:808", nullptr, "v6 0:0:0:1::/64"},
+        // Neighbours of the NAT64 block, and the local-use NAT64 prefix, which is not among them
+        {"64:ff9b::1:0:0", nullptr, "v6 64:ff9b::/64"},
+        {"64:ff9b:0:1::8.8.8.8", nullptr, "v6 64:ff9b:0:1::/64"},
+        {"64:ff9b:1::8.8.8.8", nullptr, "v6 64:ff9b:1::/48"},
+        // Neighbours of 6to4
+        {"2001:ffff:ffff:ffff:ffff:ffff:ffff:ffff", nullptr, "v6 2001::/16"},
+        {"2003::", nullptr, "v6 2003::/16"},
+        {"2003:808:808::", nullptr, "v6 2003::/16"},
+    };
+    for (const EmbeddedCase &c : cases) {
+        const Answer expected = c.ipv4 ? plainIpv4Answer(c.ipv4) : Answer{c.country, "l6"};
+        EXPECT_EQ(expected.first, c.country) << c.text;
+        for (const Answer &answer : answersOfEveryForm(c.text))
+            EXPECT_EQ(answer, expected) << c.text;
+        EXPECT_EQ(tarnwell::AnswersAsIpv4(utf16(c.text).c_str()), c.ipv4 != nullptr) << c.text;
+    }
+    EXPECT_TRUE(tarnwell::AnswersAsIpv4(utf16("1.2.3.4").c_str()));
+    EXPECT_TRUE(tarnwell::AnswersAsIpv4(utf16("abc").c_str())) << "read as IPv4 like any text that is not IPv6";
+}
+
+// The user's IPv4 ranges first, then QQWry.db, then QQWry.dat, as for the IPv4
+// address itself: the user's IPv6 ranges and Sixlode.db are not asked, even
+// where a row covers every /64; every other IPv6 address keeps its own order.
+TEST_F(EmbeddedIpv4, FollowsTheIpv4OrderWhileOtherIpv6KeepsItsOwn)
+{
+    const auto loadAll = [&] {
+        ASSERT_EQ(load(DB_MYIP_V4 | DB_MYIP_V6, "MyIP.dbf",
+                       fixtures::makeDbf(fixtures::kMyIpFields,
+                                         {{{"001.002.003.000", "001.002.003.255", "", "", "my v4", ""}},
+                                          {{"", "", "0000000000000000", "FFFFFFFFFFFFFFFF", "my v6", ""}}})),
+                  DB_MYIP_V4 | DB_MYIP_V6);
+        ASSERT_EQ(load(DB_QQWRY_DB, "QQWry.db", fixtures::makeIpdb({{ipv4(1, 0, 0, 0), "db", ""}})), DB_QQWRY_DB);
+        ASSERT_EQ(load(DB_QQWRY_DAT, "QQWry.dat", fixtures::makeQQWry({{0, "dat", ""}})), DB_QQWRY_DAT);
+        ASSERT_EQ(load(DB_SIXLODE, "Sixlode.db", fixtures::makeIpdb({{0, "six", ""}}, 8)), DB_SIXLODE);
+    };
+    loadAll();
+    const std::vector<std::string> insideUserRange = {"1.2.3.4", "::ffff:1.2.3.4", "64:ff9b::1.2.3.4",
+                                                      "2002:102:304::"};
+    const std::vector<std::string> outsideUserRange = {"8.8.8.8", "::ffff:8.8.8.8", "64:ff9b::8.8.8.8",
+                                                       "2002:808:808::"};
+    struct Step {
+        uint32_t unload;
+        const char *inside, *outside, *ipv6;
+    };
+    const Step steps[] = {
+        {0, "my v4", "db", "my v6"},
+        {DB_MYIP_V4 | DB_MYIP_V6, "db", "db", "six"},
+        {DB_QQWRY_DB, "dat", "dat", "six"},
+        {DB_QQWRY_DAT, "未知数据", "未知数据", "six"},
+    };
+    for (const Step &step : steps) {
+        if (step.unload)
+            ReloadDatabaseWithPathA(step.unload, "/nonexistent/tarnwell");
+        for (const auto &[texts, country] : {std::pair{insideUserRange, step.inside}, {outsideUserRange, step.outside}})
+            for (const std::string &text : texts) {
+                WideResult r;
+                ASSERT_EQ(LookupAddressW(utf16(text).c_str(), &r.record), 2);
+                EXPECT_EQ(r.countryText(), country) << text << " with " << step.inside;
+            }
+        WideResult r;
+        LookupAddressW(TW_TEXT("2001:db8::1"), &r.record);
+        EXPECT_EQ(r.countryText(), step.ipv6) << "with " << step.inside;
+    }
+
+    // A search of QQWry.db that finds nothing answers for good, as for IPv4:
+    // 2 and the caller's texts as they were, where every IPv6 database would speak.
+    loadAll();
+    for (const char *text : {"0.0.0.1", "::ffff:0.0.0.1", "64:ff9b::1", "2002:0:1::"}) {
+        WideResult r;
+        r.country[0] = TW_TEXT('k');
+        EXPECT_EQ(LookupAddressW(utf16(text).c_str(), &r.record), 2);
+        EXPECT_EQ(r.countryText(), "k") << text;
+    }
+}
+
+}  // namespace
