@@ -128,19 +128,18 @@ void swapIn(EngineState &state, int slot, SlotContent &content)
 }
 
 // Swaps every read slot in under one hold of the lock, so that a lookup sees
-// the whole reload or none of it, and frees what they replaced after it.
+// the whole reload or none of it. What the slots held is left in `contents`,
+// for the caller to free with the lock released.
 uint32_t swapInAll(EngineState &state, SlotContent (&contents)[kSlotCount], uint32_t selected)
 {
     uint32_t loaded = 0;
-    {
-        std::lock_guard lock(state.busyFlag);
-        for (int slot = 0; slot < kSlotCount; ++slot) {
-            if (!(slotTable[slot].slotMask & selected))
-                continue;
-            swapIn(state, slot, contents[slot]);
-            if (state.slotLoaded[slot])
-                loaded |= slotTable[slot].slotMask;
-        }
+    std::lock_guard lock(state.busyFlag);
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (!(slotTable[slot].slotMask & selected))
+            continue;
+        swapIn(state, slot, contents[slot]);
+        if (state.slotLoaded[slot])
+            loaded |= slotTable[slot].slotMask;
     }
     return loaded;
 }
@@ -169,7 +168,8 @@ int DllMain(const void *module, uint32_t reason, void *)
         ReloadDatabaseEx(DB_ALL);
     } else if (reason == DLL_PROCESS_DETACH) {
         // Not the reload mutex: a reload stalled on its file must not hold up
-        // the process's exit.
+        // the process's exit. What the slots held is freed once the lock is
+        // released, as after a reload.
         SlotContent released[kSlotCount];
         UserRangeTable releasedV4, releasedV6;
         std::lock_guard lock(state.busyFlag);
