@@ -5,10 +5,12 @@
 // loads QQWry.dat, QQWry.db and Sixlode.db of DIR, then looks up spread IPv4
 // addresses through QQWry.db for SECONDS (5 by default) with no reload, and as
 // long again while a second thread reloads the three files one after another,
-// without a pause. Each lookup is timed on its own; the figures are the
-// number of lookups, the slowest one and how many took longer than a few
-// bounds. Like first_reload, it calls the shared library through its C
-// interface alone, so LD_LIBRARY_PATH chooses the build it measures.
+// without a pause; then it reloads them as long again with no lookups. Each
+// lookup is timed on its own; the figures are the number of lookups, the
+// slowest one and how many took longer than a few bounds, and the number of
+// reloads with and without lookups beside them. Like first_reload, it calls
+// the shared library through its C interface alone, so LD_LIBRARY_PATH
+// chooses the build it measures.
 #include "bench_data.h"
 #include "tarnwell.h"
 
@@ -90,15 +92,24 @@ int main(int argc, char **argv)
     report("quiet", lookUpFor(span, addresses));
 
     std::atomic<bool> stop{false};
-    std::atomic<uint64_t> reloads{0};
-    std::thread reloader([&] {
+    uint64_t reloads = 0;
+    const auto reloadUntilStopped = [&] {
         for (int i = 0; !stop; i = (i + 1) % 3, ++reloads)
             ReloadDatabaseWithPathA(masks[i], files[i].c_str());
-    });
+    };
+    std::thread reloader(reloadUntilStopped);
     const Latencies busy = lookUpFor(span, addresses);
     stop = true;
     reloader.join();
     report("reloading", busy);
-    std::printf("reloads %llu\n", static_cast<unsigned long long>(reloads.load()));
+    std::printf("reloads_beside_lookups %llu\n", static_cast<unsigned long long>(reloads));
+
+    stop = false;
+    reloads = 0;
+    reloader = std::thread(reloadUntilStopped);
+    std::this_thread::sleep_for(span);
+    stop = true;
+    reloader.join();
+    std::printf("reloads_alone %llu\n", static_cast<unsigned long long>(reloads));
     return 0;
 }
