@@ -44,8 +44,9 @@ bool ReadWholeFile(const tw_wchar_t *path, std::size_t padding, ImageBytes &cont
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
-    const int fd =
-        GetFileType(handle) == FILE_TYPE_DISK ? _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY) : -1;
+    const int fd = GetFileType(handle) == FILE_TYPE_DISK
+                       ? _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY)
+                       : -1;
     if (fd < 0) {
         CloseHandle(handle);
         return false;
