@@ -5,6 +5,9 @@ conversion QQWry.db (made with the build's dbconvert), and is timed as a whole
 process, wall clock. `first_reload` loads QQWry.dat, QQWry.db and a made-up
 Sixlode.db of 500,000 prefixes in a fresh process and reports that reload's
 time and the engine's memory beside the images (bench/first_reload.cpp).
+`reload_latency` looks up addresses for a few seconds without reloads and as
+long again while another thread reloads the three files in a loop, and
+reports the slowest lookup of each (bench/reload_latency.cpp).
 
 Given a second build folder, each figure is taken for both builds in turn,
 A B A B ..., so that both meet the same drift of a shared machine; the ratio
@@ -55,6 +58,12 @@ def first_reload(tool, library, folder):
     return float(figures["first_reload_ms"]), figures
 
 
+def reload_latency(tool, library, folder):
+    out = subprocess.run([str(tool), str(folder / "three")], check=True, capture_output=True, text=True,
+                         env={"LD_LIBRARY_PATH": str(library / "engine")}).stdout
+    return dict(line.split(" ", 1) for line in out.splitlines())
+
+
 def main():
     args = sys.argv[1:]
     runs = int(args.pop()) if len(args) >= 2 and args[-1].isdigit() else 30
@@ -63,6 +72,7 @@ def main():
     builds = [Path(a).resolve() for a in args]
     # One measuring program for every build: only the library differs.
     tool = builds[0] / "bench" / "first_reload"
+    latency_tool = builds[0] / "bench" / "reload_latency"
     with tempfile.TemporaryDirectory() as scratch:
         folders = [stage(b, tool, Path(scratch) / f"build{i}") for i, b in enumerate(builds)]
         answers = {quillet(f)[1] for f in folders}
@@ -83,6 +93,7 @@ def main():
                 ms, figures = first_reload(tool, b, f)
                 reloads[i].append(ms)
                 memory[i] = figures
+        latencies = [reload_latency(latency_tool, b, f) for b, f in zip(builds, folders)]
     for i, b in enumerate(builds):
         print(f"{b}:")
         print(f"  Quillet 8.8.8.8, whole process: median {statistics.median(shots[i]):.1f} ms, "
@@ -91,6 +102,8 @@ def main():
               f"min {min(reloads[i]):.1f} ms over {len(reloads[i])} runs")
         for key in ("images_mib", "beyond_images_after_load_mib", "beyond_images_every_answer_mib"):
             print(f"  {key}: {memory[i][key]}")
+        for key, value in latencies[i].items():
+            print(f"  {key}: {value}")
     if len(builds) == 2:
         print(f"ratio first/second: Quillet {statistics.median(shots[0]) / statistics.median(shots[1]):.2f}, "
               f"first reload {statistics.median(reloads[0]) / statistics.median(reloads[1]):.2f}")

@@ -1,7 +1,9 @@
 #include "console_output.h"
 
 #include "codepage.h"
+#include "output_status.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -17,7 +19,9 @@ void print(tarnwell::WideStringView text)
         return;
     std::string narrow(needed, '\0');
     tarnwell::wideToMultiByte(tarnwell::CP_ACP, owned.c_str(), -1, narrow.data(), needed);
-    std::fwrite(narrow.data(), 1, needed - 1, stdout);
+    errno = 0;
+    if (std::fwrite(narrow.data(), 1, needed - 1, stdout) != static_cast<std::size_t>(needed - 1))
+        NoteFailedWrite(errno);
 }
 
 }  // namespace quillet

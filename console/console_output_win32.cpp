@@ -1,10 +1,12 @@
 #include "console_output.h"
 
 #include "codepage.h"
+#include "output_status.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -22,14 +24,18 @@ void print(tarnwell::WideStringView text)
     DWORD mode = 0;
     if (GetConsoleMode(out, &mode)) {
         DWORD written = 0;
-        WriteConsoleW(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        if (!WriteConsoleW(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
+            written != text.size())
+            NoteFailedWrite(EIO);
         return;
     }
     const int length = static_cast<int>(text.size());
     const int needed = tarnwell::wideToMultiByte(CP_UTF8, text.data(), length, nullptr, 0);
     std::string narrow(static_cast<std::size_t>(needed), '\0');
     tarnwell::wideToMultiByte(CP_UTF8, text.data(), length, narrow.data(), needed);
-    std::fwrite(narrow.data(), 1, narrow.size(), stdout);
+    errno = 0;
+    if (std::fwrite(narrow.data(), 1, narrow.size(), stdout) != narrow.size())
+        NoteFailedWrite(errno);
 }
 
 }  // namespace quillet

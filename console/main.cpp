@@ -1,6 +1,7 @@
 // Quillet: looks up every address on its command line.
 #include "arguments.h"
 #include "console_output.h"
+#include "output_status.h"
 #include "quillet_strings.h"
 #include "tarnwell.h"
 #include "tarnwell_embedded.h"
@@ -8,6 +9,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,17 @@ void lookUp(const WideString &argument, AddressRecordW &record)
     print(TW_TEXT("\n\n"));
 }
 
+// The exit status: 0 when the whole output was written, else 1 with the
+// reason on standard error, when that can take it.
+int finish()
+{
+    const int failure = quillet::FinishOutput();
+    if (failure == 0)
+        return 0;
+    std::fprintf(stderr, "Quillet: cannot write the output: %s\n", std::strerror(failure));
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -49,7 +62,7 @@ int main(int argc, char **argv)
         print(TW_TEXT(" 用法: "));
         print(arguments.empty() ? WideString() : arguments[0]);
         print(TW_TEXT(" IP地址 [IP地址 ...]\n"));
-        return 0;
+        return finish();
     }
 
     tarnwell::AttachEngine(tarnwell::QuilletStrings());
@@ -59,6 +72,5 @@ int main(int argc, char **argv)
     for (std::size_t i = 1; i < arguments.size(); ++i)
         lookUp(arguments[i], record);
     tarnwell::DetachEngine();
-    std::fflush(stdout);
-    return 0;
+    return finish();
 }

@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTARNWELL_BUILD_BENCH=ON \
   -DTARNWELL_BUILD_TESTS=OFF -DTARNWELL_BUILD_WINDOW=OFF
-cmake --build build-bench -j"$(nproc)" --target tarnwell_bench first_reload Tarnwell dbconvert Quillet
+cmake --build build-bench -j"$(nproc)" --target tarnwell_bench first_reload reload_latency Tarnwell dbconvert Quillet
 build-bench/bench/tarnwell_bench --benchmark_min_time=2 "$@"
 python3 bench/whole_process.py build-bench ${TARNWELL_BENCH_AGAINST:+"$TARNWELL_BENCH_AGAINST"}
 python3 bench/python_lookup.py build-bench

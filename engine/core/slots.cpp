@@ -28,50 +28,63 @@ static_assert(slotTable[kSlotMyIpV4].slotMask == DB_MYIP_V4 && slotTable[kSlotQQ
 
 namespace {
 
-bool loadImageSlot(EngineState &state, int slot, ImageBytes &&image, LookupTables &&tables, uint64_t recordCount)
+// One slot's content as a reload reads it, before it takes the lock; once
+// swapped in, the content it replaced, to be freed after the lock is released.
+struct SlotContent {
+    uint32_t loaded = 0;
+    // What the load check said (see EngineState::slotCheck).
+    LoadCheck check = LoadCheck::kPassed;
+    ImageBytes image;
+    LookupTables tables;
+    UserRangeTable userRanges;
+    uint64_t recordCount = 0;
+};
+
+bool isDbase(int slot)
 {
-    state.slotImage[slot] = std::move(image);
-    state.slotTables[slot] = std::move(tables);
-    state.slotRecordCount[slot] = recordCount;
-    return true;
+    return (slotTable[slot].slotType & 0xFFFF) == DBTYPE_DBF;
 }
 
-// Reads and checks the whole file first: a file that is rejected, for any
-// reason, leaves the slot's earlier content and count where they were.
-bool loadFormat(EngineState &state, int slot, const tw_wchar_t *path, uint32_t type, LoadCheck &check)
+UserRangeTable &userRangesOf(EngineState &state, int slot)
 {
-    ImageBytes image;
+    return (slotTable[slot].slotType & DBTYPE_IPV4) ? state.userRangesV4 : state.userRangesV6;
+}
+
+// Reads and checks the whole file into `content`; false when the file is
+// absent, unreadable or refused.
+bool loadFormat(SlotContent &content, const tw_wchar_t *path, uint32_t type)
+{
     switch (type & 0xFFFF) {
     case DBTYPE_IPDB: {
-        if (!ReadWholeFile(path, kIpdbPadding, image))
+        if (!ReadWholeFile(path, kIpdbPadding, content.image))
             return false;
-        check = CheckIpdbImage(image);
-        if (check != LoadCheck::kPassed)
+        content.check = CheckIpdbImage(content.image);
+        if (content.check != LoadCheck::kPassed)
             return false;
-        uint64_t count = 0;
-        readLe(Image(image), kIpdbRecordCountAt, count);
-        LookupTables tables = (type & DBTYPE_IPV6) ? BuildLodeTablesV6(image) : BuildLodeTablesV4(image);
-        return loadImageSlot(state, slot, std::move(image), std::move(tables), count);
+        readLe(Image(content.image), kIpdbRecordCountAt, content.recordCount);
+        content.tables = (type & DBTYPE_IPV6) ? BuildLodeTablesV6(content.image) : BuildLodeTablesV4(content.image);
+        return true;
     }
     case DBTYPE_QQWRY: {
         QQWryIndex index;
-        if (!ReadWholeFile(path, 0, image))
+        if (!ReadWholeFile(path, 0, content.image))
             return false;
-        check = ReadQQWryIndex(image, index);
-        if (check != LoadCheck::kPassed)
+        content.check = ReadQQWryIndex(content.image, index);
+        if (content.check != LoadCheck::kPassed)
             return false;
-        return loadImageSlot(state, slot, std::move(image), BuildQQWryTables(image), index.count);
+        content.recordCount = index.count;
+        content.tables = BuildQQWryTables(content.image);
+        return true;
     }
     case DBTYPE_DBF: {
-        UserRangeTable table;
-        if (!(type & (DBTYPE_IPV4 | DBTYPE_IPV6)) || !ReadWholeFile(path, 0, image))
+        if (!(type & (DBTYPE_IPV4 | DBTYPE_IPV6)) || !ReadWholeFile(path, 0, content.image))
             return false;
-        check = LoadUserRanges(image, table);
-        if (check != LoadCheck::kPassed)
+        content.check = LoadUserRanges(content.image, content.userRanges);
+        if (content.check != LoadCheck::kPassed)
             return false;
-        const bool v4 = type & DBTYPE_IPV4;
-        (v4 ? state.userRangesV4 : state.userRangesV6) = std::move(table);
-        state.slotRecordCount[slot] = v4 ? state.userRangesV4.ipv4Count : state.userRangesV6.ipv6Count;
+        // The rows keep their own copies of the texts.
+        ImageBytes().swap(content.image);
+        content.recordCount = (type & DBTYPE_IPV4) ? content.userRanges.ipv4Count : content.userRanges.ipv6Count;
         return true;
     }
     default:
@@ -79,19 +92,56 @@ bool loadFormat(EngineState &state, int slot, const tw_wchar_t *path, uint32_t t
     }
 }
 
-// Returns 1 when the file became the slot's content, else 0, and keeps what
-// its load check said.
-uint32_t LoadFile(EngineState &state, int slot, const tw_wchar_t *path)
+// The file `path` read for `slot`, without the lock.
+void LoadFile(int slot, const tw_wchar_t *path, SlotContent &content)
 {
-    LoadCheck check = LoadCheck::kPassed;
-    bool loaded = false;
     try {
-        loaded = loadFormat(state, slot, path, slotTable[slot].slotType, check);
+        content.loaded = loadFormat(content, path, slotTable[slot].slotType) ? 1 : 0;
     } catch (const std::bad_alloc &) {
         // Not the file's fault: it stays unloaded, but no check refused it.
+        content.loaded = 0;
     }
-    state.slotCheck[slot] = check;
-    return loaded ? 1 : 0;
+    // Nothing of a file that did not load is kept; its check stays.
+    if (!content.loaded) {
+        const LoadCheck check = content.check;
+        content = SlotContent();
+        content.check = check;
+    }
+}
+
+// With the lock held: `content` becomes the slot's, and what the slot held
+// goes into `content`. A file that did not load leaves the slot's earlier
+// content and count where they were.
+void swapIn(EngineState &state, int slot, SlotContent &content)
+{
+    state.slotLoaded[slot] = content.loaded;
+    state.slotCheck[slot] = content.check;
+    if (!content.loaded)
+        return;
+    if (isDbase(slot)) {
+        std::swap(userRangesOf(state, slot), content.userRanges);
+    } else {
+        state.slotImage[slot].swap(content.image);
+        std::swap(state.slotTables[slot], content.tables);
+    }
+    state.slotRecordCount[slot] = content.recordCount;
+}
+
+// Swaps every read slot in under one hold of the lock, so that a lookup sees
+// the whole reload or none of it. What the slots held is left in `contents`,
+// for the caller to free with the lock released.
+uint32_t swapInAll(EngineState &state, SlotContent (&contents)[kSlotCount], uint32_t selected)
+{
+    uint32_t loaded = 0;
+    std::lock_guard lock(state.busyFlag);
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (!(slotTable[slot].slotMask & selected))
+            continue;
+        swapIn(state, slot, contents[slot]);
+        if (state.slotLoaded[slot])
+            loaded |= slotTable[slot].slotMask;
+    }
+    return loaded;
 }
 
 }  // namespace
@@ -117,13 +167,18 @@ int DllMain(const void *module, uint32_t reason, void *)
         LoadStringW(IDS_DB_NOT_LOADED, state.dbNotLoaded, TARNWELL_TEXT_CAPACITY);
         ReloadDatabaseEx(DB_ALL);
     } else if (reason == DLL_PROCESS_DETACH) {
+        // Not the reload mutex: a reload stalled on its file must not hold up
+        // the process's exit. What the slots held is freed once the lock is
+        // released, as after a reload.
+        SlotContent released[kSlotCount];
+        UserRangeTable releasedV4, releasedV6;
         std::lock_guard lock(state.busyFlag);
         for (int slot = 0; slot < kSlotCount; ++slot) {
-            ImageBytes().swap(state.slotImage[slot]);
-            state.slotTables[slot] = {};
+            state.slotImage[slot].swap(released[slot].image);
+            std::swap(state.slotTables[slot], released[slot].tables);
         }
-        state.userRangesV4 = {};
-        state.userRangesV6 = {};
+        std::swap(state.userRangesV4, releasedV4);
+        std::swap(state.userRangesV6, releasedV6);
     }
     return 1;
 }
@@ -131,25 +186,21 @@ int DllMain(const void *module, uint32_t reason, void *)
 uint32_t ReloadDatabaseEx(int32_t mask)
 {
     EngineState &state = engine();
-    mask &= DB_ALL;
+    const uint32_t selected = static_cast<uint32_t>(mask) & DB_ALL;
+    std::lock_guard reloading(state.reloadMutex);
     tw_wchar_t directory[kMaxPath];
     const bool haveDirectory = GetModuleDirectory(state.engineModule, directory);
 
-    std::lock_guard lock(state.busyFlag);
-    uint32_t loaded = 0;
+    SlotContent contents[kSlotCount];
     for (int slot = 0; slot < kSlotCount; ++slot) {
-        if (!(slotTable[slot].slotMask & static_cast<uint32_t>(mask)))
+        if (!(slotTable[slot].slotMask & selected))
             continue;
         // A path that does not fit the limit is a file that cannot be opened.
         tw_wchar_t path[kMaxPath];
-        const bool havePath = haveDirectory && PathCombineW(path, directory, slotTable[slot].fileName);
-        state.slotLoaded[slot] = havePath ? LoadFile(state, slot, path) : 0;
-        if (!havePath)
-            state.slotCheck[slot] = LoadCheck::kPassed;
-        if (state.slotLoaded[slot])
-            loaded |= slotTable[slot].slotMask;
+        if (haveDirectory && PathCombineW(path, directory, slotTable[slot].fileName))
+            LoadFile(slot, path, contents[slot]);
     }
-    return loaded;
+    return swapInAll(state, contents, selected);
 }
 
 uint32_t ReloadDatabaseWithPathW(uint32_t mask, const tw_wchar_t *path)
@@ -157,16 +208,12 @@ uint32_t ReloadDatabaseWithPathW(uint32_t mask, const tw_wchar_t *path)
     if (!path)
         return 0;
     EngineState &state = engine();
-    std::lock_guard lock(state.busyFlag);
-    uint32_t loaded = 0;
-    for (int slot = 0; slot < kSlotCount; ++slot) {
-        if (!(slotTable[slot].slotMask & mask))
-            continue;
-        state.slotLoaded[slot] = LoadFile(state, slot, path);
-        if (state.slotLoaded[slot])
-            loaded |= slotTable[slot].slotMask;
-    }
-    return loaded;
+    std::lock_guard reloading(state.reloadMutex);
+    SlotContent contents[kSlotCount];
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        if (slotTable[slot].slotMask & mask)
+            LoadFile(slot, path, contents[slot]);
+    return swapInAll(state, contents, mask);
 }
 
 uint64_t GetRecordCount(int32_t mask)

@@ -1,8 +1,10 @@
 // The table of loaded databases, its reloads and the engine's one lock.
 //
 // Each slot is one file for one address family. A lookup holds the lock while
-// it reads the slots, and a reload while it replaces them, so a lookup never
-// sees a slot half replaced.
+// it reads the slots. A reload reads, checks and indexes its files with no lock
+// held, then holds the lock only while it swaps the new contents in, so a
+// lookup sees every slot of a reload old or every slot new, and never waits
+// for a file; the contents swapped out are freed after the lock is released.
 //
 // Names here and across the engine (DllMain, its reason codes, slotImage,
 // LookupLodeV4, LookupQQWry, ...) are those of the system the engine was
@@ -19,6 +21,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 namespace tarnwell {
 
@@ -43,6 +46,10 @@ extern const SlotTableEntry slotTable[kSlotCount];
 
 struct EngineState {
     BusyFlag busyFlag;
+    // Held by a reload from its first read to its swap, so that reloads take
+    // turns: the slots end as the last reload read its files, and no more
+    // than one reload's new contents are held at a time. Lookups never take it.
+    std::mutex reloadMutex;
     uint32_t slotLoaded[kSlotCount] = {};
     // What the load check said of each slot's latest file: the reason when it
     // refused the file, kPassed when the file loaded or was never checked

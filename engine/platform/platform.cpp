@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,8 +118,24 @@ bool ReadWholeFile(const tw_wchar_t *path, std::size_t padding, ImageBytes &cont
     std::string systemPath;
     if (!toSystemPath(path, systemPath))
         return false;
-    std::unique_ptr<FILE, int (*)(FILE *)> file(std::fopen(systemPath.c_str(), "rb"), std::fclose);
-    return file && ReadWholeOpenFile(file.get(), padding, content);
+    // Opened without waiting and read only when it is a regular file: a FIFO
+    // or a device under a database's name would hold the reload until someone
+    // writes to it, or forever.
+    const int fd = open(systemPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    const int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return false;
+    }
+    std::unique_ptr<FILE, int (*)(FILE *)> file(fdopen(fd, "rb"), std::fclose);
+    if (!file) {
+        close(fd);
+        return false;
+    }
+    return ReadWholeOpenFile(file.get(), padding, content);
 }
 
 }  // namespace tarnwell

@@ -3,6 +3,7 @@
 #include "../engine/test_support.h"
 #include "../fixtures/ipdb_writer.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -26,10 +27,14 @@ protected:
     }
 
     // Arguments are passed through the shell in single quotes; the tests use
-    // none that contain one.
+    // none that contain one. `arguments` may end in redirections.
     ProgramRun run(const std::string &arguments, const std::string &locale = "C")
     {
-        const std::string command = "LC_ALL=" + locale + " '" + program.string() + "' " + arguments;
+        return runCommand("LC_ALL=" + locale + " '" + program.string() + "' " + arguments);
+    }
+
+    static ProgramRun runCommand(const std::string &command)
+    {
         FILE *pipe = popen(command.c_str(), "r");
         ProgramRun result{{}, -1};
         char buffer[4096];
@@ -74,6 +79,52 @@ TEST_F(QuilletTest, WritesTheLocalesCharacterSet)
     if (r.output.find(gb18030("未知数据")) == std::string::npos && r.output.find("未知数据") != std::string::npos)
         GTEST_SKIP() << "the zh_CN.GB18030 locale is not installed";
     EXPECT_EQ(r.output, " IP : 1.1.1.1\n" + gb18030("地址: 未知数据") + " \n\n");
+}
+
+// Output that cannot be written is an error, said on standard error when
+// that can take it: the buffered output fails only at the final flush, the
+// usage text as well as the lookups.
+TEST_F(QuilletTest, OutputThatCannotBeWrittenFails)
+{
+    struct Case {
+        const char *redirections;
+        const char *message;  // on standard error, read through the pipe
+    };
+    const Case cases[] = {
+        {"2>&1 >/dev/full", "Quillet: cannot write the output: No space left on device\n"},
+        {"2>&1 >&-", "Quillet: cannot write the output: Bad file descriptor\n"},
+        {">/dev/full 2>&-", ""},
+        {"2>&1 >&- 2>&-", ""},
+    };
+    dir.write("QQWry.db", fixtures::makeIpdb({{0, "美国", "DNS"}}));
+    for (const Case &c : cases) {
+        for (const std::string arguments : {"8.8.8.8 ::1 nonsense", ""}) {
+            SCOPED_TRACE(std::string(c.redirections) + " with arguments '" + arguments + "'");
+            const ProgramRun r = run(arguments + " " + c.redirections);
+            EXPECT_EQ(r.output, c.message);
+            EXPECT_EQ(r.status, 1);
+        }
+    }
+    // A write that fails early, before the output's end: more than a buffer's worth.
+    std::string many;
+    for (int i = 0; i < 2000; ++i)
+        many += " 8.8.8.8";
+    const ProgramRun r = run(many + " 2>&1 >/dev/full");
+    EXPECT_EQ(r.output, "Quillet: cannot write the output: No space left on device\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(run("8.8.8.8 2>&1 >/dev/null").output, "") << "nothing on standard error when the output went through";
+}
+
+// A FIFO under a database's name is not read: opening it would wait for a
+// writer, and the program with it. The run is bounded; the answers come from
+// the other databases and the program ends by itself.
+TEST_F(QuilletTest, FifoBesideTheProgramIsPassedOver)
+{
+    dir.write("QQWry.db", fixtures::makeIpdb({{0, "美国", "DNS"}}));
+    ASSERT_EQ(mkfifo((dir.path() / "Sixlode.db").c_str(), 0600), 0);
+    const ProgramRun r = runCommand("LC_ALL=C timeout -s KILL 60 '" + program.string() + "' 8.8.8.8 2001:db8::1");
+    EXPECT_EQ(r.output, " IP : 8.8.8.8\n地址: 美国 DNS\n\n IP : 2001:db8::1\n地址: 未知数据 \n\n");
+    EXPECT_EQ(r.status, 0) << "a status of -1 is a program killed by the bound";
 }
 
 // The shipped database, found under its lower-case name.

@@ -6,6 +6,13 @@
 #include "engine_fixture.h"
 
 #include <filesystem>
+#include <future>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace testing_support;
 
@@ -92,6 +99,43 @@ TEST_F(Slots, DetachFreesEverything)
     LookupAddressIntV4W(1, &r.record);
     EXPECT_EQ(r.countryText(), "again");
 }
+
+#ifndef _WIN32
+// Only a regular file is read. A FIFO under a database's name would hold its
+// reload in the open until something writes to it, and with a reload that
+// held the lock, every lookup of every slot. Each reload and a lookup of
+// another slot run beside the test; a stuck reload is let go through a writer
+// end, so that the test fails rather than hangs.
+TEST_F(Slots, ReloadsReadOnlyRegularFilesAndNeverWaitForOne)
+{
+    ASSERT_EQ(load(DB_QQWRY_DB, "QQWry.db", fixtures::makeIpdb({{0, "one", ""}})), DB_QQWRY_DB);
+    ASSERT_EQ(load(DB_SIXLODE, "Sixlode.db", fixtures::makeIpdb({{0, "six", ""}}, 8)), DB_SIXLODE);
+    const std::string fifo = (dir.path() / "fifo.db").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.path() / "folder.db");
+
+    for (const std::string name : {"fifo.db", "folder.db"}) {
+        SCOPED_TRACE(name);
+        const std::string path = (dir.path() / name).string();
+        auto reload = std::async(std::launch::async, [&] { return ReloadDatabaseWithPathA(DB_SIXLODE, path.c_str()); });
+        auto lookup = std::async(std::launch::async, [] {
+            WideResult r;
+            LookupAddressIntV4W(ipv4(1, 2, 3, 4), &r.record);
+            return r.countryText();
+        });
+        const auto bound = std::chrono::seconds(60);
+        const bool finished =
+            reload.wait_for(bound) == std::future_status::ready && lookup.wait_for(bound) == std::future_status::ready;
+        if (!finished)
+            close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+        EXPECT_TRUE(finished);
+        EXPECT_EQ(reload.get(), 0u);
+        EXPECT_EQ(lookup.get(), "one");
+        EXPECT_EQ(tarnwell::DatabaseLoadCheck(DB_SIXLODE), tarnwell::LoadCheck::kPassed) << "not read, not refused";
+        EXPECT_EQ(GetRecordCount(DB_SIXLODE), 1u) << "the count of the last load stays";
+    }
+}
+#endif
 
 TEST_F(Slots, ReloadMasksAreCutToTheFiveSlots)
 {
