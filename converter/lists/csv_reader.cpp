@@ -65,29 +65,38 @@ bool SplitCsvLine(std::string_view line, std::vector<std::string> &fields, std::
     }
 }
 
-CsvReader::CsvReader(std::string_view text) : rest_(text)
+TextLines::TextLines(std::string_view text) : rest_(text)
 {
     if (rest_.starts_with("\xEF\xBB\xBF"))
         rest_.remove_prefix(3);
 }
 
-bool CsvReader::next(CsvLine &line)
+bool TextLines::next(std::string_view &line, uint64_t &number)
 {
     while (!rest_.empty()) {
-        const std::size_t lineFeed = rest_.find('\n');
-        std::string_view text = rest_.substr(0, lineFeed);
-        rest_.remove_prefix(lineFeed == std::string_view::npos ? rest_.size() : lineFeed + 1);
+        const std::size_t end = rest_.find_first_of("\r\n");
+        const std::string_view text = rest_.substr(0, end);
+        std::size_t next = end == std::string_view::npos ? rest_.size() : end + 1;
+        if (end != std::string_view::npos && rest_[end] == '\r' && next < rest_.size() && rest_[next] == '\n')
+            ++next;
+        rest_.remove_prefix(next);
         ++lineNumber_;
-        if (text.ends_with('\r'))
-            text.remove_suffix(1);
         if (trimBlanks(text).empty())
             continue;
-        line.number = lineNumber_;
-        line.error.clear();
-        SplitCsvLine(text, line.fields, line.error);
+        line = text;
+        number = lineNumber_;
         return true;
     }
     return false;
+}
+
+bool CsvReader::next(CsvLine &line)
+{
+    if (!lines_.next(line.text, line.number))
+        return false;
+    line.error.clear();
+    SplitCsvLine(line.text, line.fields, line.error);
+    return true;
 }
 
 }  // namespace tarnwell
