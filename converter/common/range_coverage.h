@@ -21,7 +21,8 @@ inline uint32_t Predecessor(uint32_t a)
 // What a range received of its addresses.
 enum class Given { Nothing, Part, Whole };
 
-// Key is an address type ordered by <, with Successor and Predecessor.
+// Key is an address type ordered by < and compared by ==, with Successor and
+// Predecessor.
 template <class Key, class Record = uint32_t>
 class RangeCoverage {
 public:
@@ -67,7 +68,16 @@ public:
             enter(from, end, record);
             gave = true;
         }
-        taken_.emplace_hint(it, mergedStart, mergedLast);
+        // Stretches that only touch it join it too: a list of adjoining
+        // ranges keeps one stretch, grown in place.
+        if (it != taken_.end() && it->first == Successor(mergedLast)) {
+            mergedLast = it->second;
+            it = taken_.erase(it);
+        }
+        if (it != taken_.begin() && Successor(std::prev(it)->second) == mergedStart)
+            std::prev(it)->second = mergedLast;
+        else
+            taken_.emplace_hint(it, mergedStart, mergedLast);
         return !gave ? Given::Nothing : overlaps ? Given::Part : Given::Whole;
     }
 
@@ -78,7 +88,7 @@ private:
     void enter(Key start, Key last, Record record) { pieces_.emplace(start, Piece{last, record}); }
 
     std::map<Key, Piece> pieces_;
-    std::map<Key, Key> taken_;  // start to last of disjoint stretches of taken addresses
+    std::map<Key, Key> taken_;  // start to last of the taken addresses, stretches that never touch
 };
 
 }  // namespace tarnwell

@@ -1,5 +1,7 @@
 #include "csv_reader.h"
 
+#include <algorithm>
+
 namespace tarnwell {
 namespace {
 
@@ -65,21 +67,26 @@ bool SplitCsvLine(std::string_view line, std::vector<std::string> &fields, std::
     }
 }
 
-TextLines::TextLines(std::string_view text) : rest_(text)
+TextLines::TextLines(std::string_view text) : text_(text)
 {
-    if (rest_.starts_with("\xEF\xBB\xBF"))
-        rest_.remove_prefix(3);
+    if (text_.starts_with("\xEF\xBB\xBF"))
+        at_ = 3;
+    lineFeed_ = text_.find('\n', at_);
 }
 
 bool TextLines::next(std::string_view &line, uint64_t &number)
 {
-    while (!rest_.empty()) {
-        const std::size_t end = rest_.find_first_of("\r\n");
-        const std::string_view text = rest_.substr(0, end);
-        std::size_t next = end == std::string_view::npos ? rest_.size() : end + 1;
-        if (end != std::string_view::npos && rest_[end] == '\r' && next < rest_.size() && rest_[next] == '\n')
-            ++next;
-        rest_.remove_prefix(next);
+    while (at_ < text_.size()) {
+        // The next LF is searched for once and kept: a text whose lines end
+        // in CR alone is not searched to its end for every line.
+        if (lineFeed_ < at_)
+            lineFeed_ = text_.find('\n', at_);
+        const std::string_view rest = text_.substr(at_, std::min(lineFeed_, text_.size()) - at_);
+        const std::size_t carriageReturn = rest.find('\r');
+        const std::string_view text = rest.substr(0, carriageReturn);
+        at_ += text.size() + 1;  // past the line end
+        if (carriageReturn != std::string_view::npos && at_ == lineFeed_)
+            ++at_;  // CR LF
         ++lineNumber_;
         if (trimBlanks(text).empty())
             continue;

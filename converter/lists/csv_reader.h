@@ -30,7 +30,9 @@ public:
     bool next(std::string_view &line, uint64_t &number);
 
 private:
-    std::string_view rest_;
+    std::string_view text_;
+    std::size_t at_ = 0;        // where the next line begins
+    std::size_t lineFeed_ = 0;  // the first LF at or after at_ when last looked for, or npos
     uint64_t lineNumber_ = 0;
 };
 

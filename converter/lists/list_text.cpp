@@ -4,6 +4,7 @@
 #include "csv_reader.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tarnwell {
 
@@ -62,9 +63,17 @@ bool IsUtf8(std::string_view text)
 
 namespace {
 
+// Eight bytes at a step: every line of a list passes here, most of them ASCII.
 bool isAscii(std::string_view text)
 {
-    return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (word & 0x8080808080808080)
+            return false;
+    }
+    return std::ranges::all_of(text.substr(i), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 }  // namespace
