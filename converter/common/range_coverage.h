@@ -1,9 +1,10 @@
-// Settles overlapping and repeated ranges: the range that came first keeps
-// every address it covers, and a later range receives only the pieces that
-// are still free, each piece an index entry for its record.
+// Settles overlapping and repeated ranges: the range given first keeps every
+// address it covers, and a later range receives only the pieces that are
+// still free, each piece an index entry for its record.
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <map>
 
 namespace tarnwell {
@@ -17,7 +18,11 @@ inline uint32_t Predecessor(uint32_t a)
     return a - 1;
 }
 
-// Key is an address type ordered by <, with Successor and Predecessor.
+// What a range received of its addresses.
+enum class Given { Nothing, Part, Whole };
+
+// Key is an address type ordered by < and compared by ==, with Successor and
+// Predecessor.
 template <class Key, class Record = uint32_t>
 class RangeCoverage {
 public:
@@ -26,48 +31,64 @@ public:
         Record record;
     };
 
-    // Gives what is still free of [start, end] to `record`; returns whether it
-    // got anything. A range whose end lies below its start covers no address.
-    bool give(Key start, Key end, Record record)
+    // Gives what is still free of [start, end] to `record`. A range whose end
+    // lies below its start covers no address.
+    Given give(Key start, Key end, Record record)
     {
         if (end < start)
-            return false;
-        const std::size_t before = pieces_.size();
-        // Walk the stored pieces downwards from the last one starting below
-        // `end`, handing out the gaps above each. A piece starting exactly at
-        // `end` is not consulted: its start stays, so `end` keeps its earlier owner.
-        Key upper = end;
-        auto it = pieces_.lower_bound(end);
-        while (it != pieces_.begin()) {
+            return Given::Nothing;
+        // The stretches of taken addresses that overlap the range are walked
+        // once and merged into one stretch with it, so that no later range
+        // walks them again: each stretch is walked at most once in all, and n
+        // ranges cost O(n log n) however they nest.
+        auto it = taken_.upper_bound(start);
+        if (it != taken_.begin() && !(std::prev(it)->second < start))
             --it;
-            const Key pieceStart = it->first;
-            const Key pieceLast = it->second.last;
-            if (pieceLast < start) {
-                enter(start, upper, record);
-                return pieces_.size() != before;
+        Key from = start, mergedStart = start, mergedLast = end;
+        bool rest = true, overlaps = false, gave = false;
+        while (it != taken_.end() && !(end < it->first)) {
+            const Key takenStart = it->first, takenLast = it->second;
+            if (from < takenStart) {
+                enter(from, Predecessor(takenStart), record);
+                gave = true;
             }
-            if (pieceLast < upper)
-                enter(Successor(pieceLast), upper, record);
-            if (!(start < pieceStart))
-                return pieces_.size() != before;
-            upper = Predecessor(pieceStart);
+            overlaps = true;
+            if (takenStart < mergedStart)
+                mergedStart = takenStart;
+            if (mergedLast < takenLast)
+                mergedLast = takenLast;
+            it = taken_.erase(it);
+            if (!(takenLast < end)) {
+                rest = false;
+                break;
+            }
+            from = Successor(takenLast);
         }
-        enter(start, upper, record);
-        return pieces_.size() != before;
+        if (rest) {
+            enter(from, end, record);
+            gave = true;
+        }
+        // Stretches that only touch it join it too: a list of adjoining
+        // ranges keeps one stretch, grown in place.
+        if (it != taken_.end() && it->first == Successor(mergedLast)) {
+            mergedLast = it->second;
+            it = taken_.erase(it);
+        }
+        if (it != taken_.begin() && Successor(std::prev(it)->second) == mergedStart)
+            std::prev(it)->second = mergedLast;
+        else
+            taken_.emplace_hint(it, mergedStart, mergedLast);
+        return !gave ? Given::Nothing : overlaps ? Given::Part : Given::Whole;
     }
 
     // Piece start to its last address and record, in address order.
     const std::map<Key, Piece> &pieces() const { return pieces_; }
 
 private:
-    void enter(Key start, Key last, Record record)
-    {
-        // The first entry for a start stays: an earlier range keeps its start
-        // even where a piece of a later one begins at the same address.
-        pieces_.try_emplace(start, Piece{last, record});
-    }
+    void enter(Key start, Key last, Record record) { pieces_.emplace(start, Piece{last, record}); }
 
     std::map<Key, Piece> pieces_;
+    std::map<Key, Key> taken_;  // start to last of the taken addresses, stretches that never touch
 };
 
 }  // namespace tarnwell

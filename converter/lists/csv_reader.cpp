@@ -1,5 +1,7 @@
 #include "csv_reader.h"
 
+#include <algorithm>
+
 namespace tarnwell {
 namespace {
 
@@ -65,29 +67,43 @@ bool SplitCsvLine(std::string_view line, std::vector<std::string> &fields, std::
     }
 }
 
-CsvReader::CsvReader(std::string_view text) : rest_(text)
+TextLines::TextLines(std::string_view text) : text_(text)
 {
-    if (rest_.starts_with("\xEF\xBB\xBF"))
-        rest_.remove_prefix(3);
+    if (text_.starts_with("\xEF\xBB\xBF"))
+        at_ = 3;
+    lineFeed_ = text_.find('\n', at_);
+}
+
+bool TextLines::next(std::string_view &line, uint64_t &number)
+{
+    while (at_ < text_.size()) {
+        // The next LF is searched for once and kept: a text whose lines end
+        // in CR alone is not searched to its end for every line.
+        if (lineFeed_ < at_)
+            lineFeed_ = text_.find('\n', at_);
+        const std::string_view rest = text_.substr(at_, std::min(lineFeed_, text_.size()) - at_);
+        const std::size_t carriageReturn = rest.find('\r');
+        const std::string_view text = rest.substr(0, carriageReturn);
+        at_ += text.size() + 1;  // past the line end
+        if (carriageReturn != std::string_view::npos && at_ == lineFeed_)
+            ++at_;  // CR LF
+        ++lineNumber_;
+        if (trimBlanks(text).empty())
+            continue;
+        line = text;
+        number = lineNumber_;
+        return true;
+    }
+    return false;
 }
 
 bool CsvReader::next(CsvLine &line)
 {
-    while (!rest_.empty()) {
-        const std::size_t lineFeed = rest_.find('\n');
-        std::string_view text = rest_.substr(0, lineFeed);
-        rest_.remove_prefix(lineFeed == std::string_view::npos ? rest_.size() : lineFeed + 1);
-        ++lineNumber_;
-        if (text.ends_with('\r'))
-            text.remove_suffix(1);
-        if (trimBlanks(text).empty())
-            continue;
-        line.number = lineNumber_;
-        line.error.clear();
-        SplitCsvLine(text, line.fields, line.error);
-        return true;
-    }
-    return false;
+    if (!lines_.next(line.text, line.number))
+        return false;
+    line.error.clear();
+    SplitCsvLine(line.text, line.fields, line.error);
+    return true;
 }
 
 }  // namespace tarnwell

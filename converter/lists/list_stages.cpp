@@ -32,6 +32,8 @@ bool readList(FileSystem &fs, Console &console, const std::string &name, ListRol
     if (!ReadRangeList(bytes, role, family, list, console.err, why))
         return console.fail(why);
 
+    if (list.gb18030)
+        console.warn(name + " is not UTF-8; its texts were taken as GB18030");
     if (!list.codesWithoutName.empty()) {
         std::string codes;
         for (const auto &[code, ranges] : list.codesWithoutName)

@@ -17,20 +17,6 @@ constexpr uint64_t kBadLinesShown = 10;
 constexpr std::size_t kMaxTextBytes = 254;
 constexpr std::size_t kMinTextField = 20;
 
-std::string toGb18030(std::string_view utf8)
-{
-    if (utf8.empty())
-        return {};
-    const int units = multiByteToWide(CP_UTF8, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::u16string wide(static_cast<std::size_t>(units), u'\0');
-    multiByteToWide(CP_UTF8, utf8.data(), static_cast<int>(utf8.size()), reinterpret_cast<tw_wchar_t *>(wide.data()),
-                    units);
-    const int bytes = wideToMultiByte(CP_GB18030, reinterpret_cast<const tw_wchar_t *>(wide.data()), units, nullptr, 0);
-    std::string text(static_cast<std::size_t>(bytes), '\0');
-    wideToMultiByte(CP_GB18030, reinterpret_cast<const tw_wchar_t *>(wide.data()), units, text.data(), bytes);
-    return text;
-}
-
 void putLe(std::vector<uint8_t> &bytes, uint64_t value, unsigned width)
 {
     for (unsigned i = 0; i < width; ++i)
@@ -42,7 +28,8 @@ void putLe(std::vector<uint8_t> &bytes, uint64_t value, unsigned width)
 bool ReadMyIpCsv(std::string_view bytes, std::string_view fileName, std::vector<MyIpRow> &rows, MyIpSummary &summary,
                  std::ostream &warnings, std::string &error)
 {
-    summary.readAsGb18030 = !IsUtf8(bytes);
+    const TextEncoding encoding = DecideEncoding(bytes);
+    summary.readAsGb18030 = encoding == TextEncoding::Gb18030;
     auto badLine = [&](uint64_t line, const std::string &why) {
         if (++summary.badLines <= kBadLinesShown)
             warnings << "dbconvert: warning: " << fileName << " line " << line << ": " << why << "; line skipped\n";
@@ -50,11 +37,10 @@ bool ReadMyIpCsv(std::string_view bytes, std::string_view fileName, std::vector<
     auto storedText = [&](std::string text) {
         BlankControlCharacters(text);
         if (!summary.readAsGb18030)
-            text = toGb18030(text);
-        const std::size_t keep = wholeCharPrefix(CP_GB18030, text.data(), std::min(text.size(), kMaxTextBytes));
-        if (keep < text.size()) {
+            text = Reencode(CP_UTF8, CP_GB18030, text);
+        if (text.size() > kMaxTextBytes) {
             ++summary.cutTexts;
-            text.resize(keep);
+            text.resize(wholeCharPrefix(CP_GB18030, text.data(), kMaxTextBytes));
         }
         // The engine drops trailing blanks of a field; so does the table.
         while (!text.empty() && text.back() == ' ')
@@ -68,6 +54,10 @@ bool ReadMyIpCsv(std::string_view bytes, std::string_view fileName, std::vector<
     while (csv.next(line)) {
         const bool firstLine = first;
         first = false;
+        if (!IsWellFormed(encoding, line.text)) {
+            badLine(line.number, NotWellFormed(encoding));
+            continue;
+        }
         if (!line.error.empty()) {
             badLine(line.number, line.error);
             continue;

@@ -23,15 +23,16 @@ struct MyIpSummary {
     uint64_t badLines = 0;
     uint64_t widenedToPrefix = 0;  // IPv6 ranges that do not fill the /64s they touch
     uint64_t cutTexts = 0;
-    bool readAsGb18030 = false;  // the file was not UTF-8
+    bool readAsGb18030 = false;  // the file was taken as GB18030
 };
 
 // Reads "start,end,country,local" lines (country and local may be left off;
 // "address/length" in the start field with an empty end names a network).
 // Lines that cannot be read are skipped with a warning naming the file and
-// line; a first line without an address is a column header. A file that is
-// not UTF-8 is taken as GB18030, as spreadsheets on Chinese systems save it.
-// False, with `error`, when no range can be read.
+// line; a first line without an address is a column header. The file is
+// read in the encoding DecideEncoding gives it, and a line that is not
+// well-formed in it is skipped with the others. False, with `error`, when no
+// range can be read.
 bool ReadMyIpCsv(std::string_view bytes, std::string_view fileName, std::vector<MyIpRow> &rows, MyIpSummary &summary,
                  std::ostream &warnings, std::string &error);
 

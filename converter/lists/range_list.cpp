@@ -67,6 +67,8 @@ public:
 
     uint32_t textNumber(std::string text)
     {
+        if (list_.gb18030)
+            text = Reencode(CP_GB18030, CP_UTF8, text);  // every stored text is UTF-8
         if (BlankControlCharacters(text))
             ++list_.cleanedTexts;
         const std::string_view cut = CutText(CP_UTF8, text);
@@ -95,17 +97,9 @@ public:
     void settle()
     {
         std::ranges::stable_sort(pending_, {}, [](const Pending &p) { return width(p); });
-        const auto &pieces = list_.ranges.pieces();
-        for (const Pending &p : pending_) {
-            const std::size_t before = pieces.size();
-            list_.ranges.give(p.start, p.end, p.text);
-            // Whole when it became exactly one piece of its own bounds.
-            const auto own = pieces.find(p.start);
-            const bool whole = pieces.size() == before + 1 && own != pieces.end() && own->second.last == p.end &&
-                               own->second.record == p.text;
-            if (!whole)
+        for (const Pending &p : pending_)
+            if (list_.ranges.give(p.start, p.end, p.text) != Given::Whole)
                 ++list_.overlapping;
-        }
         pending_ = {};
     }
 
@@ -136,6 +130,8 @@ const char *familyName(bool ipv6)
 bool ReadRangeList(std::string_view bytes, ListRole role, const bool *family, RangeList &list, std::ostream &warnings,
                    std::string &error)
 {
+    const TextEncoding encoding = DecideEncoding(bytes);
+    list.gb18030 = encoding == TextEncoding::Gb18030;
     ListReader reader(list, warnings);
     // A registry's statistics file holds both families: it gives the one
     // asked for, IPv6 unless told.
@@ -152,6 +148,10 @@ bool ReadRangeList(std::string_view bytes, ListRole role, const bool *family, Ra
     while (nextLine(line)) {
         const bool firstLine = first;
         first = false;
+        if (!IsWellFormed(encoding, line.text)) {
+            reader.badLine(line.number, NotWellFormed(encoding));
+            continue;
+        }
         if (!line.error.empty()) {
             reader.badLine(line.number, line.error);
             continue;
@@ -175,6 +175,11 @@ bool ReadRangeList(std::string_view bytes, ListRole role, const bool *family, Ra
                            "the start is " + std::string(familyName(start.ipv6)) + ", the end " + familyName(end.ipv6));
             continue;
         }
+        if (end.value < start.value) {
+            reader.badLine(line.number, "the end lies below the start");
+            continue;
+        }
+        // Only a range that is read decides the family, or breaks it.
         if (!familyKnown) {
             list.ipv6 = start.ipv6;
             familyKnown = true;
@@ -187,10 +192,6 @@ bool ReadRangeList(std::string_view bytes, ListRole role, const bool *family, Ra
                                       familyName(list.ipv6) + " range"
                                 : std::string("the lists before it hold ") + familyName(list.ipv6) + " ranges");
             return false;
-        }
-        if (end.value < start.value) {
-            reader.badLine(line.number, "the end lies below the start");
-            continue;
         }
         bool noName = false;
         const uint32_t text = reader.textNumber(lineText(role, line.fields, noName));

@@ -23,6 +23,7 @@ enum class ListRole { Country, Local };
 struct RangeList {
     std::string fileName;
     bool ipv6 = false;
+    bool gb18030 = false;                         // the list was not UTF-8 (DecideEncoding)
     std::vector<std::string> texts;               // distinct texts, by number
     RangeCoverage<WideAddress, uint32_t> ranges;  // pieces with their text numbers
     uint64_t rangesRead = 0;
@@ -34,15 +35,16 @@ struct RangeList {
     std::map<std::string, uint64_t> codesWithoutName;  // two-letter codes kept as they are, with their ranges
 };
 
-// Reads `bytes`, the content of the list `list.fileName`. A line that cannot
-// be read, and a range whose end lies below its start, are skipped with a
-// warning naming the file and line (the first ones; the rest are counted). A
-// first line that holds no address is a column header and is skipped quietly.
-// `family` is the family of the lists read before, if any. A regional
-// registry's statistics file is read as a country list of that family, of
-// IPv6 when none is given. False, with
-// `error` naming the file and line, when a line belongs to the other address
-// family or the list yields no range at all.
+// Reads `bytes`, the content of the list `list.fileName`, in the encoding
+// DecideEncoding gives it. A line that is not well-formed in that encoding or
+// cannot be read, and a range whose end lies below its start, are skipped
+// with a warning naming the file and line (the first ones; the rest are
+// counted). A first line that holds no address is a column header and is
+// skipped quietly. `family` is the family of the lists read before, if any.
+// A regional registry's statistics file is read as a country list of that
+// family, of IPv6 when none is given. False, with `error` naming the file and
+// line, when a range that is read belongs to the other address family, or
+// the list yields no range at all.
 bool ReadRangeList(std::string_view bytes, ListRole role, const bool *family, RangeList &list, std::ostream &warnings,
                    std::string &error);
 

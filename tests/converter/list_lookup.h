@@ -22,6 +22,8 @@ inline std::string utf8(const tw_wchar_t *text)
 
 inline std::vector<uint8_t> paddedImage(const std::string &file, std::size_t padding)
 {
+    // Sized once and filled: growing the copy afterwards draws a false
+    // -Wstringop-overflow from GCC 12 where this is inlined.
     std::vector<uint8_t> image(file.size() + padding);
     std::copy(file.begin(), file.end(), image.begin());
     return image;

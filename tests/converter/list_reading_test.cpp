@@ -128,20 +128,27 @@ TEST(CsvReader, FieldsQuotesAndBadLines)
 
 TEST(CsvReader, LinesAreNumberedAcrossBlankLinesAndLineEnds)
 {
+    // CR, LF and CR LF each end one line, as editors count them.
     tarnwell::CsvReader reader(
         "\xEF\xBB\xBF"
-        "a,b\r\n\r\n  \n\"c\nd\n");
+        "a,b\r\n\r\n  \n\"c\nd\re\r\rf");
+    struct Expected {
+        uint64_t number;
+        std::string_view text;
+        std::vector<std::string> fields;  // empty: the line cannot be read
+    };
+    const Expected expected[] = {
+        {1, "a,b", {"a", "b"}}, {4, "\"c", {}}, {5, "d", {"d"}}, {6, "e", {"e"}}, {8, "f", {"f"}},
+    };
     tarnwell::CsvLine line;
-    ASSERT_TRUE(reader.next(line));
-    EXPECT_EQ(line.number, 1u);
-    EXPECT_EQ(line.fields, (std::vector<std::string>{"a", "b"}));
-    ASSERT_TRUE(reader.next(line));
-    EXPECT_EQ(line.number, 4u);
-    EXPECT_FALSE(line.error.empty());
-    ASSERT_TRUE(reader.next(line));
-    EXPECT_EQ(line.number, 5u);
-    EXPECT_EQ(line.fields, (std::vector<std::string>{"d"}));
-    EXPECT_TRUE(line.error.empty());
+    for (const Expected &e : expected) {
+        SCOPED_TRACE(e.number);
+        ASSERT_TRUE(reader.next(line));
+        EXPECT_EQ(line.number, e.number);
+        EXPECT_EQ(line.text, e.text);
+        EXPECT_EQ(line.fields, e.fields);
+        EXPECT_EQ(line.error.empty(), !e.fields.empty());
+    }
     EXPECT_FALSE(reader.next(line));
 }
 
