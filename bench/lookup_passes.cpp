@@ -46,13 +46,13 @@ int main(int argc, char **argv)
     tw_wchar_t country[TARNWELL_TEXT_CAPACITY], local[TARNWELL_TEXT_CAPACITY];
     AddressRecordW record{country, local};
     uint64_t found = 0;
+    // The upper halves alone, 8 bytes an address: the lower half never
+    // decides a lookup, and a smaller input leaves the cache to the lookups.
     if (kind == "six") {
-        std::vector<Ipv6Address> addresses;
-        for (uint64_t high : passAddresses(bench::ipdbStarts<uint64_t>(image)))
-            addresses.push_back({0, high});
+        const auto highs = passAddresses(bench::ipdbStarts<uint64_t>(image));
         for (int pass = 0; pass < passes; ++pass)
-            for (const Ipv6Address &address : addresses)
-                found += LookupAddressIntV6W(address, &record) == 2 && country[0] != 0;
+            for (uint64_t high : highs)
+                found += LookupAddressIntV6W({0, high}, &record) == 2 && country[0] != 0;
     } else {
         const auto addresses = passAddresses(kind == "dat" ? bench::qqwryDatStarts(image) : bench::ipdbStarts(image));
         for (int pass = 0; pass < passes; ++pass)
