@@ -88,15 +88,16 @@ public:
         leaves_ = ZeroedArray<Leaf>(leafCount);
         bool sorted = true;
         Key previous = 0;
-        for (uint64_t i = 0; i < leafCount * kLeafEntries; ++i) {
-            const Key key = i < count ? keyAt(i) : std::numeric_limits<Key>::max();
-            sorted = sorted && (i >= count || key >= previous);
-            previous = key;
-            leaves_[i / kLeafEntries].keys[i % kLeafEntries] = ordered(key);
-        }
+        for (uint64_t leaf = 0, i = 0; leaf < leafCount; ++leaf)
+            for (unsigned slot = 0; slot < kLeafEntries; ++slot, ++i) {
+                const Key key = i < count ? keyAt(i) : std::numeric_limits<Key>::max();
+                sorted &= key >= previous;
+                previous = key;
+                leaves_[leaf].keys[slot] = ordered(key);
+            }
         if (sorted) {
             buildLevels(leafCount);
-            buildPrefixes(count, keyAt);
+            buildPrefixes();
         }
     }
 
@@ -148,6 +149,13 @@ private:
     {
         if constexpr (sizeof(Key) == sizeof(uint32_t))
             return static_cast<Ordered>(key ^ 0x80000000u);
+        else
+            return key;
+    }
+    static Key unordered(Ordered key)
+    {
+        if constexpr (sizeof(Key) == sizeof(uint32_t))
+            return static_cast<Key>(key) ^ 0x80000000u;
         else
             return key;
     }
@@ -207,16 +215,17 @@ private:
 
     // Per prefix, the first entry whose key's prefix is that one or above;
     // and one more, the number of entries.
-    template <class KeyAt>
-    void buildPrefixes(uint64_t count, KeyAt keyAt)
+    void buildPrefixes()
     {
         prefixes_ = ZeroedArray<uint32_t>((uint64_t{1} << kPrefixBits) + 1);
         uint64_t next = 0;  // the first prefix whose entry is not known yet
-        for (uint64_t i = 0; i < count; ++i)
-            for (const uint64_t prefix = keyAt(i) >> kPrefixShift; next <= prefix; ++next)
-                prefixes_[next] = static_cast<uint32_t>(i);
+        for (uint64_t leaf = 0, i = 0; i < count_; ++leaf)
+            for (unsigned slot = 0; slot < kLeafEntries && i < count_; ++slot, ++i)
+                for (const uint64_t prefix = unordered(leaves_[leaf].keys[slot]) >> kPrefixShift; next <= prefix;
+                     ++next)
+                    prefixes_[next] = static_cast<uint32_t>(i);
         for (; next < prefixes_.size(); ++next)
-            prefixes_[next] = static_cast<uint32_t>(count);
+            prefixes_[next] = static_cast<uint32_t>(count_);
     }
 
     // The levels above the leaves, built from the bottom: each node holds the
