@@ -3,8 +3,9 @@
 // run, loading and address generation included; a run of three passes less a
 // run of one leaves two passes of a warm engine, whatever the load cost.
 //
-//   lookup_passes dat|db|six FILE PASSES
+//   lookup_passes dat|db|six FILE PASSES [uniform]
 //
+// With "uniform", the addresses are drawn over the whole address space instead.
 // dat: QQWry.dat, db: its conversion QQWry.db, six: Sixlode.db. It calls the
 // shared library through its C interface alone, like first_reload.
 #include "bench_data.h"
@@ -19,23 +20,30 @@ namespace {
 
 constexpr std::size_t kPassAddresses = 100'000;
 
+bool uniform = false;
+
 template <class Key>
 std::vector<Key> passAddresses(const std::vector<Key> &starts)
 {
-    return bench::spreadKeys(starts, bench::kSpreadSeed, kPassAddresses);
+    if (!uniform)
+        return bench::spreadKeys(starts, bench::kSpreadSeed, kPassAddresses);
+    auto keys = bench::uniformKeys<Key>(bench::kUniformSeed);
+    keys.resize(kPassAddresses);
+    return keys;
 }
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: lookup_passes dat|db|six FILE PASSES\n");
+    if (argc != 4 && !(argc == 5 && std::string(argv[4]) == "uniform")) {
+        std::fprintf(stderr, "usage: lookup_passes dat|db|six FILE PASSES [uniform]\n");
         return 2;
     }
     const std::string kind = argv[1];
     const char *file = argv[2];
     const int passes = std::atoi(argv[3]);
+    uniform = argc == 5;
     const int32_t slot = kind == "dat" ? DB_QQWRY_DAT : kind == "db" ? DB_QQWRY_DB : DB_SIXLODE;
     ReloadDatabaseWithPathA(DB_ALL, "/nonexistent/tarnwell");
     if (ReloadDatabaseWithPathA(slot, file) != static_cast<uint32_t>(slot)) {

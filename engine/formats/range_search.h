@@ -115,15 +115,22 @@ public:
             found = first - 1;
             return first > 0;
         }
-        if (first / kLeafEntries == (end - 1) / kLeafEntries)
-            return searchLeaf(first / kLeafEntries, address, found);
-        uint64_t child = 0;
-        for (unsigned level = 0; level < levels_; ++level) {
+        // Only the subtree over the leaves of the prefix's keys is searched,
+        // from the lowest node that covers them all; when no key of it is at
+        // or below the address, the entry before the prefix's holds it.
+        uint64_t child = first / kLeafEntries, last = (end - 1) / kLeafEntries;
+        unsigned level = levels_;
+        for (; child != last; --level) {
+            child /= kFanout;
+            last /= kFanout;
+        }
+        for (bool top = true; level < levels_; ++level, top = false) {
             const unsigned below = countAtOrBelow(nodes_[levelStart_[level] + child].keys, address);
-            // A node's first key is the one its parent counted: only the
-            // root can have none at or below the address.
-            if (below == 0)
-                return false;
+            // Below the top, a node's first key is the one its parent counted.
+            if (top && below == 0) {
+                found = first - 1;
+                return first > 0;
+            }
             // Padding counts only for the greatest key, whose entry is the last.
             child = std::min<uint64_t>(child * kFanout + below - 1, levelChildren_[level] - 1);
         }
