@@ -1,5 +1,6 @@
 // What every benchmark program generates the same way, from fixed seeds: the
-// made-up Sixlode.db and MyIP.dbf, and the two sets of addresses.
+// made-up Sixlode.db and MyIP.dbf, and the two sets of addresses; and the
+// range starts read from the real files.
 //
 // Uniform addresses land mostly in a few huge ranges (reserved space, large
 // foreign blocks); real traffic comes from many small networks. So each index
@@ -16,6 +17,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -26,6 +30,12 @@ namespace bench {
 constexpr std::size_t kAddresses = 1'000'000;
 constexpr uint64_t kUniformSeed = 20261215;
 constexpr uint64_t kSpreadSeed = 20261216;
+
+inline std::vector<uint8_t> readFile(const std::filesystem::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 // The range starts of the real files' indexes, in file order, for the floor
 // and the spread addresses.
@@ -39,13 +49,15 @@ inline std::vector<uint32_t> qqwryDatStarts(const std::vector<uint8_t> &image)
     return starts;
 }
 
-inline std::vector<uint32_t> ipdbStarts(const std::vector<uint8_t> &image)
+// Key: uint32_t for an IPv4 file, uint64_t (the upper half) for Sixlode.db.
+template <class Key = uint32_t>
+std::vector<Key> ipdbStarts(const std::vector<uint8_t> &image)
 {
-    std::vector<uint32_t> starts;
+    std::vector<Key> starts;
     tarnwell::IpdbLayout layout;
     if (tarnwell::ReadIpdbLayout(image, layout) == tarnwell::LoadCheck::kPassed)
         for (uint64_t i = 0; i < layout.recordCount; ++i) {
-            uint32_t start = 0;
+            Key start = 0;
             tarnwell::readLe(image, tarnwell::IpdbEntryAt(layout, i), start);
             starts.push_back(start);
         }
@@ -105,11 +117,11 @@ std::vector<Key> uniformKeys(uint64_t seed)
 // key uniformly from its start up to the next range's start (the last range
 // runs to the top of the key space).
 template <class Key>
-std::vector<Key> spreadKeys(const std::vector<Key> &starts, uint64_t seed)
+std::vector<Key> spreadKeys(const std::vector<Key> &starts, uint64_t seed, std::size_t count = kAddresses)
 {
     std::mt19937_64 rng(seed);
     std::uniform_int_distribution<std::size_t> range(0, starts.size() - 1);
-    std::vector<Key> out(kAddresses);
+    std::vector<Key> out(count);
     for (auto &k : out) {
         const std::size_t r = range(rng);
         const Key last = r + 1 < starts.size() && starts[r + 1] > starts[r] ? starts[r + 1] - 1

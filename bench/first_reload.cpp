@@ -2,8 +2,7 @@
 // engine holds beyond their images: once they are loaded, and once every
 // range of each has been looked up, so that every answer has been decoded.
 //
-//   first_reload write DIR   writes the made-up Sixlode.db into DIR
-//   first_reload DIR         loads QQWry.dat, QQWry.db and Sixlode.db of DIR
+//   first_reload DIR   loads QQWry.dat, QQWry.db and Sixlode.db of DIR
 //
 // It calls the shared library through its C interface alone, so that the same
 // program measures any build of it (LD_LIBRARY_PATH chooses which).
@@ -18,19 +17,12 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<uint8_t> readFile(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 double residentMiB()
 {
@@ -55,14 +47,8 @@ void lookUpAll(const std::vector<uint32_t> &starts)
 
 int main(int argc, char **argv)
 {
-    if (argc == 3 && std::string(argv[1]) == "write") {
-        const auto image = bench::sixlodeImage();
-        std::ofstream(fs::path(argv[2]) / "Sixlode.db", std::ios::binary)
-            .write(reinterpret_cast<const char *>(image.data()), static_cast<std::streamsize>(image.size()));
-        return 0;
-    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: first_reload DIR | first_reload write DIR\n");
+        std::fprintf(stderr, "usage: first_reload DIR\n");
         return 2;
     }
     const fs::path dir = argv[1];
@@ -86,8 +72,9 @@ int main(int argc, char **argv)
     // Every answer of each file. QQWry.db answers IPv4 while it is loaded; a
     // reload of it that fails leaves its image and tables where they were and
     // lets QQWry.dat answer.
-    const auto datImage = readFile(dat), dbImage = readFile(db);
-    const auto datStarts = bench::qqwryDatStarts(datImage), dbStarts = bench::ipdbStarts(dbImage);
+    const auto datStarts = bench::qqwryDatStarts(bench::readFile(dat));
+    const auto dbStarts = bench::ipdbStarts(bench::readFile(db));
+    const auto sixStarts = bench::ipdbStarts<uint64_t>(bench::readFile(six));
     const double withInputs = residentMiB();
     lookUpAll(dbStarts);
     ReloadDatabaseWithPathA(DB_QQWRY_DB, "/nonexistent/QQWry.db");
@@ -95,7 +82,7 @@ int main(int argc, char **argv)
     {
         tw_wchar_t country[TARNWELL_TEXT_CAPACITY], local[TARNWELL_TEXT_CAPACITY];
         AddressRecordW record{country, local};
-        for (uint64_t prefix : bench::sixlodePrefixes())
+        for (uint64_t prefix : sixStarts)
             LookupAddressIntV6W({0, prefix}, &record);
     }
     const double afterAll = residentMiB() - (withInputs - afterLoad);

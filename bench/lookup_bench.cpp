@@ -34,12 +34,6 @@ void writeFile(const fs::path &path, const std::vector<uint8_t> &bytes)
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), bytes.size());
 }
 
-std::vector<uint8_t> readFile(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 using AddressText = std::array<tw_wchar_t, 16>;
 
 // Each text in a fixed slot of one array, read in order like the numbers:
@@ -67,50 +61,65 @@ struct AddressSet {
 
 enum Set { kUniform, kSpread };
 
-// The databases of one run: the shipped QQWry.dat, its conversion, a made-up
-// Sixlode.db of 500,000 prefixes and a MyIP.dbf of 1,000 ranges; the range
-// starts of each index, and both address sets for each.
-struct Data {
-    fs::path dir;
-    std::string qqwryDat, qqwryDb, sixlode, myIp;
-    std::vector<uint32_t> startsDat, startsDb;
-    std::vector<uint64_t> prefixes6;
-    std::vector<uint32_t> uniform4, spreadDb, spreadDat;
-    std::vector<AddressText> uniformTexts, spreadTexts;
-    std::vector<uint64_t> uniform6, spread6;
+// A Sixlode.db, its keys (the upper halves of its range starts) and both
+// address sets over them; the lower halves never decide a lookup and are
+// random all the same.
+struct Sixlode {
+    std::string path;
+    std::vector<uint64_t> starts, uniform, spread;
     std::vector<Ipv6Address> uniformV6, spreadV6;
 
-    Data()
+    Sixlode(std::string file, std::vector<uint64_t> keys) : path(std::move(file)), starts(std::move(keys))
     {
-        dir = fs::temp_directory_path() / ("tarnwell-bench-" + std::to_string(::getpid()));
+        uniform = bench::uniformKeys<uint64_t>(bench::kUniformSeed + 6);
+        spread = bench::spreadKeys(starts, bench::kSpreadSeed + 6);
+        const auto lows = bench::uniformKeys<uint64_t>(bench::kSpreadSeed + 7);
+        for (std::size_t i = 0; i < kAddresses; ++i) {
+            uniformV6.push_back({lows[i], uniform[i]});
+            spreadV6.push_back({lows[i], spread[i]});
+        }
+    }
+
+    const std::vector<uint64_t> &keys(Set set) const { return set == kUniform ? uniform : spread; }
+    const std::vector<Ipv6Address> &v6(Set set) const { return set == kUniform ? uniformV6 : spreadV6; }
+};
+
+// The databases of one run: the shipped QQWry.dat, its conversion, the real
+// Sixlode.db built from the shipped range lists, a made-up Sixlode.db of
+// 500,000 prefixes sharing 1,000 records, and a MyIP.dbf of 1,000 ranges; the
+// range starts of each index, and both address sets for each.
+struct Data {
+    fs::path dir;
+    std::string qqwryDat, qqwryDb, myIp;
+    std::vector<uint32_t> startsDat, startsDb;
+    std::vector<uint32_t> uniform4, spreadDb, spreadDat;
+    std::vector<AddressText> uniformTexts, spreadTexts;
+    Sixlode sixlode, madeUpSixlode;
+
+    Data()
+        : dir(fs::temp_directory_path() / ("tarnwell-bench-" + std::to_string(::getpid()))),
+          sixlode(TARNWELL_BENCH_DATA_DIR "/Sixlode.db",
+                  bench::ipdbStarts<uint64_t>(bench::readFile(TARNWELL_BENCH_DATA_DIR "/Sixlode.db"))),
+          madeUpSixlode((dir / "Sixlode.db").string(), bench::sixlodePrefixes())
+    {
         fs::remove_all(dir);
         fs::create_directories(dir);
         fs::copy_file(fs::path(TARNWELL_DATA_DIR) / "qqwry.dat", dir / "qqwry.dat");
         convert();
         qqwryDat = (dir / "qqwry.dat").string();
         qqwryDb = (dir / "qqwry.db").string();
-        sixlode = (dir / "Sixlode.db").string();
-        writeFile(sixlode, bench::sixlodeImage());
+        writeFile(madeUpSixlode.path, bench::sixlodeImage());
         myIp = (dir / "MyIP.dbf").string();
         writeFile(myIp, bench::myIpImage());
 
-        startsDat = bench::qqwryDatStarts(readFile(qqwryDat));
-        startsDb = bench::ipdbStarts(readFile(qqwryDb));
-        prefixes6 = bench::sixlodePrefixes();
+        startsDat = bench::qqwryDatStarts(bench::readFile(qqwryDat));
+        startsDb = bench::ipdbStarts(bench::readFile(qqwryDb));
 
         uniform4 = bench::uniformKeys<uint32_t>(bench::kUniformSeed);
         spreadDb = bench::spreadKeys(startsDb, bench::kSpreadSeed);
         spreadDat = bench::spreadKeys(startsDat, bench::kSpreadSeed);
         uniformTexts = dottedTexts(uniform4);
         spreadTexts = dottedTexts(spreadDb);
-        uniform6 = bench::uniformKeys<uint64_t>(bench::kUniformSeed + 6);
-        spread6 = bench::spreadKeys(prefixes6, bench::kSpreadSeed + 6);
-        // The lower half never decides a lookup; it is random all the same.
-        const auto lows = bench::uniformKeys<uint64_t>(bench::kSpreadSeed + 7);
-        for (std::size_t i = 0; i < kAddresses; ++i) {
-            uniformV6.push_back({lows[i], uniform6[i]});
-            spreadV6.push_back({lows[i], spread6[i]});
-        }
     }
 
     ~Data() { fs::remove_all(dir); }
@@ -128,7 +137,7 @@ struct Data {
     }
 
     // Exactly the slots of `mask` hold their file; the others hold nothing.
-    void loadOnly(uint32_t mask) const
+    void loadOnly(uint32_t mask, const Sixlode *six = nullptr) const
     {
         ReloadDatabaseWithPathA(DB_ALL, "/nonexistent/tarnwell");
         if (mask & DB_QQWRY_DB)
@@ -136,7 +145,7 @@ struct Data {
         if (mask & DB_QQWRY_DAT)
             ReloadDatabaseWithPathA(DB_QQWRY_DAT, qqwryDat.c_str());
         if (mask & DB_SIXLODE)
-            ReloadDatabaseWithPathA(DB_SIXLODE, sixlode.c_str());
+            ReloadDatabaseWithPathA(DB_SIXLODE, (six ? six : &sixlode)->path.c_str());
         if (mask & DB_MYIP_V4)
             ReloadDatabaseWithPathA(DB_MYIP_V4, myIp.c_str());
     }
@@ -144,8 +153,6 @@ struct Data {
     const std::vector<uint32_t> &db(Set set) const { return set == kUniform ? uniform4 : spreadDb; }
     const std::vector<uint32_t> &dat(Set set) const { return set == kUniform ? uniform4 : spreadDat; }
     const std::vector<AddressText> &texts(Set set) const { return set == kUniform ? uniformTexts : spreadTexts; }
-    const std::vector<uint64_t> &keys6(Set set) const { return set == kUniform ? uniform6 : spread6; }
-    const std::vector<Ipv6Address> &v6(Set set) const { return set == kUniform ? uniformV6 : spreadV6; }
 };
 
 const Data &data()
@@ -195,16 +202,24 @@ BENCHMARK_CAPTURE(BM_PlainBinarySearch, spread, kSpread);
 
 void BM_PlainBinarySearch_Sixlode(benchmark::State &state, Set set)
 {
-    plainBinarySearch(state, data().prefixes6, data().keys6(set));
+    plainBinarySearch(state, data().sixlode.starts, data().sixlode.keys(set));
 }
 BENCHMARK_CAPTURE(BM_PlainBinarySearch_Sixlode, uniform, kUniform);
 BENCHMARK_CAPTURE(BM_PlainBinarySearch_Sixlode, spread, kSpread);
 
+void BM_PlainBinarySearch_SixlodeMadeUp(benchmark::State &state, Set set)
+{
+    plainBinarySearch(state, data().madeUpSixlode.starts, data().madeUpSixlode.keys(set));
+}
+BENCHMARK_CAPTURE(BM_PlainBinarySearch_SixlodeMadeUp, uniform, kUniform);
+BENCHMARK_CAPTURE(BM_PlainBinarySearch_SixlodeMadeUp, spread, kSpread);
+
 // Runs `lookup` over the fixed inputs with exactly the slots of `mask` loaded.
 template <class Input, class Lookup>
-void runLookups(benchmark::State &state, uint32_t mask, const std::vector<Input> &inputs, Lookup lookup)
+void runLookups(benchmark::State &state, uint32_t mask, const std::vector<Input> &inputs, Lookup lookup,
+                const Sixlode *six = nullptr)
 {
-    data().loadOnly(mask);
+    data().loadOnly(mask, six);
     std::size_t i = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(lookup(inputs[i++ % kAddresses]));
@@ -247,14 +262,27 @@ void BM_LookupAddressIntV4A(benchmark::State &state, Set set)
 BENCHMARK_CAPTURE(BM_LookupAddressIntV4A, uniform, kUniform);
 BENCHMARK_CAPTURE(BM_LookupAddressIntV4A, spread, kSpread);
 
-void BM_LookupAddressIntV6W_Sixlode(benchmark::State &state, Set set)
+void lookupSixlode(benchmark::State &state, const Sixlode &six, Set set)
 {
     WideBuffers out;
-    runLookups(state, DB_SIXLODE, data().v6(set),
-               [&](Ipv6Address address) { return LookupAddressIntV6W(address, &out.record); });
+    runLookups(
+        state, DB_SIXLODE, six.v6(set), [&](Ipv6Address address) { return LookupAddressIntV6W(address, &out.record); },
+        &six);
+}
+
+void BM_LookupAddressIntV6W_Sixlode(benchmark::State &state, Set set)
+{
+    lookupSixlode(state, data().sixlode, set);
 }
 BENCHMARK_CAPTURE(BM_LookupAddressIntV6W_Sixlode, uniform, kUniform);
 BENCHMARK_CAPTURE(BM_LookupAddressIntV6W_Sixlode, spread, kSpread);
+
+void BM_LookupAddressIntV6W_SixlodeMadeUp(benchmark::State &state, Set set)
+{
+    lookupSixlode(state, data().madeUpSixlode, set);
+}
+BENCHMARK_CAPTURE(BM_LookupAddressIntV6W_SixlodeMadeUp, uniform, kUniform);
+BENCHMARK_CAPTURE(BM_LookupAddressIntV6W_SixlodeMadeUp, spread, kSpread);
 
 // A linear scan of the user's 1,000 ranges before QQWry.db answers.
 void BM_LookupAddressIntV4W_MyIpThenQQWryDb(benchmark::State &state)
@@ -271,11 +299,11 @@ BENCHMARK(BM_LookupAddressIntV4W_MyIpThenQQWryDb);
 // lookup are timed here in alternating slices over the same addresses, and the
 // ratio is of their sums.
 template <class Base, class Lookup>
-void ratio(benchmark::State &state, uint32_t mask, Base base, Lookup lookup)
+void ratio(benchmark::State &state, uint32_t mask, Base base, Lookup lookup, const Sixlode *six = nullptr)
 {
     using Clock = std::chrono::steady_clock;
     constexpr std::size_t kSlice = 200'000;
-    data().loadOnly(mask);
+    data().loadOnly(mask, six);
     Clock::duration baseTime{}, lookupTime{};
     std::size_t first = 0;
     for (auto _ : state) {
@@ -344,17 +372,29 @@ void BM_Ratio_IntV4A_ToIntV4W(benchmark::State &state, Set set)
 BENCHMARK_CAPTURE(BM_Ratio_IntV4A_ToIntV4W, uniform, kUniform)->Iterations(20);
 BENCHMARK_CAPTURE(BM_Ratio_IntV4A_ToIntV4W, spread, kSpread)->Iterations(20);
 
-void BM_Ratio_IntV6W_Sixlode(benchmark::State &state, Set set)
+void ratioSixlode(benchmark::State &state, const Sixlode &six, Set set)
 {
     WideBuffers out;
-    const auto &keys = data().keys6(set);
-    const auto &v6 = data().v6(set);
+    const auto &keys = six.keys(set);
+    const auto &v6 = six.v6(set);
     ratio(
-        state, DB_SIXLODE, [&](std::size_t i) { return floorSearch(data().prefixes6, keys[i]); },
-        [&](std::size_t i) { return LookupAddressIntV6W(v6[i], &out.record); });
+        state, DB_SIXLODE, [&](std::size_t i) { return floorSearch(six.starts, keys[i]); },
+        [&](std::size_t i) { return LookupAddressIntV6W(v6[i], &out.record); }, &six);
+}
+
+void BM_Ratio_IntV6W_Sixlode(benchmark::State &state, Set set)
+{
+    ratioSixlode(state, data().sixlode, set);
 }
 BENCHMARK_CAPTURE(BM_Ratio_IntV6W_Sixlode, uniform, kUniform)->Iterations(20);
 BENCHMARK_CAPTURE(BM_Ratio_IntV6W_Sixlode, spread, kSpread)->Iterations(20);
+
+void BM_Ratio_IntV6W_SixlodeMadeUp(benchmark::State &state, Set set)
+{
+    ratioSixlode(state, data().madeUpSixlode, set);
+}
+BENCHMARK_CAPTURE(BM_Ratio_IntV6W_SixlodeMadeUp, uniform, kUniform)->Iterations(20);
+BENCHMARK_CAPTURE(BM_Ratio_IntV6W_SixlodeMadeUp, spread, kSpread)->Iterations(20);
 
 // QQWry.dat, QQWry.db and Sixlode.db read from disk, checked and indexed,
 // again and again in one process (the first reload of a fresh process is
@@ -365,7 +405,7 @@ void BM_ReloadAllThree(benchmark::State &state)
     for (auto _ : state) {
         uint32_t loaded = ReloadDatabaseWithPathA(DB_QQWRY_DAT, d.qqwryDat.c_str());
         loaded |= ReloadDatabaseWithPathA(DB_QQWRY_DB, d.qqwryDb.c_str());
-        loaded |= ReloadDatabaseWithPathA(DB_SIXLODE, d.sixlode.c_str());
+        loaded |= ReloadDatabaseWithPathA(DB_SIXLODE, d.sixlode.path.c_str());
         if (loaded != (DB_QQWRY_DAT | DB_QQWRY_DB | DB_SIXLODE))
             state.SkipWithError("a database did not load");
     }

@@ -2,8 +2,9 @@
 
 `Quillet 8.8.8.8` runs as a user runs it, beside the shipped QQWry.dat and its
 conversion QQWry.db (made with the build's dbconvert), and is timed as a whole
-process, wall clock. `first_reload` loads QQWry.dat, QQWry.db and a made-up
-Sixlode.db of 500,000 prefixes in a fresh process and reports that reload's
+process, wall clock. `first_reload` loads QQWry.dat, QQWry.db and the real
+Sixlode.db (built from the shipped range lists into the benchmark build's
+bench/data/) in a fresh process and reports that reload's
 time and the engine's memory beside the images (bench/first_reload.cpp).
 `reload_latency` looks up addresses for a few seconds without reloads and as
 long again while another thread reloads the three files in a loop, and
@@ -26,7 +27,7 @@ from pathlib import Path
 SOURCE = Path(__file__).resolve().parent.parent
 
 
-def stage(build, tool, folder):
+def stage(build, folder):
     """QQWry.dat and QQWry.db beside the build's Quillet; Sixlode.db too in a folder of its own."""
     folder.mkdir()
     shutil.copyfile(SOURCE / "data" / "qqwry.dat", folder / "qqwry.dat")
@@ -40,7 +41,7 @@ def stage(build, tool, folder):
     three.mkdir()
     for name in ("QQWry.dat", "QQWry.db"):
         (three / name).hardlink_to(folder / name)
-    subprocess.run([str(tool), "write", str(three)], check=True)
+    shutil.copyfile(build / "bench" / "data" / "Sixlode.db", three / "Sixlode.db")
     return folder
 
 
@@ -74,7 +75,7 @@ def main():
     tool = builds[0] / "bench" / "first_reload"
     latency_tool = builds[0] / "bench" / "reload_latency"
     with tempfile.TemporaryDirectory() as scratch:
-        folders = [stage(b, tool, Path(scratch) / f"build{i}") for i, b in enumerate(builds)]
+        folders = [stage(builds[0], Path(scratch) / f"build{i}") for i, b in enumerate(builds)]
         answers = {quillet(f)[1] for f in folders}
         if len(answers) != 1:
             sys.exit(f"the builds answer differently: {answers}")

@@ -28,6 +28,8 @@ apt-get install -y -qq --no-install-recommends \
   chromium chromium-driver python3-selenium
 # The Python benchmark's other side: the MaxMind reader with its C extension.
 apt-get install -y -qq --no-install-recommends python3-maxminddb
+# The benchmarks count a lookup's cache misses under cachegrind.
+apt-get install -y -qq --no-install-recommends valgrind
 # The narrow-text tests also run under a GB18030 locale and a single-byte one.
 locale -a | grep -qi '^zh_CN\.gb18030$' || localedef -i zh_CN -f GB18030 zh_CN.GB18030
 locale -a | grep -qi '^en_US\.iso88591$' || localedef -i en_US -f ISO-8859-1 en_US.ISO-8859-1

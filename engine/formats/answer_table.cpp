@@ -43,30 +43,26 @@ AnswerTable::AnswerTable(uint64_t entries, uint64_t storeUnits)
     if (entries == 0 || entries > UINT32_MAX)
         return;
     // Real files have several entries per record (the shipped QQWry.dat about
-    // 3.4); slots for a quarter of the entries keep the probes short for
-    // them. A file of more records only shares fewer answers.
-    entryCount_ = entries;
+    // 3.4, Sixlode.db about 5); slots for a quarter of the entries keep the
+    // probes short for them. A file of more records only shares fewer answers.
     recordSlots_ = std::bit_ceil(std::max<uint64_t>(entries / 4, 16));
     storeUnits_ = std::min(storeUnits, kMaxStoreUnits);
-    const uint64_t places = (entryCount_ + recordSlots_) * sizeof(Place);
+    const uint64_t places = recordSlots_ * sizeof(AnswerPlace);
     // Without the room, a file still loads and its answers are converted
     // each time, as the plain search does.
     try {
         block_ = ZeroedArray<std::byte>(places + (storeUnits_ + kCopyUnits) * sizeof(tw_wchar_t));
     } catch (const std::bad_alloc &) {
-        entryCount_ = recordSlots_ = storeUnits_ = 0;
+        recordSlots_ = storeUnits_ = 0;
         return;
     }
-    entries_ = reinterpret_cast<Place *>(block_.data());
-    records_ = entries_ + entryCount_;
+    records_ = reinterpret_cast<AnswerPlace *>(block_.data());
     store_ = reinterpret_cast<tw_wchar_t *>(block_.data() + places);
 }
 
 AnswerTable &AnswerTable::operator=(AnswerTable &&other) noexcept
 {
     block_ = std::move(other.block_);
-    entries_ = std::exchange(other.entries_, nullptr);
-    entryCount_ = std::exchange(other.entryCount_, 0);
     records_ = std::exchange(other.records_, nullptr);
     recordSlots_ = std::exchange(other.recordSlots_, 0);
     store_ = std::exchange(other.store_, nullptr);
@@ -80,13 +76,13 @@ std::size_t AnswerTable::reservedBytes() const
     return block_.size();
 }
 
-uint64_t AnswerTable::recordOf(Place place) const
+uint64_t AnswerTable::recordOf(AnswerPlace place) const
 {
     const tw_wchar_t *answer = store_ + (place - 1);
     return uint64_t{static_cast<uint16_t>(answer[0])} | uint64_t{static_cast<uint16_t>(answer[1])} << 16;
 }
 
-void AnswerTable::copyOut(Place place, AddressRecordW *result) const
+void AnswerTable::copyOut(AnswerPlace place, AddressRecordW *result) const
 {
     const tw_wchar_t *answer = store_ + (place - 1);
     const auto lengths = static_cast<uint16_t>(answer[2]);
@@ -95,57 +91,46 @@ void AnswerTable::copyOut(Place place, AddressRecordW *result) const
     copyText(answer + kHeaderUnits + country, local, result->local);
 }
 
-bool AnswerTable::find(uint64_t entry, AddressRecordW *result) const
+AnswerPlace AnswerTable::findRecord(uint64_t record) const
 {
-    if (entry >= entryCount_ || entries_[entry] == 0)
-        return false;
-    copyOut(entries_[entry], result);
-    return true;
-}
-
-bool AnswerTable::findRecord(uint64_t entry, uint64_t record, AddressRecordW *result)
-{
-    if (entry >= entryCount_)
-        return false;
+    if (recordSlots_ == 0)
+        return 0;
     for (std::size_t i = hashOf(record, recordSlots_), probe = 0; probe < kMaxProbes;
          ++probe, i = (i + 1) & (recordSlots_ - 1)) {
-        const Place place = records_[i];
+        const AnswerPlace place = records_[i];
         if (place == 0)
-            return false;
-        if (recordOf(place) == record) {
-            entries_[entry] = place;
-            copyOut(place, result);
-            return true;
-        }
+            return 0;
+        if (recordOf(place) == record)
+            return place;
     }
-    return false;
+    return 0;
 }
 
-void AnswerTable::keep(uint64_t entry, uint64_t record, const AddressRecordW *result)
+AnswerPlace AnswerTable::keep(uint64_t record, const AddressRecordW *result)
 {
-    if (entry >= entryCount_ || record > UINT32_MAX)
-        return;
+    if (recordSlots_ == 0 || record > UINT32_MAX)
+        return 0;
     const std::size_t country = std::char_traits<tw_wchar_t>::length(result->country);
     const std::size_t local = std::char_traits<tw_wchar_t>::length(result->local);
     const uint64_t units = kHeaderUnits + country + local;
     if (country > 0xFF || local > 0xFF || units > storeUnits_ - used_)
-        return;
+        return 0;
     tw_wchar_t *answer = store_ + used_;
     answer[0] = static_cast<tw_wchar_t>(record & 0xFFFF);
     answer[1] = static_cast<tw_wchar_t>(record >> 16);
     answer[2] = static_cast<tw_wchar_t>(country | local << 8);
     std::copy_n(result->country, country, answer + kHeaderUnits);
     std::copy_n(result->local, local, answer + kHeaderUnits + country);
-    const auto place = static_cast<Place>(used_ + 1);
+    const auto place = static_cast<AnswerPlace>(used_ + 1);
     used_ += units;
-    entries_[entry] = place;
     for (std::size_t i = hashOf(record, recordSlots_), probe = 0; probe < kMaxProbes;
          ++probe, i = (i + 1) & (recordSlots_ - 1)) {
         if (records_[i] == 0) {
             records_[i] = place;
-            return;
+            break;
         }
     }
+    return place;
 }
 
 }  // namespace tarnwell

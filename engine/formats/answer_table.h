@@ -1,18 +1,19 @@
-// The converted answers of an image's index entries, decoded on first use.
+// The converted answers of an image's records, decoded on first use.
 //
 // Reading a record, following its redirects and converting its two texts costs
 // more than finding its entry, and real traffic reaches many thousands of
-// distinct records. So each image gets, at load, one slot per index entry
-// naming where that entry's answer is kept, and a store for the answers; both
-// are sized for the worst case and reserved whole, but cost memory only where
-// lookups write them, so a load stays cheap and a lookup never allocates.
-// Entries that share a record share its kept answer: a lookup that meets an
-// entry for the first time looks the record up before it converts anything.
-// When the store is full, answers are converted each time instead of kept.
+// distinct records. So each image gets, at load, a store for converted answers
+// and a map from record to kept answer; both are sized for the worst case and
+// reserved whole, but cost memory only where lookups write them, so a load
+// stays cheap and a lookup never allocates. Entries that share a record share
+// its kept answer; the place of each entry's answer is kept beside its key in
+// the range index (range_search.h), so that a lookup that found its entry goes
+// straight to the answer. When the store is full, answers are converted each
+// time instead of kept.
 //
-// Lookups fill the table while they hold the engine's lock. Entries and
-// records are positions in the image the table was built for; a reload brings
-// a new, empty table.
+// Lookups fill the table while they hold the engine's lock. Records are
+// positions in the image the table was built for; a reload brings a new,
+// empty table.
 #pragma once
 
 #include "large_pages.h"
@@ -23,6 +24,9 @@
 #include <utility>
 
 namespace tarnwell {
+
+// Where an answer is kept: its first unit in the store, + 1; 0 for none.
+using AnswerPlace = uint32_t;
 
 // Room for the answers of an image of `imageBytes` bytes: a text byte gives
 // at most one unit, and real files keep each text once and let records share
@@ -37,49 +41,34 @@ class AnswerTable {
 public:
     // A table that keeps nothing.
     AnswerTable() = default;
-    // For `entries` index entries, with room for `storeUnits` UTF-16 units of
-    // kept answers (their own bookkeeping included).
+    // For an index of `entries` entries (which sizes the record map), with room
+    // for `storeUnits` UTF-16 units of kept answers (their own bookkeeping
+    // included).
     AnswerTable(uint64_t entries, uint64_t storeUnits);
     // A table moved from keeps nothing.
     AnswerTable(AnswerTable &&other) noexcept { *this = std::move(other); }
     AnswerTable &operator=(AnswerTable &&other) noexcept;
 
-    // Asks for the answer slots of entries from `entry` on to be read into the
-    // cache: a lookup knows roughly which entry it will land on before its
-    // search has found it.
-    void prefetch(uint64_t entry) const
-    {
-        if (entry < entryCount_)
-            __builtin_prefetch(entries_ + entry);
-    }
+    // Fills `result` with the answer kept at `place`, which this table gave.
+    void copyOut(AnswerPlace place, AddressRecordW *result) const;
 
-    // Fills `result` with the answer kept for entry `entry`.
-    bool find(uint64_t entry, AddressRecordW *result) const;
+    // Where the answer of `record` is kept, or 0.
+    AnswerPlace findRecord(uint64_t record) const;
 
-    // Fills `result` with the answer kept for `record` when another entry
-    // kept it, and notes it as entry `entry`'s answer too.
-    bool findRecord(uint64_t entry, uint64_t record, AddressRecordW *result);
-
-    // Keeps the answer just written to `result` as the answer of `record` and
-    // of entry `entry`, when there is room.
-    void keep(uint64_t entry, uint64_t record, const AddressRecordW *result);
+    // Keeps the answer just written to `result` as the answer of `record`,
+    // when there is room, and tells where; 0 when it was not kept.
+    AnswerPlace keep(uint64_t record, const AddressRecordW *result);
 
     // What the table reserved, in bytes: the most its answers can ever hold.
     std::size_t reservedBytes() const;
 
 private:
-    // Where an answer is kept: its first unit in the store, + 1.
-    using Place = uint32_t;
+    uint64_t recordOf(AnswerPlace place) const;
 
-    uint64_t recordOf(Place place) const;
-    void copyOut(Place place, AddressRecordW *result) const;
-
-    // One block for the three parts, so that a table rounds up to whole large
-    // pages once rather than three times.
+    // One block for both parts, so that a table rounds up to whole large
+    // pages once rather than twice.
     ZeroedArray<std::byte> block_;
-    Place *entries_ = nullptr;  // per index entry; 0 until decoded
-    uint64_t entryCount_ = 0;
-    Place *records_ = nullptr;  // open addressing on the record; 0 is empty
+    AnswerPlace *records_ = nullptr;  // open addressing on the record; 0 is empty
     uint64_t recordSlots_ = 0;
     tw_wchar_t *store_ = nullptr;
     uint64_t storeUnits_ = 0;

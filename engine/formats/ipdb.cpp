@@ -58,7 +58,7 @@ LookupTables buildLodeTables(Image image)
     IpdbLayout layout;
     if (!readNonEmptyLayout(image, layout))
         return tables;
-    tables.prefixes = buildPrefixTable(layout.recordCount, sizeof(Key) * 8, keyReader<Key>(image, layout));
+    tables.index<Key>() = RangeIndex<Key>(layout.recordCount, keyReader<Key>(image, layout));
     tables.answers = AnswerTable(layout.recordCount, AnswerStoreUnits(image.size()));
     return tables;
 }
@@ -66,18 +66,19 @@ LookupTables buildLodeTables(Image image)
 template <class Key>
 bool lookupLode(Key address, AddressRecordW *result, Image image, LookupTables &tables)
 {
-    tables.answers.prefetch(firstCandidate(tables.prefixes, address));
+    RangeIndex<Key> &index = tables.index<Key>();
     IpdbLayout layout;
     uint64_t k, record;
     if (!readNonEmptyLayout(image, layout) ||
-        !searchRange(tables.prefixes, layout.recordCount, address, keyReader<Key>(image, layout), k))
+        !FindEntry(index, layout.recordCount, address, keyReader<Key>(image, layout), k))
         return false;
-    if (tables.answers.find(k, result))
+    AnswerPlace *place = index.place(k);
+    if (FindKeptAnswer(tables.answers, place, result))
         return true;
     if (!recordAt(image, layout, k, record))
         return false;
     return StoreAnswer(
-        tables, k, record, CP_UTF8,
+        tables.answers, place, record, CP_UTF8,
         [&](std::string_view &country, std::string_view &local) {
             uint64_t second, unused;
             return readPart(image, record, layout.offsetSize, country, second) &&

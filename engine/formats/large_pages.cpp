@@ -8,10 +8,11 @@ namespace tarnwell {
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kPage = std::size_t{4} << 10;
 
 std::size_t mappedLength(std::size_t bytes)
 {
-    return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    return (bytes + kPage - 1) / kPage * kPage;
 }
 
 }  // namespace
@@ -22,7 +23,7 @@ void *AllocateLargeBlock(std::size_t bytes)
         return nullptr;
     const std::size_t length = mappedLength(bytes);
     // Only whole aligned 2 MiB ranges can be backed by huge pages: map one
-    // page more than needed and give back the unaligned ends.
+    // huge page more than needed and give back the unaligned ends.
     void *mapped = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
         return nullptr;
@@ -34,8 +35,11 @@ void *AllocateLargeBlock(std::size_t bytes)
     if (end > aligned + length)
         munmap(reinterpret_cast<void *>(aligned + length), end - (aligned + length));
     // Advice only: where the system has no huge pages to give, the block
-    // works the same with ordinary ones.
-    madvise(reinterpret_cast<void *>(aligned), length, MADV_HUGEPAGE);
+    // works the same with ordinary ones. The part short of a whole huge page
+    // at the end stays in ordinary pages, so that a block that is all written
+    // holds no more memory than it asked for.
+    if (const std::size_t whole = length / kHugePage * kHugePage; whole > 0)
+        madvise(reinterpret_cast<void *>(aligned), whole, MADV_HUGEPAGE);
     return reinterpret_cast<void *>(aligned);
 }
 

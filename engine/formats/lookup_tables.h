@@ -1,6 +1,7 @@
-// What a load builds beside an image so that its lookups run faster: where
-// each key prefix begins in a sorted index, and the answers of the entries
-// that lookups have reached. Empty tables give the same answers the slow way.
+// What a load builds beside an image so that its lookups run faster: its keys
+// as a range index whose leaves keep each entry's answer place, and the
+// answers that lookups have converted. Empty tables give the same answers the
+// slow way.
 #pragma once
 
 #include "answer_table.h"
@@ -12,26 +13,58 @@
 namespace tarnwell {
 
 struct LookupTables {
-    PrefixTable prefixes;
+    RangeIndex<uint32_t> keys32;  // an IPv4 file's
+    RangeIndex<uint64_t> keys64;  // Sixlode.db's: the upper halves
     AnswerTable answers;
+
+    template <class Key>
+    RangeIndex<Key> &index()
+    {
+        if constexpr (sizeof(Key) == sizeof(uint32_t))
+            return keys32;
+        else
+            return keys64;
+    }
 };
 
-// The answer of index entry `entry`, whose record is `record`: the kept one,
-// or the two texts that readTexts(country, local) finds, converted from
-// `codePage` and kept. False, with `result` untouched, when the texts cannot
-// be read.
+// The entry holding `address` among `count` entries: through the index when
+// it is sorted, else by the plain search over the image's keys.
+template <class Key, class KeyAt>
+bool FindEntry(const RangeIndex<Key> &index, uint64_t count, Key address, KeyAt keyAt, uint64_t &entry)
+{
+    return index.sorted() ? index.search(address, entry) : searchPlain(count, address, keyAt, entry);
+}
+
+// The answer of an entry whose record is `record` and whose answer place is
+// `place` (null without an index): the kept one, or the two texts that
+// readTexts(country, local) finds, converted from `codePage` and kept. False,
+// with `result` untouched, when the texts cannot be read.
 template <class ReadTexts>
-bool StoreAnswer(LookupTables &tables, uint64_t entry, uint64_t record, unsigned codePage, ReadTexts readTexts,
+bool StoreAnswer(AnswerTable &answers, AnswerPlace *place, uint64_t record, unsigned codePage, ReadTexts readTexts,
                  AddressRecordW *result)
 {
-    if (tables.answers.findRecord(entry, record, result))
-        return true;
-    std::string_view country, local;
-    if (!readTexts(country, local))
+    AnswerPlace kept = answers.findRecord(record);
+    if (kept != 0) {
+        answers.copyOut(kept, result);
+    } else {
+        std::string_view country, local;
+        if (!readTexts(country, local))
+            return false;
+        StoreText(codePage, country, result->country);
+        StoreText(codePage, local, result->local);
+        kept = answers.keep(record, result);
+    }
+    if (place)
+        *place = kept;
+    return true;
+}
+
+// The answer kept for an entry, when its index has one.
+inline bool FindKeptAnswer(const AnswerTable &answers, const AnswerPlace *place, AddressRecordW *result)
+{
+    if (!place || *place == 0)
         return false;
-    StoreText(codePage, country, result->country);
-    StoreText(codePage, local, result->local);
-    tables.answers.keep(entry, record, result);
+    answers.copyOut(*place, result);
     return true;
 }
 

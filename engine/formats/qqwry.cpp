@@ -123,7 +123,7 @@ LookupTables BuildQQWryTables(Image image)
     QQWryIndex index;
     if (ReadQQWryIndex(image, index) != LoadCheck::kPassed)
         return tables;
-    tables.prefixes = buildPrefixTable(index.count, 32, [&](uint64_t i) { return startAt(image, index, i); });
+    tables.keys32 = RangeIndex<uint32_t>(index.count, [&](uint64_t i) { return startAt(image, index, i); });
     tables.answers = AnswerTable(index.count, AnswerStoreUnits(image.size()));
     return tables;
 }
@@ -132,19 +132,19 @@ LookupTables BuildQQWryTables(Image image)
 // which therefore names their answer.
 bool LookupQQWry(Image image, uint32_t ip, AddressRecordW *result, LookupTables &tables)
 {
-    tables.answers.prefetch(firstCandidate(tables.prefixes, ip));
     QQWryIndex index;
     uint64_t i, part;
     if (ReadQQWryIndex(image, index) != LoadCheck::kPassed ||
-        !searchRange(
-            tables.prefixes, index.count, ip, [&](uint64_t k) { return startAt(image, index, k); }, i))
+        !FindEntry(
+            tables.keys32, index.count, ip, [&](uint64_t k) { return startAt(image, index, k); }, i))
         return false;
-    if (tables.answers.find(i, result))
+    AnswerPlace *place = tables.keys32.place(i);
+    if (FindKeptAnswer(tables.answers, place, result))
         return true;
     if (!locationPart(image, QQWryEntryAt(image, index, static_cast<uint32_t>(i)).recordOffset, part))
         return false;
     return StoreAnswer(
-        tables, i, part, CP_GB18030,
+        tables.answers, place, part, CP_GB18030,
         [&](std::string_view &country, std::string_view &local) {
             QQWryTexts texts;
             if (!readLocation(image, part, texts))

@@ -1,62 +1,80 @@
-// The prefix table is only a faster way to the same entry: on random indexes,
-// sorted with repeated keys or not sorted at all, every address gets exactly
-// what the plain binary search gives.
+// The range index is only a faster way to the same entry: on random indexes,
+// sorted with repeated keys or not sorted at all, of either key width, every
+// address gets exactly what the plain binary search gives.
 #include "range_search.h"
 
 #include "../fixtures/ipdb_writer.h"
 #include "../fixtures/qqwry_writer.h"
 #include "ipdb.h"
+#include "lookup_tables.h"
 #include "qqwry.h"
 #include "test_support.h"
 
 #include <algorithm>
+#include <limits>
 #include <random>
 
 using namespace testing_support;
-using tarnwell::buildPrefixTable;
 using tarnwell::searchPlain;
-using tarnwell::searchRange;
 
 namespace {
 
-std::vector<uint32_t> randomKeys(std::mt19937 &rng, std::size_t n, bool sorted)
+// Keys of the width's top bits crowded into few values, so that some leaves
+// and nodes hold runs of one key; now and then the greatest key, which the
+// index's padding equals.
+template <class Key>
+std::vector<Key> randomKeys(std::mt19937 &rng, std::size_t n, bool sorted)
 {
-    std::vector<uint32_t> keys(n);
-    // Few distinct high bits, so buckets hold many keys and some are empty.
+    constexpr unsigned shift = sizeof(Key) * 8 - 32;
+    std::vector<Key> keys(n);
     for (auto &k : keys)
-        k = (rng() % 8) << 29 | (rng() % 4) << 16 | (rng() % 3 ? rng() % 64 : rng());
+        k = static_cast<Key>(static_cast<Key>((rng() % 8) << 29 | (rng() % 4) << 16 | (rng() % 3 ? rng() % 64 : rng()))
+                             << shift);
+    if (rng() % 4 == 0)
+        keys.insert(keys.end(), 1 + rng() % 3, std::numeric_limits<Key>::max());
     if (sorted)
         std::sort(keys.begin(), keys.end());
     return keys;
 }
 
-std::vector<uint32_t> probes(std::mt19937 &rng, const std::vector<uint32_t> &keys)
+template <class Key>
+std::vector<Key> probes(std::mt19937 &rng, const std::vector<Key> &keys)
 {
-    std::vector<uint32_t> out = {0, 1, 0xFFFFFFFF, 0xFFFF, 0x10000};
-    for (uint32_t k : keys)
-        out.insert(out.end(), {k, k - 1, k + 1});
+    constexpr Key top = std::numeric_limits<Key>::max();
+    std::vector<Key> out = {0, 1, top, top - 1, 0xFFFF, 0x10000};
+    for (Key k : keys)
+        out.insert(out.end(), {k, static_cast<Key>(k - 1), static_cast<Key>(k + 1)});
     for (int i = 0; i < 2000; ++i)
-        out.push_back(rng());
+        out.push_back(static_cast<Key>(uint64_t{rng()} << 32 | rng()));
     return out;
 }
 
-TEST(RangeSearch, TableAgreesWithThePlainSearch)
+template <class Key>
+void expectIndexAgreesWithThePlainSearch()
 {
     std::mt19937 rng(20261215);
     for (int round = 0; round < 40; ++round) {
         const bool sorted = round % 4 != 3;
-        const auto keys = randomKeys(rng, 1 + rng() % 300, sorted);
+        // From a lone leaf to trees of four levels.
+        const std::size_t n = 1 + (round % 5 == 0 ? rng() % 20000 : rng() % 300);
+        const auto keys = randomKeys<Key>(rng, n, sorted);
         const auto keyAt = [&](uint64_t i) { return keys[i]; };
-        const auto table = buildPrefixTable(keys.size(), 32, keyAt);
-        EXPECT_EQ(table.buckets.empty(), !std::is_sorted(keys.begin(), keys.end()));
-        for (uint32_t address : probes(rng, keys)) {
+        const tarnwell::RangeIndex<Key> index(keys.size(), keyAt);
+        ASSERT_EQ(index.sorted(), std::is_sorted(keys.begin(), keys.end()));
+        for (Key address : probes(rng, keys)) {
             uint64_t plain = ~0ull, fast = ~0ull;
             const bool foundPlain = searchPlain(keys.size(), address, keyAt, plain);
-            const bool foundFast = searchRange(table, keys.size(), address, keyAt, fast);
+            const bool foundFast = tarnwell::FindEntry(index, keys.size(), address, keyAt, fast);
             ASSERT_EQ(foundPlain, foundFast) << "round " << round << " address " << address;
             ASSERT_EQ(plain, fast) << "round " << round << " address " << address;
         }
     }
+}
+
+TEST(RangeSearch, IndexAgreesWithThePlainSearch)
+{
+    expectIndexAgreesWithThePlainSearch<uint32_t>();
+    expectIndexAgreesWithThePlainSearch<uint64_t>();
 }
 
 // The texts of row i: few countries shared by many rows, short locals, now
@@ -126,15 +144,15 @@ TEST(RangeSearch, ReadersAnswerTheSameWithAndWithoutTheirTables)
     for (bool sorted : {true, false}) {
         for (bool roomy : {true, false}) {
             SCOPED_TRACE(testing::Message() << "sorted " << sorted << " roomy store " << roomy);
-            const auto keys32 = randomKeys(rng, 500, sorted);
+            const auto keys32 = randomKeys<uint32_t>(rng, 500, sorted);
             const std::vector<uint64_t> keys(keys32.begin(), keys32.end());
-            const auto addresses = probes(rng, keys32);
+            const auto addresses = probes<uint32_t>(rng, keys32);
             const auto ipdb = sharedIpdb(keys, 4);
             const auto qqwry = sharedQQWry(keys);
             auto ipdbTables = tarnwell::BuildLodeTablesV4(ipdb);
             auto qqwryTables = tarnwell::BuildQQWryTables(qqwry);
-            EXPECT_EQ(ipdbTables.prefixes.buckets.empty(), !sorted);
-            EXPECT_EQ(qqwryTables.prefixes.buckets.empty(), !sorted);
+            EXPECT_EQ(ipdbTables.keys32.sorted(), std::is_sorted(keys32.begin(), keys32.end()));
+            EXPECT_EQ(qqwryTables.keys32.sorted(), std::is_sorted(keys32.begin(), keys32.end()));
             if (!roomy) {
                 // Room for a few dozen short answers: the rest convert each time.
                 ipdbTables.answers = tarnwell::AnswerTable(keys.size(), 400);
@@ -155,7 +173,7 @@ TEST(RangeSearch, ReadersAnswerTheSameWithAndWithoutTheirTables)
                 keys64.push_back(k << 32 | (k & 0xFF));
             const auto six = sharedIpdb(keys64, 8);
             auto sixTables = tarnwell::BuildLodeTablesV6(six);
-            EXPECT_EQ(sixTables.prefixes.buckets.empty(), !sorted);
+            EXPECT_EQ(sixTables.keys64.sorted(), std::is_sorted(keys64.begin(), keys64.end()));
             if (!roomy)
                 sixTables.answers = tarnwell::AnswerTable(keys.size(), 400);
             const auto toV6 = [](uint32_t a) { return Ipv6Address{~uint64_t{a}, uint64_t{a} << 32 | (a & 0xFF)}; };

@@ -87,7 +87,7 @@ TEST_F(Slots, DetachFreesEverything)
     for (int slot = 0; slot < tarnwell::kSlotCount; ++slot) {
         SCOPED_TRACE(slot);
         EXPECT_EQ(state.slotImage[slot].capacity(), 0u);
-        EXPECT_EQ(state.slotTables[slot].prefixes.buckets.size(), 0u);
+        EXPECT_EQ(state.slotTables[slot].keys32.reservedBytes() + state.slotTables[slot].keys64.reservedBytes(), 0u);
         EXPECT_EQ(state.slotTables[slot].answers.reservedBytes(), 0u);
     }
     EXPECT_EQ(state.userRangesV4.rows.capacity(), 0u);
