@@ -5,7 +5,8 @@
 // Uniform addresses land mostly in a few huge ranges (reserved space, large
 // foreign blocks); real traffic comes from many small networks. So each index
 // is also met with spread addresses: a range of the loaded index drawn
-// uniformly, then an address drawn uniformly inside it.
+// uniformly, then an address drawn uniformly inside it; or, to meet another
+// reader of the same list on equal terms, a range of the list itself.
 #pragma once
 
 #include "../tests/fixtures/dbf_writer.h"
@@ -13,6 +14,9 @@
 #include "image_reader.h"
 #include "ipdb.h"
 #include "qqwry.h"
+#include "tarnwell.h"
+
+#include <arpa/inet.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -22,7 +26,9 @@
 #include <iterator>
 #include <limits>
 #include <random>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -128,6 +134,49 @@ std::vector<Key> spreadKeys(const std::vector<Key> &starts, uint64_t seed, std::
                          : r + 1 < starts.size()                            ? starts[r]
                                                                             : std::numeric_limits<Key>::max();
         k = std::uniform_int_distribution<Key>(starts[r], last)(rng);
+    }
+    return out;
+}
+
+// IPv6 addresses drawn range by range over a range list's lines ("first,last,..."
+// with IPv6 addresses): a line uniformly, then an address inside its range.
+// The offset into a range is a 128-bit draw reduced modulo the range's size,
+// uniform but for the modulo's slight bias towards a huge range's start.
+inline std::vector<Ipv6Address> spreadOverList(const std::filesystem::path &list, uint64_t seed,
+                                               std::size_t count = kAddresses)
+{
+    using U128 = unsigned __int128;
+    const auto number = [](const std::string &text, U128 &out) {
+        in6_addr address;
+        if (inet_pton(AF_INET6, text.c_str(), &address) != 1)
+            return false;
+        out = 0;
+        for (uint8_t byte : address.s6_addr)
+            out = out << 8 | byte;
+        return true;
+    };
+    std::vector<std::pair<U128, U128>> ranges;
+    std::ifstream in(list);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string first, last;
+        U128 lo = 0, hi = 0;
+        if (std::getline(fields, first, ',') && std::getline(fields, last, ',') && number(first, lo) &&
+            number(last, hi) && lo <= hi)
+            ranges.emplace_back(lo, hi);
+    }
+    std::vector<Ipv6Address> out;
+    if (ranges.empty())
+        return out;
+    std::mt19937_64 rng(seed);
+    std::uniform_int_distribution<std::size_t> range(0, ranges.size() - 1);
+    out.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto [lo, hi] = ranges[range(rng)];
+        const U128 draw = U128{rng()} << 64 | rng();
+        const U128 size = hi - lo + 1;  // 0 only for the whole space
+        const U128 address = lo + (size == 0 ? draw : draw % size);
+        out.push_back({static_cast<uint64_t>(address), static_cast<uint64_t>(address >> 64)});
     }
     return out;
 }

@@ -26,8 +26,9 @@ apt-get install -y -qq --no-install-recommends xz-utils iso-codes
 apt-get install -y -qq --no-install-recommends \
   libmicrohttpd-dev libsqlite3-dev sqlite3 curl python3-html5lib xdotool systemd wrk nginx-light \
   chromium chromium-driver python3-selenium
-# The Python benchmark's other side: the MaxMind reader with its C extension.
-apt-get install -y -qq --no-install-recommends python3-maxminddb
+# The Python benchmark's other side: the MaxMind reader with its C extension;
+# and libmaxminddb's headers, for the C++ benchmark's IPv6 comparison.
+apt-get install -y -qq --no-install-recommends python3-maxminddb libmaxminddb-dev
 # The benchmarks count a lookup's cache misses under cachegrind.
 apt-get install -y -qq --no-install-recommends valgrind
 # The narrow-text tests also run under a GB18030 locale and a single-byte one.
