@@ -9,26 +9,70 @@
 namespace tarnwell {
 namespace {
 
-// An answer in the store: the record's position in two units, the lengths of
-// the two texts (each below 256) in one, then the texts without terminators.
-constexpr uint64_t kHeaderUnits = 3;
-constexpr uint64_t kMaxStoreUnits = UINT32_MAX - 1;
+// An answer in the store: the lengths of its two texts (each below 256), a
+// byte saying which of them keep two bytes a unit, then the texts without
+// terminators.
+constexpr uint64_t kHeaderBytes = 3;
+constexpr uint8_t kWideCountry = 1, kWideLocal = 2;
+constexpr uint64_t kMaxStoreBytes = UINT32_MAX - 1;
 // A record that meets this many taken slots is kept without being findable by
 // other entries: its answer is still right, only converted once more.
 constexpr unsigned kMaxProbes = 16;
-// The texts of an answer are copied in one step of this many units, past
-// their ends: the store keeps that much room behind its last answer, and a
-// result's buffers hold TARNWELL_TEXT_CAPACITY units.
+// A short text is copied in one step of this many units, reading and writing
+// past its end: the store keeps twice that many bytes of room behind its last
+// answer, and a result's buffers hold TARNWELL_TEXT_CAPACITY units.
 constexpr std::size_t kCopyUnits = 32;
+constexpr std::size_t kStoreSlack = kCopyUnits * sizeof(tw_wchar_t);
 static_assert(kCopyUnits <= TARNWELL_TEXT_CAPACITY);
 
-void copyText(const tw_wchar_t *from, std::size_t n, tw_wchar_t *to)
+bool fitsBytes(const tw_wchar_t *text, std::size_t n)
 {
-    if (n <= kCopyUnits)
-        std::memcpy(to, from, kCopyUnits * sizeof(tw_wchar_t));
-    else
-        std::copy_n(from, n, to);
+    return std::all_of(text, text + n, [](tw_wchar_t unit) { return static_cast<uint16_t>(unit) < 0x100; });
+}
+
+// Widens kCopyUnits bytes into as many units. Through copies of its own, so
+// that the compiler need not allow for the two overlapping: a few vector
+// instructions, no branch.
+void widenStep(const uint8_t *from, tw_wchar_t *to)
+{
+    uint8_t bytes[kCopyUnits];
+    tw_wchar_t units[kCopyUnits];
+    std::memcpy(bytes, from, sizeof bytes);
+    for (std::size_t i = 0; i < kCopyUnits; ++i)
+        units[i] = bytes[i];
+    std::memcpy(to, units, sizeof units);
+}
+
+// Copies a kept text of `n` units into `to`, terminated, and tells where the
+// next text begins.
+const uint8_t *copyText(const uint8_t *from, std::size_t n, bool wide, tw_wchar_t *to)
+{
+    if (wide) {
+        if (n <= kCopyUnits)
+            std::memcpy(to, from, kCopyUnits * sizeof(tw_wchar_t));
+        else
+            std::memcpy(to, from, n * sizeof(tw_wchar_t));
+        to[n] = 0;
+        return from + n * sizeof(tw_wchar_t);
+    }
+    // In whole steps: the last one ends at most at the buffer's end, as 256
+    // units are whole steps.
+    static_assert(TARNWELL_TEXT_CAPACITY % kCopyUnits == 0);
+    for (std::size_t done = 0; done < n || done == 0; done += kCopyUnits)
+        widenStep(from + done, to + done);
     to[n] = 0;
+    return from + n;
+}
+
+uint8_t *keepText(const tw_wchar_t *text, std::size_t n, bool wide, uint8_t *to)
+{
+    if (wide) {
+        std::memcpy(to, text, n * sizeof(tw_wchar_t));
+        return to + n * sizeof(tw_wchar_t);
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        to[i] = static_cast<uint8_t>(text[i]);
+    return to + n;
 }
 
 std::size_t hashOf(uint64_t record, uint64_t slots)
@@ -38,7 +82,7 @@ std::size_t hashOf(uint64_t record, uint64_t slots)
 
 }  // namespace
 
-AnswerTable::AnswerTable(uint64_t entries, uint64_t storeUnits)
+AnswerTable::AnswerTable(uint64_t entries, uint64_t storeBytes)
 {
     if (entries == 0 || entries > UINT32_MAX)
         return;
@@ -46,18 +90,18 @@ AnswerTable::AnswerTable(uint64_t entries, uint64_t storeUnits)
     // 3.4, Sixlode.db about 5); slots for a quarter of the entries keep the
     // probes short for them. A file of more records only shares fewer answers.
     recordSlots_ = std::bit_ceil(std::max<uint64_t>(entries / 4, 16));
-    storeUnits_ = std::min(storeUnits, kMaxStoreUnits);
-    const uint64_t places = recordSlots_ * sizeof(AnswerPlace);
+    storeBytes_ = std::min(storeBytes, kMaxStoreBytes);
+    const uint64_t slotBytes = recordSlots_ * sizeof(RecordSlot);
     // Without the room, a file still loads and its answers are converted
     // each time, as the plain search does.
     try {
-        block_ = ZeroedArray<std::byte>(places + (storeUnits_ + kCopyUnits) * sizeof(tw_wchar_t));
+        block_ = ZeroedArray<std::byte>(slotBytes + storeBytes_ + kStoreSlack);
     } catch (const std::bad_alloc &) {
-        recordSlots_ = storeUnits_ = 0;
+        recordSlots_ = storeBytes_ = 0;
         return;
     }
-    records_ = reinterpret_cast<AnswerPlace *>(block_.data());
-    store_ = reinterpret_cast<tw_wchar_t *>(block_.data() + places);
+    records_ = reinterpret_cast<RecordSlot *>(block_.data());
+    store_ = reinterpret_cast<uint8_t *>(block_.data() + slotBytes);
 }
 
 AnswerTable &AnswerTable::operator=(AnswerTable &&other) noexcept
@@ -66,7 +110,7 @@ AnswerTable &AnswerTable::operator=(AnswerTable &&other) noexcept
     records_ = std::exchange(other.records_, nullptr);
     recordSlots_ = std::exchange(other.recordSlots_, 0);
     store_ = std::exchange(other.store_, nullptr);
-    storeUnits_ = std::exchange(other.storeUnits_, 0);
+    storeBytes_ = std::exchange(other.storeBytes_, 0);
     used_ = std::exchange(other.used_, 0);
     return *this;
 }
@@ -76,19 +120,12 @@ std::size_t AnswerTable::reservedBytes() const
     return block_.size();
 }
 
-uint64_t AnswerTable::recordOf(AnswerPlace place) const
-{
-    const tw_wchar_t *answer = store_ + (place - 1);
-    return uint64_t{static_cast<uint16_t>(answer[0])} | uint64_t{static_cast<uint16_t>(answer[1])} << 16;
-}
-
 void AnswerTable::copyOut(AnswerPlace place, AddressRecordW *result) const
 {
-    const tw_wchar_t *answer = store_ + (place - 1);
-    const auto lengths = static_cast<uint16_t>(answer[2]);
-    const std::size_t country = lengths & 0xFF, local = lengths >> 8;
-    copyText(answer + kHeaderUnits, country, result->country);
-    copyText(answer + kHeaderUnits + country, local, result->local);
+    const uint8_t *answer = store_ + (place - 1);
+    const uint8_t wide = answer[2];
+    const uint8_t *local = copyText(answer + kHeaderBytes, answer[0], wide & kWideCountry, result->country);
+    copyText(local, answer[1], wide & kWideLocal, result->local);
 }
 
 AnswerPlace AnswerTable::findRecord(uint64_t record) const
@@ -97,11 +134,11 @@ AnswerPlace AnswerTable::findRecord(uint64_t record) const
         return 0;
     for (std::size_t i = hashOf(record, recordSlots_), probe = 0; probe < kMaxProbes;
          ++probe, i = (i + 1) & (recordSlots_ - 1)) {
-        const AnswerPlace place = records_[i];
-        if (place == 0)
+        const RecordSlot slot = records_[i];
+        if (slot.place == 0)
             return 0;
-        if (recordOf(place) == record)
-            return place;
+        if (slot.record == record)
+            return slot.place;
     }
     return 0;
 }
@@ -112,21 +149,21 @@ AnswerPlace AnswerTable::keep(uint64_t record, const AddressRecordW *result)
         return 0;
     const std::size_t country = std::char_traits<tw_wchar_t>::length(result->country);
     const std::size_t local = std::char_traits<tw_wchar_t>::length(result->local);
-    const uint64_t units = kHeaderUnits + country + local;
-    if (country > 0xFF || local > 0xFF || units > storeUnits_ - used_)
+    const bool wideCountry = !fitsBytes(result->country, country), wideLocal = !fitsBytes(result->local, local);
+    const uint64_t bytes = kHeaderBytes + country * (wideCountry ? 2 : 1) + local * (wideLocal ? 2 : 1);
+    if (country > 0xFF || local > 0xFF || bytes > storeBytes_ - used_)
         return 0;
-    tw_wchar_t *answer = store_ + used_;
-    answer[0] = static_cast<tw_wchar_t>(record & 0xFFFF);
-    answer[1] = static_cast<tw_wchar_t>(record >> 16);
-    answer[2] = static_cast<tw_wchar_t>(country | local << 8);
-    std::copy_n(result->country, country, answer + kHeaderUnits);
-    std::copy_n(result->local, local, answer + kHeaderUnits + country);
+    uint8_t *answer = store_ + used_;
+    answer[0] = static_cast<uint8_t>(country);
+    answer[1] = static_cast<uint8_t>(local);
+    answer[2] = static_cast<uint8_t>((wideCountry ? kWideCountry : 0) | (wideLocal ? kWideLocal : 0));
+    keepText(result->local, local, wideLocal, keepText(result->country, country, wideCountry, answer + kHeaderBytes));
     const auto place = static_cast<AnswerPlace>(used_ + 1);
-    used_ += units;
+    used_ += bytes;
     for (std::size_t i = hashOf(record, recordSlots_), probe = 0; probe < kMaxProbes;
          ++probe, i = (i + 1) & (recordSlots_ - 1)) {
-        if (records_[i] == 0) {
-            records_[i] = place;
+        if (records_[i].place == 0) {
+            records_[i] = {static_cast<uint32_t>(record), place};
             break;
         }
     }

@@ -9,7 +9,10 @@
 // its kept answer; the place of each entry's answer is kept beside its key in
 // the range index (range_search.h), so that a lookup that found its entry goes
 // straight to the answer. When the store is full, answers are converted each
-// time instead of kept.
+// time instead of kept. A kept text whose units all fit a byte, as nearly
+// every network name does, takes a byte a unit: traffic spread over many
+// networks reaches more answers than the cache holds, and half the bytes is
+// about half the misses.
 //
 // Lookups fill the table while they hold the engine's lock. Records are
 // positions in the image the table was built for; a reload brings a new,
@@ -25,16 +28,16 @@
 
 namespace tarnwell {
 
-// Where an answer is kept: its first unit in the store, + 1; 0 for none.
+// Where an answer is kept: its first byte in the store, + 1; 0 for none.
 using AnswerPlace = uint32_t;
 
 // Room for the answers of an image of `imageBytes` bytes: a text byte gives
-// at most one unit, and real files keep each text once and let records share
-// it, so that the answers of every record of the shipped QQWry.dat, and of its
-// conversion, fit with room to spare.
-constexpr uint64_t AnswerStoreUnits(uint64_t imageBytes)
+// at most one UTF-16 unit, kept in at most two bytes, and real files keep each
+// text once and let records share it, so that the answers of every record of
+// the shipped QQWry.dat, and of its conversion, fit with room to spare.
+constexpr uint64_t AnswerStoreBytes(uint64_t imageBytes)
 {
-    return imageBytes + 1024;
+    return 2 * (imageBytes + 1024);
 }
 
 class AnswerTable {
@@ -42,9 +45,8 @@ public:
     // A table that keeps nothing.
     AnswerTable() = default;
     // For an index of `entries` entries (which sizes the record map), with room
-    // for `storeUnits` UTF-16 units of kept answers (their own bookkeeping
-    // included).
-    AnswerTable(uint64_t entries, uint64_t storeUnits);
+    // for `storeBytes` bytes of kept answers (their own bookkeeping included).
+    AnswerTable(uint64_t entries, uint64_t storeBytes);
     // A table moved from keeps nothing.
     AnswerTable(AnswerTable &&other) noexcept { *this = std::move(other); }
     AnswerTable &operator=(AnswerTable &&other) noexcept;
@@ -63,16 +65,20 @@ public:
     std::size_t reservedBytes() const;
 
 private:
-    uint64_t recordOf(AnswerPlace place) const;
+    // A slot of the record map: open addressing on the record; place 0 is empty.
+    struct RecordSlot {
+        uint32_t record;
+        AnswerPlace place;
+    };
 
     // One block for both parts, so that a table rounds up to whole large
     // pages once rather than twice.
     ZeroedArray<std::byte> block_;
-    AnswerPlace *records_ = nullptr;  // open addressing on the record; 0 is empty
+    RecordSlot *records_ = nullptr;
     uint64_t recordSlots_ = 0;
-    tw_wchar_t *store_ = nullptr;
-    uint64_t storeUnits_ = 0;
-    uint64_t used_ = 0;  // units of the store in use
+    uint8_t *store_ = nullptr;
+    uint64_t storeBytes_ = 0;
+    uint64_t used_ = 0;  // bytes of the store in use
 };
 
 }  // namespace tarnwell

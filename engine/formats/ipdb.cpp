@@ -59,7 +59,7 @@ LookupTables buildLodeTables(Image image)
     if (!readNonEmptyLayout(image, layout))
         return tables;
     tables.index<Key>() = RangeIndex<Key>(layout.recordCount, keyReader<Key>(image, layout));
-    tables.answers = AnswerTable(layout.recordCount, AnswerStoreUnits(image.size()));
+    tables.answers = AnswerTable(layout.recordCount, AnswerStoreBytes(image.size()));
     return tables;
 }
 
@@ -69,13 +69,16 @@ bool lookupLode(Key address, AddressRecordW *result, Image image, LookupTables &
     RangeIndex<Key> &index = tables.index<Key>();
     IpdbLayout layout;
     uint64_t k, record;
-    if (!readNonEmptyLayout(image, layout) ||
-        !FindEntry(index, layout.recordCount, address, keyReader<Key>(image, layout), k))
+    const auto searchImage = [&](uint64_t &entry) {
+        return readNonEmptyLayout(image, layout) &&
+               searchPlain(layout.recordCount, address, keyReader<Key>(image, layout), entry);
+    };
+    if (!FindEntry(index, address, searchImage, k))
         return false;
     AnswerPlace *place = index.place(k);
     if (FindKeptAnswer(tables.answers, place, result))
         return true;
-    if (!recordAt(image, layout, k, record))
+    if (!readNonEmptyLayout(image, layout) || !recordAt(image, layout, k, record))
         return false;
     return StoreAnswer(
         tables.answers, place, record, CP_UTF8,

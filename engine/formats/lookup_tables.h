@@ -27,12 +27,14 @@ struct LookupTables {
     }
 };
 
-// The entry holding `address` among `count` entries: through the index when
-// it is sorted, else by the plain search over the image's keys.
-template <class Key, class KeyAt>
-bool FindEntry(const RangeIndex<Key> &index, uint64_t count, Key address, KeyAt keyAt, uint64_t &entry)
+// The entry holding `address`: through the index when it is sorted, else by
+// `searchPlain(entry)`, the plain search over the image's keys. A sorted index
+// needs nothing of the image to find an entry, nor to answer it once its answer
+// is kept.
+template <class Key, class SearchPlain>
+bool FindEntry(const RangeIndex<Key> &index, Key address, SearchPlain searchPlain, uint64_t &entry)
 {
-    return index.sorted() ? index.search(address, entry) : searchPlain(count, address, keyAt, entry);
+    return index.sorted() ? index.search(address, entry) : searchPlain(entry);
 }
 
 // The answer of an entry whose record is `record` and whose answer place is

@@ -124,7 +124,7 @@ LookupTables BuildQQWryTables(Image image)
     if (ReadQQWryIndex(image, index) != LoadCheck::kPassed)
         return tables;
     tables.keys32 = RangeIndex<uint32_t>(index.count, [&](uint64_t i) { return startAt(image, index, i); });
-    tables.answers = AnswerTable(index.count, AnswerStoreUnits(image.size()));
+    tables.answers = AnswerTable(index.count, AnswerStoreBytes(image.size()));
     return tables;
 }
 
@@ -134,14 +134,18 @@ bool LookupQQWry(Image image, uint32_t ip, AddressRecordW *result, LookupTables 
 {
     QQWryIndex index;
     uint64_t i, part;
-    if (ReadQQWryIndex(image, index) != LoadCheck::kPassed ||
-        !FindEntry(
-            tables.keys32, index.count, ip, [&](uint64_t k) { return startAt(image, index, k); }, i))
+    const auto searchImage = [&](uint64_t &entry) {
+        return ReadQQWryIndex(image, index) == LoadCheck::kPassed &&
+               searchPlain(
+                   index.count, ip, [&](uint64_t k) { return startAt(image, index, k); }, entry);
+    };
+    if (!FindEntry(tables.keys32, ip, searchImage, i))
         return false;
     AnswerPlace *place = tables.keys32.place(i);
     if (FindKeptAnswer(tables.answers, place, result))
         return true;
-    if (!locationPart(image, QQWryEntryAt(image, index, static_cast<uint32_t>(i)).recordOffset, part))
+    if (ReadQQWryIndex(image, index) != LoadCheck::kPassed ||
+        !locationPart(image, QQWryEntryAt(image, index, static_cast<uint32_t>(i)).recordOffset, part))
         return false;
     return StoreAnswer(
         tables.answers, place, part, CP_GB18030,

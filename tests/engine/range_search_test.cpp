@@ -64,7 +64,8 @@ void expectIndexAgreesWithThePlainSearch()
         for (Key address : probes(rng, keys)) {
             uint64_t plain = ~0ull, fast = ~0ull;
             const bool foundPlain = searchPlain(keys.size(), address, keyAt, plain);
-            const bool foundFast = tarnwell::FindEntry(index, keys.size(), address, keyAt, fast);
+            const bool foundFast = tarnwell::FindEntry(
+                index, address, [&](uint64_t &entry) { return searchPlain(keys.size(), address, keyAt, entry); }, fast);
             ASSERT_EQ(foundPlain, foundFast) << "round " << round << " address " << address;
             ASSERT_EQ(plain, fast) << "round " << round << " address " << address;
         }
@@ -79,12 +80,18 @@ TEST(RangeSearch, IndexAgreesWithThePlainSearch)
 
 // The texts of row i: few countries shared by many rows, short locals, now
 // and then one of 30 to 34 units (around the step in which kept answers are
-// copied) or one too long for a result buffer, cut inside a Chinese character.
+// copied), of units that fit a byte (kept a byte a unit) or not, or one too
+// long for a result buffer, cut inside a Chinese character or not.
 std::pair<std::string, std::string> rowTexts(std::size_t i)
 {
-    std::string country = std::string(i % 3 ? "国家" : "c").append(std::to_string(i % 3 ? i % 7 : i));
+    std::string country = i % 5 == 4 ? std::string(i % 2 ? "Côteÿ" : "ĀĀ").append(std::to_string(i % 4))
+                          : i % 3    ? std::string("国家").append(std::to_string(i % 7))
+                                     : std::string("c").append(std::to_string(i));
     std::string local = i % 50 == 0    ? std::string(40 + i % 300, 'x').append("网")
+                        : i % 50 == 10 ? std::string(40 + i % 300, 'z')
                         : i % 50 == 25 ? std::string(30 + i / 50 % 5, 'y')
+                        : i % 50 == 35 ? std::string(28 + i / 50 % 5, 'w').append("网")
+                        : i % 50 == 45 ? std::string(i / 50 % 2 ? "é" : "Ā").append(std::string(29 + i / 50 % 5, 'v'))
                                        : std::string("l").append(std::to_string(i % 11));
     return {country, local};
 }
