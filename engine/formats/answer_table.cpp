@@ -9,11 +9,14 @@
 namespace tarnwell {
 namespace {
 
-// An answer in the store: the lengths of its two texts (each below 256), a
-// byte saying which of them keep two bytes a unit, then the texts without
-// terminators.
-constexpr uint64_t kHeaderBytes = 3;
-constexpr uint8_t kWideCountry = 1, kWideLocal = 2;
+// An answer in the store: a 32-bit word of its record's position (below 2^30,
+// as in any real file; an answer of a record beyond is converted each time)
+// and two bits saying which of its texts keep two bytes a unit; the lengths of
+// the texts (each below 256); then the texts without terminators.
+constexpr uint64_t kHeaderBytes = 6;
+constexpr uint32_t kRecordBits = 30;
+constexpr uint64_t kMaxRecord = (uint32_t{1} << kRecordBits) - 1;
+constexpr uint32_t kWideCountry = uint32_t{1} << kRecordBits, kWideLocal = uint32_t{2} << kRecordBits;
 constexpr uint64_t kMaxStoreBytes = UINT32_MAX - 1;
 // A record that meets this many taken slots is kept without being findable by
 // other entries: its answer is still right, only converted once more.
@@ -91,7 +94,7 @@ AnswerTable::AnswerTable(uint64_t entries, uint64_t storeBytes)
     // probes short for them. A file of more records only shares fewer answers.
     recordSlots_ = std::bit_ceil(std::max<uint64_t>(entries / 4, 16));
     storeBytes_ = std::min(storeBytes, kMaxStoreBytes);
-    const uint64_t slotBytes = recordSlots_ * sizeof(RecordSlot);
+    const uint64_t slotBytes = recordSlots_ * sizeof(AnswerPlace);
     // Without the room, a file still loads and its answers are converted
     // each time, as the plain search does.
     try {
@@ -100,7 +103,7 @@ AnswerTable::AnswerTable(uint64_t entries, uint64_t storeBytes)
         recordSlots_ = storeBytes_ = 0;
         return;
     }
-    records_ = reinterpret_cast<RecordSlot *>(block_.data());
+    records_ = reinterpret_cast<AnswerPlace *>(block_.data());
     store_ = reinterpret_cast<uint8_t *>(block_.data() + slotBytes);
 }
 
@@ -120,12 +123,19 @@ std::size_t AnswerTable::reservedBytes() const
     return block_.size();
 }
 
+uint32_t AnswerTable::headerOf(AnswerPlace place) const
+{
+    uint32_t header;
+    std::memcpy(&header, store_ + (place - 1), sizeof header);
+    return header;
+}
+
 void AnswerTable::copyOut(AnswerPlace place, AddressRecordW *result) const
 {
     const uint8_t *answer = store_ + (place - 1);
-    const uint8_t wide = answer[2];
-    const uint8_t *local = copyText(answer + kHeaderBytes, answer[0], wide & kWideCountry, result->country);
-    copyText(local, answer[1], wide & kWideLocal, result->local);
+    const uint32_t header = headerOf(place);
+    const uint8_t *local = copyText(answer + kHeaderBytes, answer[4], header & kWideCountry, result->country);
+    copyText(local, answer[5], header & kWideLocal, result->local);
 }
 
 AnswerPlace AnswerTable::findRecord(uint64_t record) const
@@ -134,18 +144,18 @@ AnswerPlace AnswerTable::findRecord(uint64_t record) const
         return 0;
     for (std::size_t i = hashOf(record, recordSlots_), probe = 0; probe < kMaxProbes;
          ++probe, i = (i + 1) & (recordSlots_ - 1)) {
-        const RecordSlot slot = records_[i];
-        if (slot.place == 0)
+        const AnswerPlace place = records_[i];
+        if (place == 0)
             return 0;
-        if (slot.record == record)
-            return slot.place;
+        if ((headerOf(place) & kMaxRecord) == record)
+            return place;
     }
     return 0;
 }
 
 AnswerPlace AnswerTable::keep(uint64_t record, const AddressRecordW *result)
 {
-    if (recordSlots_ == 0 || record > UINT32_MAX)
+    if (recordSlots_ == 0 || record > kMaxRecord)
         return 0;
     const std::size_t country = std::char_traits<tw_wchar_t>::length(result->country);
     const std::size_t local = std::char_traits<tw_wchar_t>::length(result->local);
@@ -154,16 +164,18 @@ AnswerPlace AnswerTable::keep(uint64_t record, const AddressRecordW *result)
     if (country > 0xFF || local > 0xFF || bytes > storeBytes_ - used_)
         return 0;
     uint8_t *answer = store_ + used_;
-    answer[0] = static_cast<uint8_t>(country);
-    answer[1] = static_cast<uint8_t>(local);
-    answer[2] = static_cast<uint8_t>((wideCountry ? kWideCountry : 0) | (wideLocal ? kWideLocal : 0));
+    const uint32_t header =
+        static_cast<uint32_t>(record) | (wideCountry ? kWideCountry : 0) | (wideLocal ? kWideLocal : 0);
+    std::memcpy(answer, &header, sizeof header);
+    answer[4] = static_cast<uint8_t>(country);
+    answer[5] = static_cast<uint8_t>(local);
     keepText(result->local, local, wideLocal, keepText(result->country, country, wideCountry, answer + kHeaderBytes));
     const auto place = static_cast<AnswerPlace>(used_ + 1);
     used_ += bytes;
     for (std::size_t i = hashOf(record, recordSlots_), probe = 0; probe < kMaxProbes;
          ++probe, i = (i + 1) & (recordSlots_ - 1)) {
-        if (records_[i].place == 0) {
-            records_[i] = {static_cast<uint32_t>(record), place};
+        if (records_[i] == 0) {
+            records_[i] = place;
             break;
         }
     }

@@ -65,16 +65,12 @@ public:
     std::size_t reservedBytes() const;
 
 private:
-    // A slot of the record map: open addressing on the record; place 0 is empty.
-    struct RecordSlot {
-        uint32_t record;
-        AnswerPlace place;
-    };
+    uint32_t headerOf(AnswerPlace place) const;
 
     // One block for both parts, so that a table rounds up to whole large
     // pages once rather than twice.
     ZeroedArray<std::byte> block_;
-    RecordSlot *records_ = nullptr;
+    AnswerPlace *records_ = nullptr;  // open addressing on the record; 0 is empty
     uint64_t recordSlots_ = 0;
     uint8_t *store_ = nullptr;
     uint64_t storeBytes_ = 0;
