@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     auto tables6 = tarnwell::BuildLodeTablesV6(image);
     // The plain search into a store too small for most answers.
     tarnwell::LookupTables tight4, tight6;
-    tight4.answers = tarnwell::AnswerTable(count, fuzzing::kTightStore);
-    tight6.answers = tarnwell::AnswerTable(count, fuzzing::kTightStore);
+    tight4.answers = tarnwell::AnswerTable(count, fuzzing::kTightStore, tarnwell::ByteTexts::kKeptWide);
+    tight6.answers = tarnwell::AnswerTable(count, fuzzing::kTightStore, tarnwell::ByteTexts::kKeptAsBytes);
     // The entries' own keys, read as either width, reach their records.
     auto addresses = fuzzing::addresses(data, size);
     for (uint64_t k = 0; k < count && k < 256; ++k) {

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     auto tables = tarnwell::BuildQQWryTables(image);
     // The plain search into a store too small for most answers.
     tarnwell::LookupTables tight;
-    tight.answers = tarnwell::AnswerTable(index.count, fuzzing::kTightStore);
+    tight.answers = tarnwell::AnswerTable(index.count, fuzzing::kTightStore, tarnwell::ByteTexts::kKeptWide);
     // The entries' own starts reach their records, shared or not.
     auto addresses = fuzzing::addresses(data, size);
     for (uint32_t i = 0; i < index.count && i < 256; ++i) {

@@ -6,6 +6,10 @@
 #include <new>
 #include <string>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 namespace tarnwell {
 namespace {
 
@@ -21,47 +25,51 @@ constexpr uint64_t kMaxStoreBytes = UINT32_MAX - 1;
 // A record that meets this many taken slots is kept without being findable by
 // other entries: its answer is still right, only converted once more.
 constexpr unsigned kMaxProbes = 16;
-// A short text is copied in one step of this many units, reading and writing
-// past its end: the store keeps twice that many bytes of room behind its last
-// answer, and a result's buffers hold TARNWELL_TEXT_CAPACITY units.
-constexpr std::size_t kCopyUnits = 32;
-constexpr std::size_t kStoreSlack = kCopyUnits * sizeof(tw_wchar_t);
-static_assert(kCopyUnits <= TARNWELL_TEXT_CAPACITY);
+// A short text is copied in one step, reading and writing past its end: the
+// store keeps kStepBytes of room behind its last answer, and a result's
+// buffers hold TARNWELL_TEXT_CAPACITY units. A step is 32 units kept two bytes
+// a unit, or 64 kept a byte a unit: nearly every text of the real files.
+constexpr std::size_t kStepBytes = 64;
+constexpr std::size_t kStoreSlack = kStepBytes;
+static_assert(TARNWELL_TEXT_CAPACITY % kStepBytes == 0);
 
 bool fitsBytes(const tw_wchar_t *text, std::size_t n)
 {
     return std::all_of(text, text + n, [](tw_wchar_t unit) { return static_cast<uint16_t>(unit) < 0x100; });
 }
 
-// Widens kCopyUnits bytes into as many units. Through copies of its own, so
-// that the compiler need not allow for the two overlapping: a few vector
-// instructions, no branch.
+// Widens kStepBytes bytes into as many units.
 void widenStep(const uint8_t *from, tw_wchar_t *to)
 {
-    uint8_t bytes[kCopyUnits];
-    tw_wchar_t units[kCopyUnits];
-    std::memcpy(bytes, from, sizeof bytes);
-    for (std::size_t i = 0; i < kCopyUnits; ++i)
-        units[i] = bytes[i];
-    std::memcpy(to, units, sizeof units);
+#if defined(__SSE2__) || defined(_M_X64)
+    static_assert(kStepBytes == 64);
+    const __m128i zero = _mm_setzero_si128();
+    for (std::size_t i = 0; i < 4; ++i) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from) + i);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to) + 2 * i, _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to) + 2 * i + 1, _mm_unpackhi_epi8(bytes, zero));
+    }
+#else
+    for (std::size_t i = 0; i < kStepBytes; ++i)
+        to[i] = from[i];
+#endif
 }
 
 // Copies a kept text of `n` units into `to`, terminated, and tells where the
 // next text begins.
-const uint8_t *copyText(const uint8_t *from, std::size_t n, bool wide, tw_wchar_t *to)
+[[gnu::always_inline]] inline const uint8_t *copyText(const uint8_t *from, std::size_t n, bool wide, tw_wchar_t *to)
 {
     if (wide) {
-        if (n <= kCopyUnits)
-            std::memcpy(to, from, kCopyUnits * sizeof(tw_wchar_t));
+        const std::size_t bytes = n * sizeof(tw_wchar_t);
+        if (bytes <= kStepBytes)
+            std::memcpy(to, from, kStepBytes);
         else
-            std::memcpy(to, from, n * sizeof(tw_wchar_t));
+            std::memcpy(to, from, bytes);
         to[n] = 0;
-        return from + n * sizeof(tw_wchar_t);
+        return from + bytes;
     }
-    // In whole steps: the last one ends at most at the buffer's end, as 256
-    // units are whole steps.
-    static_assert(TARNWELL_TEXT_CAPACITY % kCopyUnits == 0);
-    for (std::size_t done = 0; done < n || done == 0; done += kCopyUnits)
+    // Whole steps: the last ends at most at the buffer's end.
+    for (std::size_t done = 0; done < n || done == 0; done += kStepBytes)
         widenStep(from + done, to + done);
     to[n] = 0;
     return from + n;
@@ -85,7 +93,7 @@ std::size_t hashOf(uint64_t record, uint64_t slots)
 
 }  // namespace
 
-AnswerTable::AnswerTable(uint64_t entries, uint64_t storeBytes)
+AnswerTable::AnswerTable(uint64_t entries, uint64_t storeBytes, ByteTexts byteTexts) : byteTexts_(byteTexts)
 {
     if (entries == 0 || entries > UINT32_MAX)
         return;
@@ -115,6 +123,7 @@ AnswerTable &AnswerTable::operator=(AnswerTable &&other) noexcept
     store_ = std::exchange(other.store_, nullptr);
     storeBytes_ = std::exchange(other.storeBytes_, 0);
     used_ = std::exchange(other.used_, 0);
+    byteTexts_ = other.byteTexts_;
     return *this;
 }
 
@@ -159,7 +168,9 @@ AnswerPlace AnswerTable::keep(uint64_t record, const AddressRecordW *result)
         return 0;
     const std::size_t country = std::char_traits<tw_wchar_t>::length(result->country);
     const std::size_t local = std::char_traits<tw_wchar_t>::length(result->local);
-    const bool wideCountry = !fitsBytes(result->country, country), wideLocal = !fitsBytes(result->local, local);
+    const bool asBytes = byteTexts_ == ByteTexts::kKeptAsBytes;
+    const bool wideCountry = !(asBytes && fitsBytes(result->country, country));
+    const bool wideLocal = !(asBytes && fitsBytes(result->local, local));
     const uint64_t bytes = kHeaderBytes + country * (wideCountry ? 2 : 1) + local * (wideLocal ? 2 : 1);
     if (country > 0xFF || local > 0xFF || bytes > storeBytes_ - used_)
         return 0;

@@ -9,10 +9,7 @@
 // its kept answer; the place of each entry's answer is kept beside its key in
 // the range index (range_search.h), so that a lookup that found its entry goes
 // straight to the answer. When the store is full, answers are converted each
-// time instead of kept. A kept text whose units all fit a byte, as nearly
-// every network name does, takes a byte a unit: traffic spread over many
-// networks reaches more answers than the cache holds, and half the bytes is
-// about half the misses.
+// time instead of kept.
 //
 // Lookups fill the table while they hold the engine's lock. Records are
 // positions in the image the table was built for; a reload brings a new,
@@ -40,13 +37,20 @@ constexpr uint64_t AnswerStoreBytes(uint64_t imageBytes)
     return 2 * (imageBytes + 1024);
 }
 
+// How a table keeps a text whose units all fit a byte. As bytes it takes half
+// the room: the IPv6 list names its networks in Latin letters, and traffic
+// spread over many networks reaches more answers than the cache holds. The
+// IPv4 files' texts are Chinese, and the few Latin ones among them would only
+// make every copy guess which kind of text comes next, so they stay wide.
+enum class ByteTexts { kKeptWide, kKeptAsBytes };
+
 class AnswerTable {
 public:
     // A table that keeps nothing.
     AnswerTable() = default;
     // For an index of `entries` entries (which sizes the record map), with room
     // for `storeBytes` bytes of kept answers (their own bookkeeping included).
-    AnswerTable(uint64_t entries, uint64_t storeBytes);
+    AnswerTable(uint64_t entries, uint64_t storeBytes, ByteTexts byteTexts);
     // A table moved from keeps nothing.
     AnswerTable(AnswerTable &&other) noexcept { *this = std::move(other); }
     AnswerTable &operator=(AnswerTable &&other) noexcept;
@@ -75,6 +79,7 @@ private:
     uint8_t *store_ = nullptr;
     uint64_t storeBytes_ = 0;
     uint64_t used_ = 0;  // bytes of the store in use
+    ByteTexts byteTexts_ = ByteTexts::kKeptWide;
 };
 
 }  // namespace tarnwell

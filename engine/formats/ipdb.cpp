@@ -59,7 +59,8 @@ LookupTables buildLodeTables(Image image)
     if (!readNonEmptyLayout(image, layout))
         return tables;
     tables.index<Key>() = RangeIndex<Key>(layout.recordCount, keyReader<Key>(image, layout));
-    tables.answers = AnswerTable(layout.recordCount, AnswerStoreBytes(image.size()));
+    tables.answers = AnswerTable(layout.recordCount, AnswerStoreBytes(image.size()),
+                                 sizeof(Key) == sizeof(uint32_t) ? ByteTexts::kKeptWide : ByteTexts::kKeptAsBytes);
     return tables;
 }
 

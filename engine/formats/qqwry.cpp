@@ -124,7 +124,7 @@ LookupTables BuildQQWryTables(Image image)
     if (ReadQQWryIndex(image, index) != LoadCheck::kPassed)
         return tables;
     tables.keys32 = RangeIndex<uint32_t>(index.count, [&](uint64_t i) { return startAt(image, index, i); });
-    tables.answers = AnswerTable(index.count, AnswerStoreBytes(image.size()));
+    tables.answers = AnswerTable(index.count, AnswerStoreBytes(image.size()), ByteTexts::kKeptWide);
     return tables;
 }
 

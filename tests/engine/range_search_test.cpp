@@ -79,9 +79,10 @@ TEST(RangeSearch, IndexAgreesWithThePlainSearch)
 }
 
 // The texts of row i: few countries shared by many rows, short locals, now
-// and then one of 30 to 34 units (around the step in which kept answers are
-// copied), of units that fit a byte (kept a byte a unit) or not, or one too
-// long for a result buffer, cut inside a Chinese character or not.
+// and then one around the step in which kept answers are copied (32 units of
+// two bytes, 64 of one), of units that fit a byte (kept a byte a unit) or
+// not, or one too long for a result buffer, cut inside a Chinese character or
+// not.
 std::pair<std::string, std::string> rowTexts(std::size_t i)
 {
     std::string country = i % 5 == 4 ? std::string(i % 2 ? "Côteÿ" : "ĀĀ").append(std::to_string(i % 4))
@@ -89,6 +90,7 @@ std::pair<std::string, std::string> rowTexts(std::size_t i)
                                      : std::string("c").append(std::to_string(i));
     std::string local = i % 50 == 0    ? std::string(40 + i % 300, 'x').append("网")
                         : i % 50 == 10 ? std::string(40 + i % 300, 'z')
+                        : i % 50 == 20 ? std::string(62 + i / 50 % 5, 'u')
                         : i % 50 == 25 ? std::string(30 + i / 50 % 5, 'y')
                         : i % 50 == 35 ? std::string(28 + i / 50 % 5, 'w').append("网")
                         : i % 50 == 45 ? std::string(i / 50 % 2 ? "é" : "Ā").append(std::string(29 + i / 50 % 5, 'v'))
@@ -162,8 +164,8 @@ TEST(RangeSearch, ReadersAnswerTheSameWithAndWithoutTheirTables)
             EXPECT_EQ(qqwryTables.keys32.sorted(), std::is_sorted(keys32.begin(), keys32.end()));
             if (!roomy) {
                 // Room for a few dozen short answers: the rest convert each time.
-                ipdbTables.answers = tarnwell::AnswerTable(keys.size(), 400);
-                qqwryTables.answers = tarnwell::AnswerTable(keys.size(), 400);
+                ipdbTables.answers = tarnwell::AnswerTable(keys.size(), 400, tarnwell::ByteTexts::kKeptWide);
+                qqwryTables.answers = tarnwell::AnswerTable(keys.size(), 400, tarnwell::ByteTexts::kKeptWide);
             }
             expectSameAnswers(
                 addresses,
@@ -182,7 +184,7 @@ TEST(RangeSearch, ReadersAnswerTheSameWithAndWithoutTheirTables)
             auto sixTables = tarnwell::BuildLodeTablesV6(six);
             EXPECT_EQ(sixTables.keys64.sorted(), std::is_sorted(keys64.begin(), keys64.end()));
             if (!roomy)
-                sixTables.answers = tarnwell::AnswerTable(keys.size(), 400);
+                sixTables.answers = tarnwell::AnswerTable(keys.size(), 400, tarnwell::ByteTexts::kKeptAsBytes);
             const auto toV6 = [](uint32_t a) { return Ipv6Address{~uint64_t{a}, uint64_t{a} << 32 | (a & 0xFF)}; };
             expectSameAnswers(
                 addresses,
