@@ -18,6 +18,12 @@ FAILURE = 2
 # What one read of standard input takes at most: a pipe hands over what it
 # holds, so a slow writer is still answered line by line.
 BLOCK = 1 << 16
+# Lines looked up, formatted and written together. A whole block's output
+# (its str, its encoding and the encoder's work space) would be larger than
+# what the allocator serves from memory it keeps, and new pages, each faulted
+# in at its first touch, cost more than the lookups; pieces of this many lines
+# stay well below that and reuse the same memory.
+PIECE = 256
 
 
 def _parser() -> argparse.ArgumentParser:
@@ -85,7 +91,7 @@ def _standard_input_blocks(stdin: TextIO, first: int, messages: _Messages,
         if not block and pending:
             lines.append(pending)
         if lines:
-            yield number, [line.strip() for line in lines]
+            yield number, list(map(str.strip, lines))
             number += len(lines)
         if not block:
             return
@@ -181,11 +187,13 @@ def main(argv: Optional[List[str]] = None) -> int:
     failures: List[str] = []
     refused = 0
     try:
-        for batch in _batches(options.addresses, sys.stdin, messages, failures):
-            text, bad = _answer(batch, options.json, ascii_only, messages)
-            refused += bad
+        for first, texts in _batches(options.addresses, sys.stdin, messages, failures):
             try:
-                out.write(text)
+                for at in range(0, len(texts), PIECE):
+                    piece = (None if first is None else first + at, texts[at:at + PIECE])
+                    text, bad = _answer(piece, options.json, ascii_only, messages)
+                    refused += bad
+                    out.write(text)
                 out.flush()
             except OSError as error:
                 return _output_lost(out, error, messages)
