@@ -38,11 +38,13 @@ static void readText(const Unit *units, TextShape *shape)
 {
     size_t length = 0;
     unsigned bits = 0;
-    bool surrogates = false;
-    for (; length < kTextCapacity && units[length] != 0; ++length) {
+    for (; length < kTextCapacity && units[length] != 0; ++length)
         bits |= units[length];
-        surrogates |= (units[length] & 0xF800) == 0xD800;
-    }
+    /* Only a text with a unit from U+8000 up can hold a surrogate: most are
+     * looked at once. */
+    bool surrogates = false;
+    for (size_t i = 0; i < length && (bits & 0x8000) != 0; ++i)
+        surrogates |= (units[i] & 0xF800) == 0xD800;
     shape->length = length;
     shape->bits = bits;
     shape->surrogates = surrogates;
