@@ -131,22 +131,26 @@ def _answer(batch: Batch, as_json: bool, ascii_only: bool, messages: _Messages) 
     """The output for one batch, and how many of its texts were no address."""
     first, texts = batch
     answers = lookup_many(texts, errors="none")
+    if not as_json:
+        # One comprehension for the rows; the texts that were no address,
+        # seldom any, are reported in a pass of their own.
+        rows = [f"{text}\t{answer[0]}\t{answer[1]}\n" for text, answer in zip(texts, answers) if answer is not None]
+        refused = len(texts) - len(rows)
+        if refused:
+            for index, answer in enumerate(answers):
+                if answer is None:
+                    error = _refusal(texts[index])
+                    messages.say(error if first is None else f"line {first + index}: {error}")
+        return "".join(rows), refused
     rows = []
     refused = 0
-    for index, (text, answer) in enumerate(zip(texts, answers)):
+    for text, answer in zip(texts, answers):
         if answer is not None:
-            if as_json:
-                rows.append(json.dumps({"address": text, "country": answer[0], "local": answer[1]},
-                                       ensure_ascii=ascii_only))
-            else:
-                rows.append(f"{text}\t{answer[0]}\t{answer[1]}")
+            rows.append(json.dumps({"address": text, "country": answer[0], "local": answer[1]},
+                                   ensure_ascii=ascii_only))
             continue
         refused += 1
-        error = _refusal(text)
-        if as_json:
-            rows.append(json.dumps({"address": text, "error": error}, ensure_ascii=ascii_only))
-        else:
-            messages.say(error if first is None else f"line {first + index}: {error}")
+        rows.append(json.dumps({"address": text, "error": _refusal(text)}, ensure_ascii=ascii_only))
     rows.append("")
     return "\n".join(rows), refused
 
