@@ -166,7 +166,8 @@ static int readAddress(PyObject *address, Request *request)
     /* A plain int is neither address type: no instance test for it. */
     if (PyLong_CheckExact(address))
         return readNumber(address, false, request);
-    /* Either address type itself, before the instance tests a subclass needs. */
+    /* An IPv6Address itself skips the IPv4 instance test, which would walk
+     * its type's bases to say no. */
     if ((PyObject *)Py_TYPE(address) == ipv6Type)
         return readAddressObject(address, true, request);
     int is = isInstance(address, ipv4Type);
