@@ -27,6 +27,11 @@ void exercise(const std::basic_string<Char> &text, IsIpv4 isIpv4, IsIpv6 isIpv6,
     find(begin, text.empty() ? ':' : static_cast<int>(text[0]), begin + text.size());
 }
 
+bool sameNumber(const Ipv6Address &a, const Ipv6Address &b)
+{
+    return a.low == b.low && a.high == b.high;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -49,6 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::abort();
     if (tw::ReadPlainDottedW(wide.c_str(), quick) &&
         (quick != tw::StrToIpv4W(wide.c_str()) || tw::IsIpv6W(wide.c_str())))
+        std::abort();
+    // So must the one-pass reader of plain IPv6 texts. (The W test tries that
+    // reader first; the A test judges a UTF-16 copy with the general one.)
+    Ipv6Address plain, general;
+    if (tw::ReadPlainIpv6A(narrow.c_str(), plain) &&
+        (!tw::IsIpv6A(narrow.c_str()) || !sameNumber(plain, *tw::StrToIpv6A(&general, narrow.c_str()))))
+        std::abort();
+    if (tw::ReadPlainIpv6W(wide.c_str(), plain) && !sameNumber(plain, *tw::StrToIpv6W(&general, wide.c_str())))
         std::abort();
     exercise(narrow, tw::IsIpv4A, tw::IsIpv6A, tw::StrToIpv4A, tw::StrToIpv6A, tw::lstrcntA, tw::lstrrchrposA);
     exercise(wide, tw::IsIpv4W, tw::IsIpv6W, tw::StrToIpv4W, tw::StrToIpv6W, tw::lstrcntW, tw::lstrrchrposW);

@@ -7,4 +7,5 @@ ctypes alone.
 """
 from setuptools import Extension, setup
 
-setup(ext_modules=[Extension("tarnwell._direct", sources=["src/direct.c"], optional=True)])
+setup(ext_modules=[Extension("tarnwell._direct", sources=["src/direct.c", "src/answers.c"],
+                             depends=["src/answers.h", "src/interface.h"], optional=True)])

@@ -135,6 +135,8 @@ TARNWELL_API int32_t LookupAddressW(const tw_wchar_t *text, AddressRecordW *resu
         return 0;
     if (uint32_t ip; tarnwell::ReadPlainDottedW(text, ip))
         return lookupWide(ip, result);
+    if (Ipv6Address number; tarnwell::ReadPlainIpv6W(text, number))
+        return lookupWide(number, result);
     if (tarnwell::IsIpv6W(text))
         return lookupWide(readIpv6W(text), result);
     return lookupWide(StrToIpv4W(text), result);
@@ -146,6 +148,8 @@ TARNWELL_API int32_t LookupAddressA(const char *text, AddressRecordA *result)
         return 0;
     if (uint32_t ip; tarnwell::ReadPlainDottedA(text, ip))
         return lookupNarrow(ip, result);
+    if (Ipv6Address number; tarnwell::ReadPlainIpv6A(text, number))
+        return lookupNarrow(number, result);
     if (tarnwell::IsIpv6A(text))
         return lookupNarrow(readIpv6A(text), result);
     return lookupNarrow(StrToIpv4A(text), result);

@@ -3,6 +3,7 @@
 #include "codepage.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <type_traits>
 
@@ -245,6 +246,74 @@ void SetGroup(Ipv6Address &number, unsigned group, uint32_t value)
     half = (half & ~(uint64_t{0xFFFF} << shift)) | (uint64_t{value & 0xFFFF} << shift);
 }
 
+// The value of each hex digit among the ASCII characters, 16 for the others:
+// one load where DigitValue tests three ranges, for the reader that meets
+// every character of a text.
+constexpr auto kHexValues = [] {
+    std::array<uint8_t, 128> values{};
+    for (unsigned u = 0; u < values.size(); ++u)
+        values[u] = static_cast<uint8_t>(std::min(DigitValue(u), 16u));
+    return values;
+}();
+
+constexpr unsigned HexValue(unsigned u)
+{
+    return u < kHexValues.size() ? kHexValues[u] : 16;
+}
+
+// Hex digits and colons only, as nearly every IPv6 text is, read in one pass.
+// Taken: two to seven colons, groups of at most four digits, at most one "::"
+// and no ":::", and no lone colon at either end, so that every empty group is
+// the one a "::" stands for. Such a text is IPv6: every head group fits 16
+// bits and no second pair follows the first. Its number is the one StrToIpv6
+// reads: the groups before the "::" fill from group 7 down, those after it
+// from group 0 up, and a text without one fills from the top. Seven colons
+// leave at most seven groups beside a "::" and eight without, so the general
+// reader's bounds never cut a group off. Anything else (a dotted tail, white
+// space, "0x", a longer group) is left to the general test and reader.
+template <typename C>
+bool ReadPlainIpv6(const C *text, Ipv6Address &number)
+{
+    // Each group read is followed by a colon or ends the text, and at most
+    // seven colons are taken: no more than eight groups.
+    uint16_t groups[8];
+    unsigned count = 0;
+    unsigned head = 8;  // the groups before the "::"; 8 while there is none
+    unsigned colons = 0;
+    if (text[0] == C(':') && text[1] != C(':'))
+        return false;
+    const C *p = text;
+    for (;;) {
+        const C *groupStart = p;
+        unsigned value = 0;
+        for (unsigned digit; (digit = HexValue(Unit(*p))) < 16; ++p)
+            value = value * 16 + digit;
+        if (p - groupStart > 4)
+            return false;
+        if (p != groupStart)
+            groups[count++] = static_cast<uint16_t>(value);
+        if (*p == C('\0'))
+            break;
+        if (*p != C(':') || ++colons > 7)
+            return false;
+        if (*++p == C(':')) {
+            if (head != 8 || *++p == C(':') || ++colons > 7)
+                return false;
+            head = count;
+        }
+    }
+    if (colons < 2 || (p[-1] == C(':') && p[-2] != C(':')))
+        return false;
+    const unsigned headCount = std::min(head, count);
+    Ipv6Address read{};
+    for (unsigned i = 0; i < headCount; ++i)
+        SetGroup(read, 7 - i, groups[i]);
+    for (unsigned i = headCount; i < count; ++i)
+        SetGroup(read, count - 1 - i, groups[i]);
+    number = read;
+    return true;
+}
+
 // Every group index below is bounded by the loops themselves (head: 7 down to
 // 0; tail: 0 up to 6), and every read stays between the text's start and its
 // terminator, so even a text that the IPv6 test rejects is read safely; it just
@@ -319,7 +388,9 @@ bool IsIpv6A(const char *text)
 
 bool IsIpv6W(const tw_wchar_t *text)
 {
-    return IsIpv6(text);
+    // Nearly every IPv6 text is plain, which one pass confirms.
+    Ipv6Address number;
+    return (text && ReadPlainIpv6(text, number)) || IsIpv6(text);
 }
 
 bool ReadPlainDottedA(const char *text, uint32_t &ip)
@@ -330,6 +401,16 @@ bool ReadPlainDottedA(const char *text, uint32_t &ip)
 bool ReadPlainDottedW(const tw_wchar_t *text, uint32_t &ip)
 {
     return ReadPlainDotted(text, ip);
+}
+
+bool ReadPlainIpv6A(const char *text, Ipv6Address &number)
+{
+    return ReadPlainIpv6(text, number);
+}
+
+bool ReadPlainIpv6W(const tw_wchar_t *text, Ipv6Address &number)
+{
+    return ReadPlainIpv6(text, number);
 }
 
 uint32_t StrToIpv4A(const char *text)

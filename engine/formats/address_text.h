@@ -29,6 +29,12 @@ Ipv6Address *StrToIpv6W(Ipv6Address *number, const tw_wchar_t *text);
 bool ReadPlainDottedA(const char *text, uint32_t &ip);
 bool ReadPlainDottedW(const tw_wchar_t *text, uint32_t &ip);
 
+// Likewise for a text of hex digits and colons only, in the usual forms:
+// true, with the number StrToIpv6 would read, when the text is one (it is
+// then IPv6); false for any other text.
+bool ReadPlainIpv6A(const char *text, Ipv6Address &number);
+bool ReadPlainIpv6W(const tw_wchar_t *text, Ipv6Address &number);
+
 std::size_t lstrcntA(const char *text, const char *set);
 std::size_t lstrcntW(const tw_wchar_t *text, const tw_wchar_t *set);
 const char *lstrrchrposA(const char *start, int ch, const char *end);

@@ -19,20 +19,8 @@
 #include <stdint.h>
 #include <string.h>
 
-/* The C interface's own declarations (tarnwell.h), restated because the
- * package is built without the library's development files. tw_wchar_t is
- * char16_t, or wchar_t on Windows: two bytes either way. */
-typedef uint16_t Unit;
-typedef struct {
-    Unit *country;
-    Unit *local;
-} AddressRecordW;
-typedef struct {
-    uint64_t low;
-    uint64_t high;
-} Ipv6Address;
-/* TARNWELL_TEXT_CAPACITY: units in each result text, terminator included. */
-enum { kTextCapacity = 256 };
+#include "answers.h"
+#include "interface.h"
 
 /* tarnwell.MAX_ADDRESS_TEXT: the most characters a text may have. A character
  * beyond the Basic Multilingual Plane takes two units. */
@@ -178,6 +166,10 @@ static int readAddress(PyObject *address, Request *request)
     /* A plain int is neither address type: no instance test for it. */
     if (PyLong_CheckExact(address))
         return readNumber(address, false, request);
+    /* An IPv6Address itself skips the IPv4 instance test, which would walk
+     * its type's bases to say no. */
+    if ((PyObject *)Py_TYPE(address) == ipv6Type)
+        return readAddressObject(address, true, request);
     int is = isInstance(address, ipv4Type);
     if (is != 0)
         return is < 0 ? -1 : readAddressObject(address, false, request);
@@ -215,65 +207,6 @@ static bool run(const Engine *engine, const Request *request, Unit *units)
         break;
     }
     return false;
-}
-
-/* A str from a text the engine ended inside its buffer. Its surrogate pairs
- * become one character each, lone surrogates stay as they are (what decoding
- * with "surrogatepass" gives), so a text with any surrogate goes through the
- * UTF-16 codec. The rest, nearly every answer, is copied straight into a str
- * of the narrowest kind, which the bits of all its units together decide. */
-static PyObject *textToStr(const Unit *units)
-{
-    size_t length = 0;
-    unsigned bits = 0;
-    bool surrogates = false;
-    for (; length < kTextCapacity && units[length] != 0; ++length) {
-        bits |= units[length];
-        surrogates |= (units[length] & 0xF800) == 0xD800;
-    }
-    if (surrogates) {
-        /* The byte order is given, so a leading U+FEFF stays a character. */
-        int order = PY_LITTLE_ENDIAN ? -1 : 1;
-        return PyUnicode_DecodeUTF16((const char *)units, (Py_ssize_t)(length * sizeof(Unit)), "surrogatepass", &order);
-    }
-    const Py_UCS4 widest = bits < 0x80 ? 0x7F : bits < 0x100 ? 0xFF : 0xFFFF;
-    PyObject *text = PyUnicode_New((Py_ssize_t)length, widest);
-    if (text == NULL)
-        return NULL;
-    if (widest == 0xFFFF) {
-        memcpy(PyUnicode_2BYTE_DATA(text), units, length * sizeof(Unit));
-    } else {
-        Py_UCS1 *out = PyUnicode_1BYTE_DATA(text);
-        for (size_t i = 0; i < length; ++i)
-            out[i] = (Py_UCS1)units[i];
-    }
-    return text;
-}
-
-static PyObject *newLocation(const Unit *units)
-{
-    PyObject *country = textToStr(units);
-    if (country == NULL)
-        return NULL;
-    PyObject *local = textToStr(units + kTextCapacity);
-    if (local == NULL) {
-        Py_DECREF(country);
-        return NULL;
-    }
-    /* What tuple.__new__(Location, ...) makes, without the tuple in between. */
-    PyObject *location = locationType->tp_alloc(locationType, 2);
-    if (location == NULL) {
-        Py_DECREF(country);
-        Py_DECREF(local);
-        return NULL;
-    }
-    PyTuple_SET_ITEM(location, 0, country);
-    PyTuple_SET_ITEM(location, 1, local);
-    /* A pair of str can be in no reference cycle: the collector need not
-     * track it (it would find so itself at its next pass, after scanning it;
-     * a list of a million answers made it scan them over and over). */
-    PyObject_GC_UnTrack(location);
-    return location;
 }
 
 static PyObject *refuseText(PyObject *address)
@@ -314,7 +247,9 @@ static PyObject *lookup(PyObject *module, PyObject *address)
      * more than it lets others do. lookup_many releases it. */
     if (!run(&bound, &request, units))
         return refuseText(address);
-    return newLocation(units);
+    Answer answer;
+    readAnswer(units, &answer);
+    return newLocation(locationType, units, &answer);
 }
 
 /* Items looked up per release of the interpreter lock. */
@@ -324,6 +259,7 @@ typedef struct {
     Request requests[kBatch];
     PyObject *items[kBatch];
     bool answered[kBatch];
+    Answer answers[kBatch];
     Unit units[kBatch][2 * kTextCapacity];
 } Batch;
 
@@ -362,6 +298,30 @@ static void nameItem(Py_ssize_t index)
     Py_XDECREF(traceback);
 }
 
+/* A batch's buffers, kept from one lookup_many to the next. They are larger
+ * than what the allocator takes from its heap, so each fresh allocation would
+ * map new pages, and the first touch of each page costs more than the lookup
+ * it is for. A call that finds the spare taken (another thread's lookup_many
+ * is running) allocates its own. Read and written with the interpreter lock
+ * held. */
+static Batch *spareBatch;
+
+static Batch *takeBatch(void)
+{
+    Batch *batch = spareBatch;
+    spareBatch = NULL;
+    return batch != NULL ? batch : PyMem_Malloc(sizeof(Batch));
+}
+
+/* Takes NULL too. */
+static void giveBackBatch(Batch *batch)
+{
+    if (spareBatch == NULL)
+        spareBatch = batch;
+    else
+        PyMem_Free(batch);
+}
+
 static void fill(Batch *batch, PyObject *iterator, bool raise, Filled *filled)
 {
     memset(filled, 0, sizeof *filled);
@@ -395,7 +355,7 @@ static int answer(Batch *batch, const Filled *filled, bool raise, Py_ssize_t bas
     for (Py_ssize_t i = 0; i < filled->count; ++i) {
         PyObject *location;
         if (batch->answered[i]) {
-            location = newLocation(batch->units[i]);
+            location = sharedLocation(locationType, batch->units[i], &batch->answers[i]);
         } else if (!raise) {
             location = Py_None;
             Py_INCREF(location);
@@ -434,11 +394,11 @@ static PyObject *lookupMany(PyObject *module, PyObject *args, PyObject *kwargs)
     if (iterator == NULL)
         return NULL;
     PyObject *answers = PyList_New(0);
-    Batch *batch = PyMem_Malloc(sizeof(Batch));
+    Batch *batch = takeBatch();
     if (answers == NULL || batch == NULL) {
         Py_DECREF(iterator);
         Py_XDECREF(answers);
-        PyMem_Free(batch);
+        giveBackBatch(batch);
         return batch == NULL ? PyErr_NoMemory() : NULL;
     }
     Filled filled;
@@ -450,8 +410,13 @@ static PyObject *lookupMany(PyObject *module, PyObject *args, PyObject *kwargs)
         const Engine engine = bound;
         if (filled.count > 0) {
             Py_BEGIN_ALLOW_THREADS;
-            for (Py_ssize_t i = 0; i < filled.count; ++i)
+            for (Py_ssize_t i = 0; i < filled.count; ++i) {
                 batch->answered[i] = run(&engine, &batch->requests[i], batch->units[i]);
+                if (batch->answered[i]) {
+                    readAnswer(batch->units[i], &batch->answers[i]);
+                    hashAnswer(batch->units[i], &batch->answers[i]);
+                }
+            }
             Py_END_ALLOW_THREADS;
         }
         status = answer(batch, &filled, raise, base, answers);
@@ -471,7 +436,7 @@ static PyObject *lookupMany(PyObject *module, PyObject *args, PyObject *kwargs)
             break;
     }
     Py_DECREF(iterator);
-    PyMem_Free(batch);
+    giveBackBatch(batch);
     if (status < 0) {
         Py_DECREF(answers);
         return NULL;
@@ -489,6 +454,8 @@ static PyObject *setup(PyObject *module, PyObject *args)
         PyErr_SetString(PyExc_TypeError, "the location type must be a tuple type");
         return NULL;
     }
+    /* Answers shared so far are of the type being replaced. */
+    forgetAnswers();
     Py_INCREF(location);
     Py_INCREF(ipv4);
     Py_INCREF(ipv6);

@@ -18,6 +18,12 @@ FAILURE = 2
 # What one read of standard input takes at most: a pipe hands over what it
 # holds, so a slow writer is still answered line by line.
 BLOCK = 1 << 16
+# Lines looked up, formatted and written together. A whole block's output
+# (its str, its encoding and the encoder's work space) would be larger than
+# what the allocator serves from memory it keeps, and new pages, each faulted
+# in at its first touch, cost more than the lookups; pieces of this many lines
+# stay well below that and reuse the same memory.
+PIECE = 256
 
 
 def _parser() -> argparse.ArgumentParser:
@@ -85,7 +91,7 @@ def _standard_input_blocks(stdin: TextIO, first: int, messages: _Messages,
         if not block and pending:
             lines.append(pending)
         if lines:
-            yield number, [line.strip() for line in lines]
+            yield number, list(map(str.strip, lines))
             number += len(lines)
         if not block:
             return
@@ -125,22 +131,26 @@ def _answer(batch: Batch, as_json: bool, ascii_only: bool, messages: _Messages) 
     """The output for one batch, and how many of its texts were no address."""
     first, texts = batch
     answers = lookup_many(texts, errors="none")
+    if not as_json:
+        # One comprehension for the rows; the texts that were no address,
+        # seldom any, are reported in a pass of their own.
+        rows = [f"{text}\t{answer[0]}\t{answer[1]}\n" for text, answer in zip(texts, answers) if answer is not None]
+        refused = len(texts) - len(rows)
+        if refused:
+            for index, answer in enumerate(answers):
+                if answer is None:
+                    error = _refusal(texts[index])
+                    messages.say(error if first is None else f"line {first + index}: {error}")
+        return "".join(rows), refused
     rows = []
     refused = 0
-    for index, (text, answer) in enumerate(zip(texts, answers)):
+    for text, answer in zip(texts, answers):
         if answer is not None:
-            if as_json:
-                rows.append(json.dumps({"address": text, "country": answer[0], "local": answer[1]},
-                                       ensure_ascii=ascii_only))
-            else:
-                rows.append(f"{text}\t{answer[0]}\t{answer[1]}")
+            rows.append(json.dumps({"address": text, "country": answer[0], "local": answer[1]},
+                                   ensure_ascii=ascii_only))
             continue
         refused += 1
-        error = _refusal(text)
-        if as_json:
-            rows.append(json.dumps({"address": text, "error": error}, ensure_ascii=ascii_only))
-        else:
-            messages.say(error if first is None else f"line {first + index}: {error}")
+        rows.append(json.dumps({"address": text, "error": _refusal(text)}, ensure_ascii=ascii_only))
     rows.append("")
     return "\n".join(rows), refused
 
@@ -181,11 +191,13 @@ def main(argv: Optional[List[str]] = None) -> int:
     failures: List[str] = []
     refused = 0
     try:
-        for batch in _batches(options.addresses, sys.stdin, messages, failures):
-            text, bad = _answer(batch, options.json, ascii_only, messages)
-            refused += bad
+        for first, texts in _batches(options.addresses, sys.stdin, messages, failures):
             try:
-                out.write(text)
+                for at in range(0, len(texts), PIECE):
+                    piece = (None if first is None else first + at, texts[at:at + PIECE])
+                    text, bad = _answer(piece, options.json, ascii_only, messages)
+                    refused += bad
+                    out.write(text)
                 out.flush()
             except OSError as error:
                 return _output_lost(out, error, messages)

@@ -8,7 +8,6 @@ from __future__ import annotations
 
 import codecs
 import ctypes
-import ctypes.util
 import os
 import sys
 import threading
@@ -98,8 +97,10 @@ def _open_default() -> ctypes.CDLL:
         # system folders (on Windows, the folders Python lets DLLs load from).
         return ctypes.CDLL(LIBRARY_NAME)
     except OSError:
-        # On Windows this also searches PATH.
-        found = ctypes.util.find_library("Tarnwell")
+        # On Windows this also searches PATH. Imported here: it imports
+        # subprocess and shutil, some 10 ms at every start of the command.
+        from ctypes.util import find_library
+        found = find_library("Tarnwell")
         if found:
             return ctypes.CDLL(found)
     raise OSError(

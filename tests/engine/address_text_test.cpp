@@ -193,6 +193,114 @@ TEST(AddressTextStrToIpv6, HeadAndTailFillTheirEnds)
     }
 }
 
+// The quick IPv6 reader likewise: on every text it takes, the test must say
+// IPv6 and the general reader read the same number; the W test, which tries
+// the quick reader first, must judge every text as the general test does.
+TEST(AddressTextReadPlainIpv6, AgreesWithTheGeneralTestAndReader)
+{
+    std::mt19937 rng(20261216);
+    const char alphabet[] = "0123456789abcdefABCDEF:::::.x ";
+    int taken = 0;
+    for (int i = 0; i < 40000; ++i) {
+        std::string text;
+        if (i % 2) {
+            // Up to nine groups of up to five digits, with a "::" now and then.
+            for (unsigned groups = rng() % 10, g = 0; g < groups; ++g) {
+                if (g > 0 || rng() % 4 == 0)
+                    text += rng() % 5 ? ":" : "::";
+                for (unsigned digits = rng() % 6; digits > 0; --digits)
+                    text.push_back(alphabet[rng() % 22]);
+            }
+        } else {
+            // Any of the characters; some texts meet a dot, an x or a blank.
+            text.resize(rng() % 40);
+            const std::size_t letters = i % 4 ? sizeof alphabet - 4 : sizeof alphabet - 1;
+            for (char &c : text)
+                c = alphabet[rng() % letters];
+        }
+        SCOPED_TRACE(text);
+        const WideText wide = Widen(text);
+        ASSERT_EQ(IsIpv6W(wide.c_str()), IsIpv6A(text.c_str()));
+        Ipv6Address narrow{}, quickWide{};
+        const bool takenA = ReadPlainIpv6A(text.c_str(), narrow);
+        ASSERT_EQ(ReadPlainIpv6W(wide.c_str(), quickWide), takenA);
+        if (!takenA)
+            continue;
+        ++taken;
+        ASSERT_TRUE(IsIpv6A(text.c_str()));
+        uint32_t ip;
+        ASSERT_FALSE(ReadPlainDottedA(text.c_str(), ip));
+        Ipv6Address general{};
+        StrToIpv6A(&general, text.c_str());
+        ASSERT_EQ(narrow.high, general.high);
+        ASSERT_EQ(narrow.low, general.low);
+        ASSERT_EQ(quickWide.high, general.high);
+        ASSERT_EQ(quickWide.low, general.low);
+    }
+    // Random texts seldom have a valid shape; enough of them must for the
+    // comparison to mean something.
+    EXPECT_GT(taken, 1000);
+}
+
+TEST(AddressTextReadPlainIpv6, TakesTheUsualFormsOnly)
+{
+    const Ipv6Case usual[] = {
+        {"2001:db8::1", {0x2001, 0x0DB8, 0, 0, 0, 0, 0, 1}},
+        {"::", {0, 0, 0, 0, 0, 0, 0, 0}},
+        {"::1", {0, 0, 0, 0, 0, 0, 0, 1}},
+        {"fe80::", {0xFE80, 0, 0, 0, 0, 0, 0, 0}},
+        {"1:2:3", {1, 2, 3, 0, 0, 0, 0, 0}},  // without "::" the groups fill from the top
+        {"2a01:4F8:c0c:1234:5678:9abc:DEF0:ffff", {0x2A01, 0x04F8, 0x0C0C, 0x1234, 0x5678, 0x9ABC, 0xDEF0, 0xFFFF}},
+        {"1::2:3:4:5:6:7", {1, 0, 2, 3, 4, 5, 6, 7}},
+        {"1:2:3:4:5:6::7", {1, 2, 3, 4, 5, 6, 0, 7}},
+        {"::2:3:4:5:6:7", {0, 0, 2, 3, 4, 5, 6, 7}},
+        {"0000:00:0:ffff::", {0, 0, 0, 0xFFFF, 0, 0, 0, 0}},
+    };
+    for (const auto &[text, groups] : usual) {
+        SCOPED_TRACE(text);
+        Ipv6Address narrow{~0ull, ~0ull}, wide{~0ull, ~0ull};
+        ASSERT_TRUE(ReadPlainIpv6A(text, narrow));
+        ASSERT_TRUE(ReadPlainIpv6W(Widen(text).c_str(), wide));
+        ExpectGroups(narrow, groups);
+        ExpectGroups(wide, groups);
+    }
+    // Each left to the general readers, whatever they make of it.
+    const char *const others[] = {
+        // Too few or too many colons.
+        "",
+        ":",
+        "1:2",
+        "1:2:3:4:5:6:7:8:9",
+        "::1:2:3:4:5:6:7",
+        // A second pair, three colons in a row, a lone colon at either end.
+        ":::",
+        "1:::2",
+        "1::2::3",
+        ":1:2",
+        "1:2:",
+        ":1::",
+        "::1:",
+        // Groups only the general readers read.
+        "12345::",
+        "00000::",
+        "::ffff:1.2.3.4",
+        " 1::",
+        "1:: ",
+        "0x1::",
+        "+1::",
+        "g:h:i",
+        "1.2.3.4",
+    };
+    for (const char *other : others) {
+        SCOPED_TRACE(other);
+        Ipv6Address number{5, 6};
+        EXPECT_FALSE(ReadPlainIpv6A(other, number));
+        EXPECT_FALSE(ReadPlainIpv6W(Widen(other).c_str(), number));
+        EXPECT_EQ(number.low, 5u);
+        EXPECT_EQ(number.high, 6u);
+    }
+}
+
 // Texts the IPv6 test would reject still reach the reader from careless
 // callers; it must stay inside the text and the eight groups, and the tail
 // must never reach group 7, which belongs to the head.

@@ -6,7 +6,8 @@ import threading
 import pytest
 
 import tarnwell
-from test_lookup import REFUSED
+from ipdb_writer import sixlode_db
+from test_lookup import REFUSED, UNKNOWN
 
 # Every accepted form, over more items than one batch of the compiled module.
 MIXED = ["255.255.255.254", 0x08080808, ipaddress.IPv4Address("1.2.3.4"), "2001:db8::1",
@@ -55,6 +56,60 @@ def test_what_the_iteration_raises_passes_unchanged(way, shipped):
         way.lookup_many(addresses(), errors="none")
     with pytest.raises(TypeError, match="not iterable"):
         way.lookup_many(5)
+
+
+def test_a_lookup_many_inside_the_iteration_of_another(way, shipped):
+    # The inner call runs while the outer one holds its batch of addresses.
+    inner = []
+
+    def addresses():
+        for address in MIXED:
+            inner.append(way.lookup_many(MIXED[:200]))
+            yield address
+
+    expected = [way.lookup(address) for address in MIXED]
+    assert way.lookup_many(addresses()) == expected
+    assert inner == [expected[:200]] * len(MIXED)
+
+
+# Answers whose texts share their units, split at another place or of
+# another width, each in a /64 of its own.
+ALIKE = [("ab", "c"), ("a", "bc"), ("abc", ""), ("", "abc"), ("é", "x"), ("ę", "x"), ("中", "x"), ("", "")]
+
+
+def reload_sixlode(tmp_path, answers):
+    database = tmp_path / "Sixlode.db"
+    database.write_bytes(sixlode_db([(f"2001:db8:0:{n:x}::", *answer) for n, answer in enumerate(answers)]))
+    assert tarnwell.reload_file(database, tarnwell.Database.SIXLODE) == tarnwell.Database.SIXLODE
+
+
+def test_answers_alike_in_their_units_stay_apart(way, bare, tmp_path):
+    reload_sixlode(tmp_path, ALIKE)
+    addresses = [f"2001:db8:0:{n:x}::1" for n in range(len(ALIKE))] * 50
+    assert way.lookup_many(addresses) == ALIKE * 50
+    assert [way.lookup(address) for address in addresses] == ALIKE * 50
+
+
+def test_many_distinct_answers_each_come_back_right(way, bare, tmp_path):
+    # Far more distinct answers than equal ones could be kept for, so many
+    # meet where another answer was; each country text and each local text is
+    # in several of them.
+    answers = [(f"国{n % 7}", f"AS{n // 3} 网络") for n in range(20_000)]
+    reload_sixlode(tmp_path, answers)
+    addresses = [f"2001:db8:0:{n:x}::1" for n in range(len(answers))]
+    assert way.lookup_many(addresses * 2) == answers * 2
+
+
+def test_answers_follow_reloads_and_other_libraries(way, bare, shipped_library, tmp_path):
+    # Equal answers may come back as one object; a reload or another library
+    # must still give what its own data says.
+    addresses = [f"2001:db8:0:{n:x}::1" for n in range(len(ALIKE))] * 50
+    for answers in (ALIKE, ALIKE[::-1]):
+        reload_sixlode(tmp_path, answers)
+        assert way.lookup_many(addresses) == answers * 50
+    tarnwell.load(shipped_library)
+    tarnwell.reload()
+    assert way.lookup_many(addresses) == [UNKNOWN] * len(addresses)
 
 
 def test_other_threads_run_while_a_batch_is_looked_up(shipped):
