@@ -177,7 +177,7 @@ bool WalkHeadGroups(const C *text, const C *pair, Visit visit)
 }
 
 template <typename C>
-bool IsIpv6(const C *text)
+bool IsIpv6ByRules(const C *text)
 {
     if (!text || !*text)
         return false;
@@ -314,6 +314,14 @@ bool ReadPlainIpv6(const C *text, Ipv6Address &number)
     return true;
 }
 
+// Nearly every IPv6 text is plain, which one pass confirms.
+template <typename C>
+bool IsIpv6(const C *text)
+{
+    Ipv6Address number;
+    return (text && ReadPlainIpv6(text, number)) || IsIpv6ByRules(text);
+}
+
 // Every group index below is bounded by the loops themselves (head: 7 down to
 // 0; tail: 0 up to 6), and every read stays between the text's start and its
 // terminator, so even a text that the IPv6 test rejects is read safely; it just
@@ -388,9 +396,7 @@ bool IsIpv6A(const char *text)
 
 bool IsIpv6W(const tw_wchar_t *text)
 {
-    // Nearly every IPv6 text is plain, which one pass confirms.
-    Ipv6Address number;
-    return (text && ReadPlainIpv6(text, number)) || IsIpv6(text);
+    return IsIpv6(text);
 }
 
 bool ReadPlainDottedA(const char *text, uint32_t &ip)

@@ -20,11 +20,11 @@
 
 #include <string.h>
 
-/* 4096 entries: 64 KiB of table and at most that many Locations kept alive,
- * about 1 MiB. A larger table finds more answers again, but where answers are
- * many and spread it mostly hands back objects that have left the processor's
- * caches: with 16384 entries, lookup_many over spread IPv6 addresses was
- * slower than with 4096. */
+/* 1024 entries: 16 KiB of table and at most that many Locations kept alive,
+ * about 250 KiB. A larger table finds more answers again, but where answers
+ * are many and spread it mostly hands back objects that have left the
+ * processor's caches: with 4096, 16384 or 65536 entries, lookup_many over
+ * spread IPv6 addresses was slower than with 1024. */
 enum { kSharedBits = 10, kShared = 1 << kSharedBits };
 
 typedef struct {
