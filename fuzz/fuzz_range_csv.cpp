@@ -88,7 +88,7 @@ void checkMyIp(std::string_view text)
         return;
     const std::vector<uint8_t> dbf = tarnwell::WriteMyIpDbf(rows, {2026, 1, 1});
     tarnwell::UserRangeTable table;
-    if (tarnwell::LoadUserRanges(dbf, table) != tarnwell::LoadCheck::kPassed || table.rows.size() != rows.size())
+    if (tarnwell::LoadUserRanges(dbf, table) != tarnwell::LoadCheck::kPassed || table.rowCount != rows.size())
         std::abort();
 }
 

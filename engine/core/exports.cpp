@@ -30,19 +30,23 @@ void answerUnknown(const EngineState &state, AddressRecordW *result)
     result->local[0] = 0;
 }
 
-// The core lookups run with the lock held. The user's ranges come first and
-// fall through when none holds the address; the databases after them answer
-// for good, even when their search finds nothing and the texts stay as they were.
-void lookupLocked(EngineState &state, uint32_t ip, AddressRecordW *result)
+// The core lookups, in one snapshot of the slots. The user's ranges come first
+// and fall through when none holds the address; the databases after them
+// answer for good, even when their search finds nothing and the texts stay as
+// they were. A loaded slot always has its content.
+void lookupIn(const EngineState &state, const Snapshot &slots, uint32_t ip, AddressRecordW *result)
 {
-    if (state.slotLoaded[kSlotMyIpV4] && GetAddress(state.userRangesV4, ip, result))
+    if (slots.slotLoaded[kSlotMyIpV4] && GetAddress(slots.slotContent[kSlotMyIpV4]->userRanges, ip, result))
         return;
-    if (state.slotLoaded[kSlotQQWryDb])
-        LookupLodeV4(ip, result, state.slotImage[kSlotQQWryDb], state.slotTables[kSlotQQWryDb]);
-    else if (state.slotLoaded[kSlotQQWryDat])
-        LookupQQWry(state.slotImage[kSlotQQWryDat], ip, result, state.slotTables[kSlotQQWryDat]);
-    else
+    if (slots.slotLoaded[kSlotQQWryDb]) {
+        SlotContent &db = *slots.slotContent[kSlotQQWryDb];
+        LookupLodeV4(ip, result, db.image, db.tables);
+    } else if (slots.slotLoaded[kSlotQQWryDat]) {
+        SlotContent &dat = *slots.slotContent[kSlotQQWryDat];
+        LookupQQWry(dat.image, ip, result, dat.tables);
+    } else {
         answerUnknown(state, result);
+    }
 }
 
 // An IPv6 address that carries an IPv4 one answers exactly as a lookup of
@@ -51,27 +55,42 @@ void lookupLocked(EngineState &state, uint32_t ip, AddressRecordW *result)
 // could not tell apart the IPv4 addresses of a mapped or NAT64 block anyway.
 // Kept inline: called out of line, as the compiler chose once the test was
 // added, every IPv6 lookup paid more for the call than for the test.
-[[gnu::always_inline]] inline void lookupLocked(EngineState &state, Ipv6Address address, AddressRecordW *result)
+[[gnu::always_inline]] inline void lookupIn(const EngineState &state, const Snapshot &slots, Ipv6Address address,
+                                            AddressRecordW *result)
 {
     if (uint32_t ip; EmbeddedIpv4(address, ip)) [[unlikely]]
-        return lookupLocked(state, ip, result);
-    if (state.slotLoaded[kSlotMyIpV6] && GetAddress(state.userRangesV6, address, result))
+        return lookupIn(state, slots, ip, result);
+    if (slots.slotLoaded[kSlotMyIpV6] && GetAddress(slots.slotContent[kSlotMyIpV6]->userRanges, address, result))
         return;
-    if (state.slotLoaded[kSlotSixlode])
-        LookupLodeV6(address, result, state.slotImage[kSlotSixlode], state.slotTables[kSlotSixlode]);
-    else
+    if (slots.slotLoaded[kSlotSixlode]) {
+        SlotContent &six = *slots.slotContent[kSlotSixlode];
+        LookupLodeV6(address, result, six.image, six.tables);
+    } else {
         answerUnknown(state, result);
+    }
 }
 
+// Into the caller's record: no lock, only the snapshot current at the start.
 template <class Address>
 int32_t lookupWide(Address address, AddressRecordW *result)
 {
     if (!result)
         return 0;
     EngineState &state = engine();
-    std::lock_guard lock(state.busyFlag);
-    lookupLocked(state, address, result);
+    const PublishedSnapshot::Reader slots(state.snapshot);
+    lookupIn(state, *slots, address, result);
     return 2;
+}
+
+// Into staticResultW, under the lock that orders every writer of it. No
+// snapshot is replaced while the lock is held, so the current one needs no
+// mark of its own.
+template <class Address>
+void lookupStaticW(Address address)
+{
+    EngineState &state = engine();
+    std::lock_guard lock(state.busyFlag);
+    lookupIn(state, state.snapshot.current(), address, &staticResultW);
 }
 
 // The narrow forms work in staticResultW and convert under the same lock, so
@@ -84,7 +103,7 @@ int32_t lookupNarrow(Address address, AddressRecordA *result)
         return 0;
     EngineState &state = engine();
     std::lock_guard lock(state.busyFlag);
-    lookupLocked(state, address, &staticResultW);
+    lookupIn(state, state.snapshot.current(), address, &staticResultW);
     WideRecordToMultiByte(CP_ACP, staticResultW, *result, TARNWELL_TEXT_CAPACITY);
     return 2;
 }
@@ -101,6 +120,20 @@ Ipv6Address readIpv6A(const char *text)
     Ipv6Address number{};
     StrToIpv6A(&number, text);
     return number;
+}
+
+// Whatever is not IPv6 is read as IPv4, with no further test: callers that
+// want to refuse other text test it first.
+template <class Lookup>
+int32_t lookupTextW(const tw_wchar_t *text, Lookup lookup)
+{
+    if (uint32_t ip; tarnwell::ReadPlainDottedW(text, ip))
+        return lookup(ip);
+    if (Ipv6Address number; tarnwell::ReadPlainIpv6W(text, number))
+        return lookup(number);
+    if (tarnwell::IsIpv6W(text))
+        return lookup(readIpv6W(text));
+    return lookup(StrToIpv4W(text));
 }
 
 }  // namespace
@@ -127,19 +160,11 @@ TARNWELL_API int32_t LookupAddressIntV6A(Ipv6Address address, AddressRecordA *re
     return lookupNarrow(address, result);
 }
 
-// Whatever is not IPv6 is read as IPv4, with no further test: callers that
-// want to refuse other text test it first.
 TARNWELL_API int32_t LookupAddressW(const tw_wchar_t *text, AddressRecordW *result)
 {
     if (!text || !result)
         return 0;
-    if (uint32_t ip; tarnwell::ReadPlainDottedW(text, ip))
-        return lookupWide(ip, result);
-    if (Ipv6Address number; tarnwell::ReadPlainIpv6W(text, number))
-        return lookupWide(number, result);
-    if (tarnwell::IsIpv6W(text))
-        return lookupWide(readIpv6W(text), result);
-    return lookupWide(StrToIpv4W(text), result);
+    return lookupTextW(text, [result](auto address) { return lookupWide(address, result); });
 }
 
 TARNWELL_API int32_t LookupAddressA(const char *text, AddressRecordA *result)
@@ -157,7 +182,11 @@ TARNWELL_API int32_t LookupAddressA(const char *text, AddressRecordA *result)
 
 TARNWELL_API AddressRecordW *GetAddressW(const tw_wchar_t *text)
 {
-    LookupAddressW(text, &staticResultW);
+    if (text)
+        lookupTextW(text, [](auto address) {
+            lookupStaticW(address);
+            return 2;
+        });
     return &staticResultW;
 }
 
@@ -169,13 +198,13 @@ TARNWELL_API AddressRecordA *GetAddressA(const char *text)
 
 TARNWELL_API AddressRecordW *GetAddressIntV4W(uint32_t ip)
 {
-    LookupAddressIntV4W(ip, &staticResultW);
+    lookupStaticW(ip);
     return &staticResultW;
 }
 
 TARNWELL_API AddressRecordW *GetAddressIntV6W(Ipv6Address address)
 {
-    LookupAddressIntV6W(address, &staticResultW);
+    lookupStaticW(address);
     return &staticResultW;
 }
 

@@ -6,6 +6,7 @@
 #include "string_table.h"
 #include "wide_text.h"
 
+#include <memory>
 #include <mutex>
 #include <new>
 
@@ -28,40 +29,27 @@ static_assert(slotTable[kSlotMyIpV4].slotMask == DB_MYIP_V4 && slotTable[kSlotQQ
 
 namespace {
 
-// One slot's content as a reload reads it, before it takes the lock; once
-// swapped in, the content it replaced, to be freed after the lock is released.
-struct SlotContent {
+// One slot as a reload reads it, before it publishes.
+struct SlotLoad {
     uint32_t loaded = 0;
     // What the load check said (see EngineState::slotCheck).
     LoadCheck check = LoadCheck::kPassed;
-    ImageBytes image;
-    LookupTables tables;
-    UserRangeTable userRanges;
+    std::shared_ptr<SlotContent> content;
     uint64_t recordCount = 0;
 };
 
-bool isDbase(int slot)
-{
-    return (slotTable[slot].slotType & 0xFFFF) == DBTYPE_DBF;
-}
-
-UserRangeTable &userRangesOf(EngineState &state, int slot)
-{
-    return (slotTable[slot].slotType & DBTYPE_IPV4) ? state.userRangesV4 : state.userRangesV6;
-}
-
 // Reads and checks the whole file into `content`; false when the file is
 // absent, unreadable or refused.
-bool loadFormat(SlotContent &content, const tw_wchar_t *path, uint32_t type)
+bool loadFormat(SlotLoad &load, SlotContent &content, const tw_wchar_t *path, uint32_t type)
 {
     switch (type & 0xFFFF) {
     case DBTYPE_IPDB: {
         if (!ReadWholeFile(path, kIpdbPadding, content.image))
             return false;
-        content.check = CheckIpdbImage(content.image);
-        if (content.check != LoadCheck::kPassed)
+        load.check = CheckIpdbImage(content.image);
+        if (load.check != LoadCheck::kPassed)
             return false;
-        readLe(Image(content.image), kIpdbRecordCountAt, content.recordCount);
+        readLe(Image(content.image), kIpdbRecordCountAt, load.recordCount);
         content.tables = (type & DBTYPE_IPV6) ? BuildLodeTablesV6(content.image) : BuildLodeTablesV4(content.image);
         return true;
     }
@@ -69,22 +57,23 @@ bool loadFormat(SlotContent &content, const tw_wchar_t *path, uint32_t type)
         QQWryIndex index;
         if (!ReadWholeFile(path, 0, content.image))
             return false;
-        content.check = ReadQQWryIndex(content.image, index);
-        if (content.check != LoadCheck::kPassed)
+        load.check = ReadQQWryIndex(content.image, index);
+        if (load.check != LoadCheck::kPassed)
             return false;
-        content.recordCount = index.count;
+        load.recordCount = index.count;
         content.tables = BuildQQWryTables(content.image);
         return true;
     }
     case DBTYPE_DBF: {
         if (!(type & (DBTYPE_IPV4 | DBTYPE_IPV6)) || !ReadWholeFile(path, 0, content.image))
             return false;
-        content.check = LoadUserRanges(content.image, content.userRanges);
-        if (content.check != LoadCheck::kPassed)
+        const bool ipv4 = type & DBTYPE_IPV4;
+        load.check = LoadUserRanges(content.image, content.userRanges, ipv4 ? kUserRangesV4 : kUserRangesV6);
+        if (load.check != LoadCheck::kPassed)
             return false;
-        // The rows keep their own copies of the texts.
+        // The index keeps its own copies of the texts.
         ImageBytes().swap(content.image);
-        content.recordCount = (type & DBTYPE_IPV4) ? content.userRanges.ipv4Count : content.userRanges.ipv6Count;
+        load.recordCount = ipv4 ? content.userRanges.ipv4Count : content.userRanges.ipv6Count;
         return true;
     }
     default:
@@ -93,54 +82,55 @@ bool loadFormat(SlotContent &content, const tw_wchar_t *path, uint32_t type)
 }
 
 // The file `path` read for `slot`, without the lock.
-void LoadFile(int slot, const tw_wchar_t *path, SlotContent &content)
+void LoadFile(int slot, const tw_wchar_t *path, SlotLoad &load)
 {
     try {
-        content.loaded = loadFormat(content, path, slotTable[slot].slotType) ? 1 : 0;
+        auto content = std::make_shared<SlotContent>();
+        if (loadFormat(load, *content, path, slotTable[slot].slotType)) {
+            load.loaded = 1;
+            load.content = std::move(content);
+        }
     } catch (const std::bad_alloc &) {
         // Not the file's fault: it stays unloaded, but no check refused it.
-        content.loaded = 0;
     }
     // Nothing of a file that did not load is kept; its check stays.
-    if (!content.loaded) {
-        const LoadCheck check = content.check;
-        content = SlotContent();
-        content.check = check;
+    if (!load.loaded) {
+        load.content.reset();
+        load.recordCount = 0;
     }
 }
 
-// With the lock held: `content` becomes the slot's, and what the slot held
-// goes into `content`. A file that did not load leaves the slot's earlier
-// content and count where they were.
-void swapIn(EngineState &state, int slot, SlotContent &content)
+// Publishes every read slot in one snapshot, so that a lookup sees the whole
+// reload or none of it. A file that did not load leaves its slot's earlier
+// content and count where they were. The snapshot replaced is freed once no
+// lookup holds it, with the lock released.
+uint32_t publishAll(EngineState &state, SlotLoad (&loads)[kSlotCount], uint32_t selected)
 {
-    state.slotLoaded[slot] = content.loaded;
-    state.slotCheck[slot] = content.check;
-    if (!content.loaded)
-        return;
-    if (isDbase(slot)) {
-        std::swap(userRangesOf(state, slot), content.userRanges);
-    } else {
-        state.slotImage[slot].swap(content.image);
-        std::swap(state.slotTables[slot], content.tables);
-    }
-    state.slotRecordCount[slot] = content.recordCount;
-}
-
-// Swaps every read slot in under one hold of the lock, so that a lookup sees
-// the whole reload or none of it. What the slots held is left in `contents`,
-// for the caller to free with the lock released.
-uint32_t swapInAll(EngineState &state, SlotContent (&contents)[kSlotCount], uint32_t selected)
-{
+    std::unique_ptr<Snapshot> replaced;
     uint32_t loaded = 0;
-    std::lock_guard lock(state.busyFlag);
-    for (int slot = 0; slot < kSlotCount; ++slot) {
-        if (!(slotTable[slot].slotMask & selected))
-            continue;
-        swapIn(state, slot, contents[slot]);
-        if (state.slotLoaded[slot])
+    {
+        std::lock_guard lock(state.busyFlag);
+        std::unique_ptr<Snapshot> next;
+        try {
+            next = std::make_unique<Snapshot>(state.snapshot.current());
+        } catch (const std::bad_alloc &) {
+            return 0;
+        }
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            if (!(slotTable[slot].slotMask & selected))
+                continue;
+            SlotLoad &load = loads[slot];
+            next->slotLoaded[slot] = load.loaded;
+            state.slotCheck[slot] = load.check;
+            if (!load.loaded)
+                continue;
+            next->slotContent[slot] = std::move(load.content);
+            state.slotRecordCount[slot] = load.recordCount;
             loaded |= slotTable[slot].slotMask;
+        }
+        replaced = state.snapshot.publish(std::move(next));
     }
+    state.snapshot.waitForReaders(replaced.get());
     return loaded;
 }
 
@@ -168,17 +158,16 @@ int DllMain(const void *module, uint32_t reason, void *)
         ReloadDatabaseEx(DB_ALL);
     } else if (reason == DLL_PROCESS_DETACH) {
         // Not the reload mutex: a reload stalled on its file must not hold up
-        // the process's exit. What the slots held is freed once the lock is
-        // released, as after a reload.
-        SlotContent released[kSlotCount];
-        UserRangeTable releasedV4, releasedV6;
-        std::lock_guard lock(state.busyFlag);
-        for (int slot = 0; slot < kSlotCount; ++slot) {
-            state.slotImage[slot].swap(released[slot].image);
-            std::swap(state.slotTables[slot], released[slot].tables);
+        // the process's exit. What the slots held is freed once no lookup
+        // holds it, as after a reload.
+        std::unique_ptr<Snapshot> empty(new (std::nothrow) Snapshot), replaced;
+        if (!empty)
+            return 1;
+        {
+            std::lock_guard lock(state.busyFlag);
+            replaced = state.snapshot.publish(std::move(empty));
         }
-        std::swap(state.userRangesV4, releasedV4);
-        std::swap(state.userRangesV6, releasedV6);
+        state.snapshot.waitForReaders(replaced.get());
     }
     return 1;
 }
@@ -191,16 +180,16 @@ uint32_t ReloadDatabaseEx(int32_t mask)
     tw_wchar_t directory[kMaxPath];
     const bool haveDirectory = GetModuleDirectory(state.engineModule, directory);
 
-    SlotContent contents[kSlotCount];
+    SlotLoad loads[kSlotCount];
     for (int slot = 0; slot < kSlotCount; ++slot) {
         if (!(slotTable[slot].slotMask & selected))
             continue;
         // A path that does not fit the limit is a file that cannot be opened.
         tw_wchar_t path[kMaxPath];
         if (haveDirectory && PathCombineW(path, directory, slotTable[slot].fileName))
-            LoadFile(slot, path, contents[slot]);
+            LoadFile(slot, path, loads[slot]);
     }
-    return swapInAll(state, contents, selected);
+    return publishAll(state, loads, selected);
 }
 
 uint32_t ReloadDatabaseWithPathW(uint32_t mask, const tw_wchar_t *path)
@@ -209,11 +198,11 @@ uint32_t ReloadDatabaseWithPathW(uint32_t mask, const tw_wchar_t *path)
         return 0;
     EngineState &state = engine();
     std::lock_guard reloading(state.reloadMutex);
-    SlotContent contents[kSlotCount];
+    SlotLoad loads[kSlotCount];
     for (int slot = 0; slot < kSlotCount; ++slot)
         if (slotTable[slot].slotMask & mask)
-            LoadFile(slot, path, contents[slot]);
-    return swapInAll(state, contents, mask);
+            LoadFile(slot, path, loads[slot]);
+    return publishAll(state, loads, mask);
 }
 
 uint64_t GetRecordCount(int32_t mask)

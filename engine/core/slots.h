@@ -1,10 +1,12 @@
 // The table of loaded databases, its reloads and the engine's one lock.
 //
-// Each slot is one file for one address family. A lookup holds the lock while
-// it reads the slots. A reload reads, checks and indexes its files with no lock
-// held, then holds the lock only while it swaps the new contents in, so a
-// lookup sees every slot of a reload old or every slot new, and never waits
-// for a file; the contents swapped out are freed after the lock is released.
+// Each slot is one file for one address family. Lookups read the slots through
+// a snapshot (snapshot.h) and take no lock. A reload reads, checks and indexes
+// its files with no lock held, then publishes a snapshot with its new slots
+// while it holds the lock, so a lookup sees every slot of a reload old or
+// every slot new, and never waits for a file; the lock keeps reloads in order
+// with the lookups that work in the engine's static records. The contents a
+// reload replaced are freed once the last lookup that held them has left.
 //
 // Names here and across the engine (DllMain, its reason codes, slotImage,
 // LookupLodeV4, LookupQQWry, ...) are those of the system the engine was
@@ -13,19 +15,15 @@
 #pragma once
 
 #include "busy_flag.h"
-#include "large_pages.h"
 #include "load_check.h"
-#include "lookup_tables.h"
+#include "snapshot.h"
 #include "tarnwell.h"
-#include "user_ranges.h"
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 
 namespace tarnwell {
-
-constexpr int kSlotCount = 8;
 
 enum Slot : int {
     kSlotMyIpV4 = 0,
@@ -45,23 +43,21 @@ struct SlotTableEntry {
 extern const SlotTableEntry slotTable[kSlotCount];
 
 struct EngineState {
+    // Held while a snapshot is published and by the lookups that fill the
+    // static records, so that those see no reload between their search and
+    // their copy.
     BusyFlag busyFlag;
-    // Held by a reload from its first read to its swap, so that reloads take
-    // turns: the slots end as the last reload read its files, and no more
+    // Held by a reload from its first read to its publication, so that reloads
+    // take turns: the slots end as the last reload read its files, and no more
     // than one reload's new contents are held at a time. Lookups never take it.
     std::mutex reloadMutex;
-    uint32_t slotLoaded[kSlotCount] = {};
+    PublishedSnapshot snapshot;
     // What the load check said of each slot's latest file: the reason when it
     // refused the file, kPassed when the file loaded or was never checked
-    // (absent, unreadable, or memory ran out).
+    // (absent, unreadable, or memory ran out). Written and read under busyFlag.
     LoadCheck slotCheck[kSlotCount] = {};
-    ImageBytes slotImage[kSlotCount];
-    // Built with each image, for faster lookups in it.
-    LookupTables slotTables[kSlotCount];
     // Read without the lock by GetRecordCount; each count is written whole.
     std::atomic<uint64_t> slotRecordCount[kSlotCount] = {};
-    UserRangeTable userRangesV4;
-    UserRangeTable userRangesV6;
     tw_wchar_t unknownData[TARNWELL_TEXT_CAPACITY] = {};
     tw_wchar_t invalidIp[TARNWELL_TEXT_CAPACITY] = {};
     tw_wchar_t dbNotLoaded[TARNWELL_TEXT_CAPACITY] = {};
@@ -73,7 +69,8 @@ EngineState &engine();
 enum : uint32_t { DLL_PROCESS_DETACH = 0, DLL_PROCESS_ATTACH = 1 };
 
 // Attach: keeps the module, loads the fixed texts of its string table and
-// every database of its directory. Detach: frees every image and table.
+// every database of its directory. Detach: frees every image and table once
+// the lookups running have left them.
 int DllMain(const void *module, uint32_t reason, void *reserved);
 
 uint32_t ReloadDatabaseEx(int32_t mask);

@@ -1,6 +1,7 @@
 #include "answer_table.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -25,32 +26,27 @@ constexpr uint64_t kMaxStoreBytes = UINT32_MAX - 1;
 // A record that meets this many taken slots is kept without being findable by
 // other entries: its answer is still right, only converted once more.
 constexpr unsigned kMaxProbes = 16;
-// A short text is copied in one step, reading and writing past its end: the
-// store keeps kStepBytes of room behind its last answer, and a result's
-// buffers hold TARNWELL_TEXT_CAPACITY units. A step is 32 units kept two bytes
-// a unit, or 64 kept a byte a unit: nearly every text of the real files.
-constexpr std::size_t kStepBytes = 64;
-constexpr std::size_t kStoreSlack = kStepBytes;
-static_assert(TARNWELL_TEXT_CAPACITY % kStepBytes == 0);
+// Lookups copy answers out while other lookups keep new ones behind them, so
+// a copy reads exactly its own bytes and never the store beyond. A text kept a
+// byte a unit is widened kChunk bytes at a step; the last step of a text of a
+// chunk or more ends on its last byte, overlapping the one before.
+constexpr std::size_t kChunk = 16;
 
 bool fitsBytes(const tw_wchar_t *text, std::size_t n)
 {
     return std::all_of(text, text + n, [](tw_wchar_t unit) { return static_cast<uint16_t>(unit) < 0x100; });
 }
 
-// Widens kStepBytes bytes into as many units.
-void widenStep(const uint8_t *from, tw_wchar_t *to)
+// Widens kChunk bytes into as many units.
+[[gnu::always_inline]] inline void widenChunk(const uint8_t *from, tw_wchar_t *to)
 {
 #if defined(__SSE2__) || defined(_M_X64)
-    static_assert(kStepBytes == 64);
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
     const __m128i zero = _mm_setzero_si128();
-    for (std::size_t i = 0; i < 4; ++i) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from) + i);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(to) + 2 * i, _mm_unpacklo_epi8(bytes, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(to) + 2 * i + 1, _mm_unpackhi_epi8(bytes, zero));
-    }
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(to), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(to) + 1, _mm_unpackhi_epi8(bytes, zero));
 #else
-    for (std::size_t i = 0; i < kStepBytes; ++i)
+    for (std::size_t i = 0; i < kChunk; ++i)
         to[i] = from[i];
 #endif
 }
@@ -61,16 +57,21 @@ void widenStep(const uint8_t *from, tw_wchar_t *to)
 {
     if (wide) {
         const std::size_t bytes = n * sizeof(tw_wchar_t);
-        if (bytes <= kStepBytes)
-            std::memcpy(to, from, kStepBytes);
-        else
-            std::memcpy(to, from, bytes);
+        std::memcpy(to, from, bytes);
         to[n] = 0;
         return from + bytes;
     }
-    // Whole steps: the last ends at most at the buffer's end.
-    for (std::size_t done = 0; done < n || done == 0; done += kStepBytes)
-        widenStep(from + done, to + done);
+    if (n >= kChunk) {
+        for (std::size_t done = 0; done + kChunk < n; done += kChunk)
+            widenChunk(from + done, to + done);
+        widenChunk(from + n - kChunk, to + n - kChunk);
+    } else {
+        // The result's buffers hold TARNWELL_TEXT_CAPACITY units, so a whole
+        // chunk fits behind a short text's start.
+        uint8_t chunk[kChunk] = {};
+        std::memcpy(chunk, from, n);
+        widenChunk(chunk, to);
+    }
     to[n] = 0;
     return from + n;
 }
@@ -106,7 +107,7 @@ AnswerTable::AnswerTable(uint64_t entries, uint64_t storeBytes, ByteTexts byteTe
     // Without the room, a file still loads and its answers are converted
     // each time, as the plain search does.
     try {
-        block_ = ZeroedArray<std::byte>(slotBytes + storeBytes_ + kStoreSlack);
+        block_ = ZeroedArray<std::byte>(slotBytes + storeBytes_);
     } catch (const std::bad_alloc &) {
         recordSlots_ = storeBytes_ = 0;
         return;
@@ -122,7 +123,7 @@ AnswerTable &AnswerTable::operator=(AnswerTable &&other) noexcept
     recordSlots_ = std::exchange(other.recordSlots_, 0);
     store_ = std::exchange(other.store_, nullptr);
     storeBytes_ = std::exchange(other.storeBytes_, 0);
-    used_ = std::exchange(other.used_, 0);
+    used_.store(other.used_.exchange(0, std::memory_order_relaxed), std::memory_order_relaxed);
     byteTexts_ = other.byteTexts_;
     return *this;
 }
@@ -153,7 +154,7 @@ AnswerPlace AnswerTable::findRecord(uint64_t record) const
         return 0;
     for (std::size_t i = hashOf(record, recordSlots_), probe = 0; probe < kMaxProbes;
          ++probe, i = (i + 1) & (recordSlots_ - 1)) {
-        const AnswerPlace place = records_[i];
+        const AnswerPlace place = LoadPlace(records_[i]);
         if (place == 0)
             return 0;
         if ((headerOf(place) & kMaxRecord) == record)
@@ -172,23 +173,32 @@ AnswerPlace AnswerTable::keep(uint64_t record, const AddressRecordW *result)
     const bool wideCountry = !(asBytes && fitsBytes(result->country, country));
     const bool wideLocal = !(asBytes && fitsBytes(result->local, local));
     const uint64_t bytes = kHeaderBytes + country * (wideCountry ? 2 : 1) + local * (wideLocal ? 2 : 1);
-    if (country > 0xFF || local > 0xFF || bytes > storeBytes_ - used_)
+    if (country > 0xFF || local > 0xFF)
         return 0;
-    uint8_t *answer = store_ + used_;
+    // Each keeper takes its bytes of the store for itself; what it writes there
+    // is read only through a place published after the writing.
+    uint64_t at = used_.load(std::memory_order_relaxed);
+    do {
+        if (bytes > storeBytes_ - at)
+            return 0;
+    } while (!used_.compare_exchange_weak(at, at + bytes, std::memory_order_relaxed));
+    uint8_t *answer = store_ + at;
     const uint32_t header =
         static_cast<uint32_t>(record) | (wideCountry ? kWideCountry : 0) | (wideLocal ? kWideLocal : 0);
     std::memcpy(answer, &header, sizeof header);
     answer[4] = static_cast<uint8_t>(country);
     answer[5] = static_cast<uint8_t>(local);
     keepText(result->local, local, wideLocal, keepText(result->country, country, wideCountry, answer + kHeaderBytes));
-    const auto place = static_cast<AnswerPlace>(used_ + 1);
-    used_ += bytes;
+    const auto place = static_cast<AnswerPlace>(at + 1);
+    // Two lookups that converted the same record at once both keep it; the
+    // second stays out of the map when it meets the first's slot.
     for (std::size_t i = hashOf(record, recordSlots_), probe = 0; probe < kMaxProbes;
          ++probe, i = (i + 1) & (recordSlots_ - 1)) {
-        if (records_[i] == 0) {
-            records_[i] = place;
+        AnswerPlace taken = 0;
+        if (std::atomic_ref<AnswerPlace>(records_[i])
+                .compare_exchange_strong(taken, place, std::memory_order_release, std::memory_order_acquire) ||
+            (headerOf(taken) & kMaxRecord) == record)
             break;
-        }
     }
     return place;
 }

@@ -11,14 +11,17 @@
 // straight to the answer. When the store is full, answers are converted each
 // time instead of kept.
 //
-// Lookups fill the table while they hold the engine's lock. Records are
-// positions in the image the table was built for; a reload brings a new,
-// empty table.
+// Lookups fill the table side by side, with no lock: an answer's bytes are
+// written once, before its place is published, and a place is read with
+// acquire order, so a lookup that finds a place finds its answer whole.
+// Records are positions in the image the table was built for; a reload brings
+// a new, empty table.
 #pragma once
 
 #include "large_pages.h"
 #include "tarnwell.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -27,6 +30,16 @@ namespace tarnwell {
 
 // Where an answer is kept: its first byte in the store, + 1; 0 for none.
 using AnswerPlace = uint32_t;
+
+// A place that other lookups may be publishing at the same time.
+inline AnswerPlace LoadPlace(AnswerPlace &place)
+{
+    return std::atomic_ref<AnswerPlace>(place).load(std::memory_order_acquire);
+}
+inline void PublishPlace(AnswerPlace &place, AnswerPlace kept)
+{
+    std::atomic_ref<AnswerPlace>(place).store(kept, std::memory_order_release);
+}
 
 // Room for the answers of an image of `imageBytes` bytes: a text byte gives
 // at most one UTF-16 unit, kept in at most two bytes, and real files keep each
@@ -55,14 +68,16 @@ public:
     AnswerTable(AnswerTable &&other) noexcept { *this = std::move(other); }
     AnswerTable &operator=(AnswerTable &&other) noexcept;
 
-    // Fills `result` with the answer kept at `place`, which this table gave.
+    // Fills `result` with the answer kept at `place`, which this table gave
+    // and which was read with LoadPlace.
     void copyOut(AnswerPlace place, AddressRecordW *result) const;
 
     // Where the answer of `record` is kept, or 0.
     AnswerPlace findRecord(uint64_t record) const;
 
     // Keeps the answer just written to `result` as the answer of `record`,
-    // when there is room, and tells where; 0 when it was not kept.
+    // when there is room, and tells where; 0 when it was not kept. Safe
+    // beside other lookups' keep, findRecord and copyOut.
     AnswerPlace keep(uint64_t record, const AddressRecordW *result);
 
     // What the table reserved, in bytes: the most its answers can ever hold.
@@ -78,7 +93,7 @@ private:
     uint64_t recordSlots_ = 0;
     uint8_t *store_ = nullptr;
     uint64_t storeBytes_ = 0;
-    uint64_t used_ = 0;  // bytes of the store in use
+    std::atomic<uint64_t> used_{0};  // bytes of the store taken
     ByteTexts byteTexts_ = ByteTexts::kKeptWide;
 };
 

@@ -1,7 +1,8 @@
 // What a load builds beside an image so that its lookups run faster: its keys
 // as a range index whose leaves keep each entry's answer place, and the
 // answers that lookups have converted. Empty tables give the same answers the
-// slow way.
+// slow way. Lookups share the tables with no lock: the keys never change once
+// built, and answers are kept as answer_table.h says.
 #pragma once
 
 #include "answer_table.h"
@@ -56,17 +57,20 @@ bool StoreAnswer(AnswerTable &answers, AnswerPlace *place, uint64_t record, unsi
         StoreText(codePage, local, result->local);
         kept = answers.keep(record, result);
     }
-    if (place)
-        *place = kept;
+    if (place && kept != 0)
+        PublishPlace(*place, kept);
     return true;
 }
 
 // The answer kept for an entry, when its index has one.
-inline bool FindKeptAnswer(const AnswerTable &answers, const AnswerPlace *place, AddressRecordW *result)
+inline bool FindKeptAnswer(const AnswerTable &answers, AnswerPlace *place, AddressRecordW *result)
 {
-    if (!place || *place == 0)
+    if (!place)
         return false;
-    answers.copyOut(*place, result);
+    const AnswerPlace kept = LoadPlace(*place);
+    if (kept == 0)
+        return false;
+    answers.copyOut(kept, result);
     return true;
 }
 

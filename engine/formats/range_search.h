@@ -142,6 +142,7 @@ public:
     {
         return entry < count_ ? &leaves_[entry / kLeafEntries].places[entry % kLeafEntries] : nullptr;
     }
+    const AnswerPlace *place(uint64_t entry) const { return const_cast<RangeIndex *>(this)->place(entry); }
 
     std::size_t reservedBytes() const
     {

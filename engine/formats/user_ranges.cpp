@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace tarnwell {
 namespace {
@@ -41,51 +44,284 @@ void copyField(const uint8_t *record, const FieldPlace &place, char (&out)[N], u
     out[kept] = '\0';
 }
 
-void readRow(const uint8_t *record, const FieldPlace (&places)[kFieldCount], MyIPRecord &row)
+void readBounds(const uint8_t *record, const FieldPlace (&places)[kFieldCount], MyIPRecord &row)
 {
     copyField(record, places[kStartIp], row.STARTIP, 0);
     copyField(record, places[kEndIp], row.ENDIP, 0);
     copyField(record, places[kStartIpV6], row.STARTIPV6, 0);
     copyField(record, places[kEndIpV6], row.ENDIPV6, 0);
+}
+
+void readTexts(const uint8_t *record, const FieldPlace (&places)[kFieldCount], MyIPRecord &row)
+{
     copyField(record, places[kCountry], row.COUNTRY, CP_GB18030);
     copyField(record, places[kLocal], row.LOCAL, CP_GB18030);
 }
 
-using Bound = char (MyIPRecord::*)[20];
+// What differs between the two families: the row's bounds, and the text a
+// lookup prints its address as. Both texts have one width, so their byte order
+// is the numeric order of the addresses.
+struct Ipv4Bounds {
+    using Key = uint32_t;
+    static const char *start(const MyIPRecord &row) { return row.STARTIP; }
+    static const char *end(const MyIPRecord &row) { return row.ENDIP; }
+    static void format(Key address, char (&text)[kPaddedIpv4Size]) { FormatPaddedIpv4(address, text); }
+    using Text = char[kPaddedIpv4Size];
+    // The address a bound names when it is written in the padded form;
+    // otherwise any number, which the caller checks by printing it. Reads
+    // stop at the first byte out of place, so never pass the terminator.
+    static Key guess(const char *bound)
+    {
+        Key address = 0;
+        for (int group = 0; group < 4; ++group) {
+            unsigned value = 0;
+            for (int digit = 0; digit < 3; ++digit) {
+                const char c = bound[4 * group + digit];
+                if (c < '0' || c > '9')
+                    return 0;
+                value = value * 10 + static_cast<unsigned>(c - '0');
+            }
+            address = address << 8 | (value & 0xFF);
+            if (group < 3 && bound[4 * group + 3] != '.')
+                return 0;
+        }
+        return address;
+    }
+};
 
-// Of the rows whose bounds hold the query, the innermost: a row replaces the
-// chosen one only when its range lies within it, so of two ranges that merely
-// overlap the earlier row stays, and of equal ranges the later one wins.
-const MyIPRecord *innermost(const UserRangeTable &table, const char *query, Bound startField, Bound endField)
+struct Ipv6Bounds {
+    using Key = uint64_t;
+    static const char *start(const MyIPRecord &row) { return row.STARTIPV6; }
+    static const char *end(const MyIPRecord &row) { return row.ENDIPV6; }
+    static void format(Key upperHalf, char (&text)[kIpv6PrefixSize]) { FormatIpv6Prefix(upperHalf, text); }
+    using Text = char[kIpv6PrefixSize];
+    static Key guess(const char *bound)
+    {
+        Key prefix = 0;
+        for (int digit = 0; digit < 16; ++digit) {
+            const char c = bound[digit];
+            if (c >= '0' && c <= '9')
+                prefix = prefix << 4 | static_cast<unsigned>(c - '0');
+            else if (c >= 'A' && c <= 'F')
+                prefix = prefix << 4 | static_cast<unsigned>(c - 'A' + 10);
+            else
+                return 0;
+        }
+        return prefix;
+    }
+};
+
+// Where `bound` falls among the texts of all addresses: the first address
+// whose text is at or above it, and whether that text is the bound itself;
+// false when every address's text is below it. A bound in the expected form
+// names its address at once; any other is placed by halving over the
+// addresses, comparing texts as the lookup of a row does.
+template <class Family>
+bool placeBound(const char *bound, typename Family::Key &first, bool &exact)
 {
-    const MyIPRecord *chosen = nullptr;
-    const char *bestStart = " ";
-    const char *bestEnd = "z";
-    for (const MyIPRecord &row : table.rows) {
-        const char *start = row.*startField;
-        const char *end = row.*endField;
-        if (std::strcmp(start, query) > 0 || std::strcmp(end, query) < 0 || std::strcmp(start, bestStart) < 0 ||
-            std::strcmp(end, bestEnd) > 0)
+    using Key = typename Family::Key;
+    typename Family::Text text;
+    const Key guessed = Family::guess(bound);
+    Family::format(guessed, text);
+    if (std::strcmp(text, bound) == 0) {
+        first = guessed;
+        exact = true;
+        return true;
+    }
+    Key lo = 0, hi = std::numeric_limits<Key>::max();
+    Family::format(hi, text);
+    if (std::strcmp(text, bound) < 0)
+        return false;
+    // The text of hi is at or above the bound; find the lowest such address.
+    while (lo < hi) {
+        const Key mid = lo + (hi - lo) / 2;
+        Family::format(mid, text);
+        if (std::strcmp(text, bound) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    Family::format(lo, text);
+    first = lo;
+    exact = std::strcmp(text, bound) == 0;
+    return true;
+}
+
+// The addresses whose text lies within a row's bounds, [lo, hi]; false when
+// there are none.
+template <class Family>
+bool addressesWithin(const char *start, const char *end, typename Family::Key &lo, typename Family::Key &hi)
+{
+    using Key = typename Family::Key;
+    bool exact;
+    if (!placeBound<Family>(start, lo, exact))
+        return false;
+    Key above;
+    if (!placeBound<Family>(end, above, exact))
+        hi = std::numeric_limits<Key>::max();
+    else if (exact)
+        hi = above;
+    else if (above == 0)
+        return false;
+    else
+        hi = above - 1;
+    return lo <= hi;
+}
+
+// A row that can win somewhere: the addresses it holds, where its bounds
+// stand in the text order of all starts and of all ends, and its record.
+template <class Key>
+struct Candidate {
+    Key lo, hi;
+    uint32_t startRank = 0, endRank = 0;
+    uint32_t record = 0;
+};
+
+// Ranks texts by byte order, equal texts equal: a comparison of two ranks is
+// the strcmp of their texts.
+void rankTexts(const std::vector<std::string> &texts, std::vector<uint32_t> &ranks)
+{
+    std::vector<uint32_t> order(texts.size());
+    for (uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return texts[a] < texts[b]; });
+    ranks.assign(texts.size(), 0);
+    for (std::size_t k = 1; k < order.size(); ++k)
+        ranks[order[k]] = ranks[order[k - 1]] + (texts[order[k - 1]] != texts[order[k]]);
+}
+
+// Of the candidates holding an address, in file order, the one the walk over
+// every row chooses: a row replaces the chosen one only when its bounds lie
+// within the chosen one's, so of two ranges that merely overlap the earlier
+// row stays, and of equal ranges the later one wins.
+template <class Key>
+int64_t chosenOf(const std::vector<uint32_t> &active, const std::vector<Candidate<Key>> &candidates)
+{
+    int64_t chosen = -1;
+    for (const uint32_t c : active) {
+        if (chosen >= 0 && (candidates[c].startRank < candidates[chosen].startRank ||
+                            candidates[c].endRank > candidates[chosen].endRank))
             continue;
-        chosen = &row;
-        bestStart = start;
-        bestEnd = end;
+        chosen = c;
     }
     return chosen;
 }
 
-bool answer(const MyIPRecord *row, AddressRecordW *result)
+// The winner from each address on where it changes: a sweep over the rows'
+// first and past-last addresses, keeping the rows that hold the current
+// address in file order. Its work grows with how many rows hold one address
+// at once, which for ranges that nest or lie apart is their nesting depth.
+template <class Key>
+std::vector<std::pair<Key, int64_t>> winners(const std::vector<Candidate<Key>> &candidates)
 {
-    if (!row)
+    struct Event {
+        Key at;
+        uint32_t candidate;
+        bool enters;
+    };
+    std::vector<Event> events;
+    events.reserve(2 * candidates.size());
+    for (uint32_t c = 0; c < candidates.size(); ++c) {
+        events.push_back({candidates[c].lo, c, true});
+        if (candidates[c].hi != std::numeric_limits<Key>::max())
+            events.push_back({static_cast<Key>(candidates[c].hi + 1), c, false});
+    }
+    std::sort(events.begin(), events.end(), [](const Event &a, const Event &b) { return a.at < b.at; });
+    std::vector<std::pair<Key, int64_t>> changes;
+    std::vector<uint32_t> active;
+    int64_t current = -1;
+    for (std::size_t e = 0; e < events.size();) {
+        const Key at = events[e].at;
+        for (; e < events.size() && events[e].at == at; ++e) {
+            const auto place = std::lower_bound(active.begin(), active.end(), events[e].candidate);
+            if (events[e].enters)
+                active.insert(place, events[e].candidate);
+            else
+                active.erase(place);
+        }
+        const int64_t chosen = chosenOf(active, candidates);
+        if (chosen != current)
+            changes.emplace_back(at, chosen);
+        current = chosen;
+    }
+    return changes;
+}
+
+// Every padded text lies above a single space and below the letter z, where
+// the walk over the rows starts its best bounds; a row whose start is below
+// the one or whose end is above the other is never chosen.
+bool canBeChosen(const char *start, const char *end)
+{
+    return std::strcmp(start, " ") >= 0 && std::strcmp(end, "z") <= 0;
+}
+
+template <class Family>
+void indexFamily(Image image, std::size_t dataStart, std::size_t rows, std::size_t recordLength,
+                 const FieldPlace (&places)[kFieldCount], UserRangeIndex<typename Family::Key> &index)
+{
+    using Key = typename Family::Key;
+    std::vector<Candidate<Key>> candidates;
+    std::vector<std::string> starts, ends;
+    MyIPRecord row;
+    for (std::size_t i = 0; i < rows; ++i) {
+        const uint8_t *record = image.data() + dataStart + i * recordLength;
+        if (record[0] == '*')
+            continue;
+        readBounds(record, places, row);
+        const char *start = Family::start(row), *end = Family::end(row);
+        Candidate<Key> candidate;
+        if (!canBeChosen(start, end) || !addressesWithin<Family>(start, end, candidate.lo, candidate.hi))
+            continue;
+        candidate.record = static_cast<uint32_t>(i);
+        candidates.push_back(candidate);
+        starts.emplace_back(start);
+        ends.emplace_back(end);
+    }
+    std::vector<uint32_t> startRanks, endRanks;
+    rankTexts(starts, startRanks);
+    rankTexts(ends, endRanks);
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+        candidates[c].startRank = startRanks[c];
+        candidates[c].endRank = endRanks[c];
+    }
+
+    const auto changes = winners(candidates);
+    index.keys = RangeIndex<Key>(changes.size(), [&](uint64_t k) { return changes[k].first; });
+    std::vector<AnswerPlace> textsOf(candidates.size(), 0);
+    for (std::size_t k = 0; k < changes.size(); ++k) {
+        const int64_t chosen = changes[k].second;
+        if (chosen < 0)
+            continue;
+        if (textsOf[chosen] == 0) {
+            readTexts(image.data() + dataStart + std::size_t{candidates[chosen].record} * recordLength, places, row);
+            textsOf[chosen] = static_cast<AnswerPlace>(index.texts.size() + 1);
+            index.texts.insert(index.texts.end(), row.COUNTRY, row.COUNTRY + std::strlen(row.COUNTRY) + 1);
+            index.texts.insert(index.texts.end(), row.LOCAL, row.LOCAL + std::strlen(row.LOCAL) + 1);
+        }
+        *index.keys.place(k) = textsOf[chosen];
+    }
+    index.texts.shrink_to_fit();
+}
+
+template <class Key>
+bool answer(const UserRangeIndex<Key> &index, Key key, AddressRecordW *result)
+{
+    uint64_t entry;
+    if (!index.keys.sorted() || !index.keys.search(key, entry))
         return false;
-    StoreText(CP_GB18030, row->COUNTRY, result->country);
-    StoreText(CP_GB18030, row->LOCAL, result->local);
+    const AnswerPlace at = *index.keys.place(entry);
+    if (at == 0)
+        return false;
+    const char *country = index.texts.data() + (at - 1);
+    const char *local = country + std::strlen(country) + 1;
+    StoreText(CP_GB18030, country, result->country);
+    StoreText(CP_GB18030, local, result->local);
     return true;
 }
 
 }  // namespace
 
-LoadCheck LoadUserRanges(Image image, UserRangeTable &table)
+LoadCheck LoadUserRanges(Image image, UserRangeTable &table, unsigned families)
 {
     int32_t recordCount;
     int16_t headerLength, recordLength;
@@ -125,32 +361,32 @@ LoadCheck LoadUserRanges(Image image, UserRangeTable &table)
     const std::size_t rows = std::min<std::size_t>(recordCount, present);
 
     UserRangeTable loaded;
-    loaded.rows.assign(rows, MyIPRecord{});
+    loaded.rowCount = rows;
+    MyIPRecord row;
     for (std::size_t i = 0; i < rows; ++i) {
         const uint8_t *record = image.data() + dataStart + i * recordLength;
         if (record[0] == '*')
             continue;
-        MyIPRecord &row = loaded.rows[i];
-        readRow(record, places, row);
+        readBounds(record, places, row);
         loaded.ipv4Count += row.STARTIP[0] != '\0';
         loaded.ipv6Count += row.STARTIPV6[0] != '\0';
     }
+    if (families & kUserRangesV4)
+        indexFamily<Ipv4Bounds>(image, dataStart, rows, recordLength, places, loaded.v4);
+    if (families & kUserRangesV6)
+        indexFamily<Ipv6Bounds>(image, dataStart, rows, recordLength, places, loaded.v6);
     table = std::move(loaded);
     return LoadCheck::kPassed;
 }
 
 bool GetAddress(const UserRangeTable &table, uint32_t ip, AddressRecordW *result)
 {
-    char query[kPaddedIpv4Size];
-    FormatPaddedIpv4(ip, query);
-    return answer(innermost(table, query, &MyIPRecord::STARTIP, &MyIPRecord::ENDIP), result);
+    return answer(table.v4, ip, result);
 }
 
 bool GetAddress(const UserRangeTable &table, Ipv6Address address, AddressRecordW *result)
 {
-    char query[kIpv6PrefixSize];
-    FormatIpv6Prefix(address.high, query);
-    return answer(innermost(table, query, &MyIPRecord::STARTIPV6, &MyIPRecord::ENDIPV6), result);
+    return answer(table.v6, address.high, result);
 }
 
 }  // namespace tarnwell

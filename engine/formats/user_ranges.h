@@ -1,10 +1,15 @@
-// The user's own ranges, from the dBase III table MyIP.dbf. Rows are kept as
-// text and compared as text through the fixed-width address forms, so a row's
-// bounds must be padded IPv4 texts or upper-case /64 prefix texts.
+// The user's own ranges, from the dBase III table MyIP.dbf. A row's bounds are
+// texts, and an address matches a row when its fixed-width text lies between
+// them in byte order (strcmp), whatever form the bounds were written in; of
+// the rows holding an address the innermost wins. So that a lookup costs the
+// same with a hundred thousand rows as with none, a load turns the rows into
+// an index over address numbers: where the winning row changes, and its texts
+// from there on. The index gives exactly the answer of walking every row.
 #pragma once
 
 #include "image_reader.h"
 #include "load_check.h"
+#include "range_search.h"
 #include "tarnwell.h"
 
 #include <cstdint>
@@ -12,6 +17,7 @@
 
 namespace tarnwell {
 
+// One row as the file holds it, its texts trimmed: what a load reads.
 struct MyIPRecord {
     char STARTIP[20];
     char ENDIP[20];
@@ -21,19 +27,35 @@ struct MyIPRecord {
     char LOCAL[256];
 };
 
+// One family's index: its keys are the first addresses (IPv4 numbers, or the
+// upper halves of IPv6 ones) from which a row wins, or from which none does;
+// each entry's place is 1 + where the winning row's COUNTRY text begins in
+// `texts`, its LOCAL text right behind, both GB18030 and terminated; 0 for none.
+template <class Key>
+struct UserRangeIndex {
+    RangeIndex<Key> keys;
+    std::vector<char> texts;
+};
+
+enum UserRangeFamilies : unsigned { kUserRangesV4 = 1, kUserRangesV6 = 2, kUserRangesBoth = 3 };
+
 struct UserRangeTable {
-    std::vector<MyIPRecord> rows;
-    // Live rows with an IPv4 start and with an IPv6 start: the record counts
-    // of the two slots that load the file.
+    UserRangeIndex<uint32_t> v4;
+    UserRangeIndex<uint64_t> v6;
+    // The rows the file holds whole, deleted ones included; and the live rows
+    // with an IPv4 start and with an IPv6 start: the record counts of the two
+    // slots that load the file.
+    uint64_t rowCount = 0;
     uint64_t ipv4Count = 0;
     uint64_t ipv6Count = 0;
 };
 
-// Reads a whole MyIP.dbf image. Refuses, leaving `table` as it was, a table
-// whose layout cannot be read safely: negative counts or lengths, records
-// longer than 4,096 bytes, field descriptors beyond the file, or a used field
+// Reads a whole MyIP.dbf image and indexes the ranges of `families`; both
+// counts are always taken. Refuses, leaving `table` as it was, a table whose
+// layout cannot be read safely: negative counts or lengths, records longer
+// than 4,096 bytes, field descriptors beyond the file, or a used field
 // reaching past its record.
-LoadCheck LoadUserRanges(Image image, UserRangeTable &table);
+LoadCheck LoadUserRanges(Image image, UserRangeTable &table, unsigned families = kUserRangesBoth);
 
 // The innermost range holding the address, its texts converted from GB18030;
 // false, with `result` untouched, when none does.

@@ -83,15 +83,12 @@ TEST_F(Slots, DetachFreesEverything)
     ASSERT_EQ(load(DB_SIXLODE, "Sixlode.db", fixtures::makeIpdb({{1, "c", "d"}}, 8)), DB_SIXLODE);
 
     tarnwell::DetachEngine();
-    const tarnwell::EngineState &state = tarnwell::engine();
+    const tarnwell::Snapshot &slots = tarnwell::engine().snapshot.current();
     for (int slot = 0; slot < tarnwell::kSlotCount; ++slot) {
         SCOPED_TRACE(slot);
-        EXPECT_EQ(state.slotImage[slot].capacity(), 0u);
-        EXPECT_EQ(state.slotTables[slot].keys32.reservedBytes() + state.slotTables[slot].keys64.reservedBytes(), 0u);
-        EXPECT_EQ(state.slotTables[slot].answers.reservedBytes(), 0u);
+        EXPECT_EQ(slots.slotContent[slot], nullptr);
+        EXPECT_EQ(slots.slotLoaded[slot], 0u);
     }
-    EXPECT_EQ(state.userRangesV4.rows.capacity(), 0u);
-    EXPECT_EQ(state.userRangesV6.rows.capacity(), 0u);
 
     tarnwell::AttachEngine(tarnwell::LibraryStrings());
     EXPECT_EQ(load(DB_QQWRY_DB, "QQWry.db", fixtures::makeIpdb({{1, "again", ""}})), DB_QQWRY_DB);

@@ -71,7 +71,7 @@ TEST(UserRanges, DeletedRowsAndFamiliesInTheCounts)
     const DbfRow v6only = {{"", "", "20010DB800000000", "20010DB8FFFFFFFF", "six", ""}};
     const DbfRow both = {{"002.000.000.000", "002.000.000.255", "FE80000000000000", "FE80000000000000", "both", ""}};
     const auto table = load({deleted, v6only, both});
-    EXPECT_EQ(table.rows.size(), 3u);
+    EXPECT_EQ(table.rowCount, 3u);
     EXPECT_EQ(table.ipv4Count, 1u);
     EXPECT_EQ(table.ipv6Count, 2u);
     EXPECT_EQ(countryOf(table, ipv4(1, 1, 1, 1)), "(none)");
@@ -121,7 +121,7 @@ TEST(UserRangesLoad, RowsTheFileDoesNotHoldWholeAreLeftOut)
     for (const auto &c : cases) {
         UserRangeTable table;
         EXPECT_EQ(LoadUserRanges(c.file, table), tarnwell::LoadCheck::kPassed) << c.defect;
-        EXPECT_EQ(table.rows.size(), c.rows) << c.defect;
+        EXPECT_EQ(table.rowCount, c.rows) << c.defect;
     }
 }
 
@@ -132,7 +132,7 @@ TEST(UserRangesLoad, ARefusalKeepsTheTableItWasGiven)
     ASSERT_EQ(LoadUserRanges(makeDbf(kMyIpFields, {v4("001.000.000.000", "001.000.000.255", "c")}), table),
               tarnwell::LoadCheck::kPassed);
     EXPECT_EQ(LoadUserRanges(std::vector<uint8_t>(9, 0), table), tarnwell::LoadCheck::kHeaderCutShort);
-    EXPECT_EQ(table.rows.size(), 1u);
+    EXPECT_EQ(table.rowCount, 1u);
 }
 
 }  // namespace

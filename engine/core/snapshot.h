@@ -1,0 +1,82 @@
+// What lookups read: every slot as one reload left it, published as one unit.
+//
+// A lookup takes the current snapshot with no lock and reads it to the end,
+// however many reloads publish after it began; a reload builds its new slots
+// aside, publishes a new snapshot with one atomic step, and frees the one it
+// replaced once no lookup holds it any more. A lookup marks the snapshot it
+// holds in a hazard slot of its own (one of a fixed set, found by the thread
+// and kept), so that taking one costs one atomic exchange on a line no other
+// thread writes, and the reload's wait is a look at each slot.
+#pragma once
+
+#include "large_pages.h"
+#include "lookup_tables.h"
+#include "user_ranges.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace tarnwell {
+
+constexpr int kSlotCount = 8;
+
+// One slot's content as a load built it; shared by every snapshot until a
+// later load of the slot replaces it. Only the kept answers change after it is
+// published, as answer_table.h says.
+struct SlotContent {
+    ImageBytes image;
+    LookupTables tables;
+    UserRangeTable userRanges;
+};
+
+struct Snapshot {
+    // The result of each slot's latest load: lookups consult a slot only when
+    // it is 1. A slot whose latest load failed keeps its earlier content.
+    uint32_t slotLoaded[kSlotCount] = {};
+    std::shared_ptr<SlotContent> slotContent[kSlotCount];
+};
+
+class PublishedSnapshot {
+public:
+    PublishedSnapshot();
+    PublishedSnapshot(const PublishedSnapshot &) = delete;
+    PublishedSnapshot &operator=(const PublishedSnapshot &) = delete;
+
+    // The snapshot current when it was made, held until it is destroyed.
+    // Not to be nested in one thread: the inner one would take another
+    // hazard slot for nothing.
+    class Reader {
+    public:
+        explicit Reader(PublishedSnapshot &published);
+        ~Reader() { hazard_->store(nullptr, std::memory_order_release); }
+        Reader(const Reader &) = delete;
+        Reader &operator=(const Reader &) = delete;
+        const Snapshot &operator*() const { return *snapshot_; }
+        const Snapshot *operator->() const { return snapshot_; }
+
+    private:
+        std::atomic<Snapshot *> *hazard_;
+        const Snapshot *snapshot_;
+    };
+
+    // For a caller that holds busyFlag, under which snapshots are published:
+    // the current snapshot, which stays current until the caller lets go.
+    const Snapshot &current() const { return *current_.load(std::memory_order_relaxed); }
+
+    // Makes `next` current and hands back the snapshot it replaced, which
+    // lookups may still hold: wait for them before freeing it.
+    std::unique_ptr<Snapshot> publish(std::unique_ptr<Snapshot> next);
+    void waitForReaders(const Snapshot *replaced) const;
+
+private:
+    static constexpr unsigned kHazards = 128;
+    struct alignas(64) Hazard {
+        std::atomic<Snapshot *> held{nullptr};
+    };
+
+    std::atomic<Snapshot *> current_;
+    Hazard hazards_[kHazards];
+};
+
+}  // namespace tarnwell
