@@ -2,10 +2,13 @@
 // answer must be one of the two databases' answers, never a mix or garbage,
 // and the lookups keep going while the reloads do. Two reloaders at once, so
 // that reloads racing each other are covered too.
+#include "../fixtures/dbf_writer.h"
 #include "../fixtures/ipdb_writer.h"
 #include "engine_fixture.h"
 
 #include <atomic>
+#include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -77,6 +80,111 @@ TEST_F(Concurrency, LookupsDuringReloadsSeeWholeDatabases)
     EXPECT_EQ(bad, 0);
     for (int t = 0; t < kReaders; ++t)
         EXPECT_GE(lookups[t], static_cast<uint32_t>(kProgress)) << "reader " << t << " starved by the reloads";
+}
+
+// Lookups into the caller's record take no lock: several threads look up
+// IPv4, IPv6 and user-range addresses, as numbers and as text, while another
+// reloads QQWry.db, Sixlode.db and MyIP.dbf between two editions whose ranges
+// lie apart. Each edition has thousands of records, so that lookups keep new
+// answers side by side. Every answer must be one edition's answer for that
+// address, both texts of it.
+struct Edition {
+    std::string tag;
+    uint64_t shift;  // the edition's ranges start this far into each block
+    std::string qqwryDb, sixlode, myIp;
+};
+
+constexpr unsigned kBlocks = 4096;
+constexpr unsigned kBlockBits = 20;  // IPv4 ranges of 2^20 addresses; IPv6 ones of 2^(32+20) in the upper half
+
+// The texts of the range of `edition` that holds `at` (an IPv4 number, or
+// the top 32 bits of an IPv6 address).
+std::string expectedAt(const Edition &edition, uint64_t at)
+{
+    const uint64_t block = at < edition.shift ? 0 : (at - edition.shift) >> kBlockBits;
+    return edition.tag + std::to_string(block) + "|" + edition.tag + "-" + std::to_string(block);
+}
+
+std::string dottedQuad(uint32_t ip)
+{
+    return std::to_string(ip >> 24) + "." + std::to_string(ip >> 16 & 255) + "." + std::to_string(ip >> 8 & 255) + "." +
+           std::to_string(ip & 255);
+}
+
+TEST_F(Concurrency, LockFreeLookupsSeeOneEditionWhole)
+{
+    Edition editions[2] = {{"A", 0, "", "", ""}, {"B", uint64_t{1} << (kBlockBits - 1), "", "", ""}};
+    for (Edition &e : editions) {
+        std::vector<fixtures::IpdbRow> v4, v6;
+        // A first range at 0 in each, so that every address has one.
+        for (unsigned b = 0; b < kBlocks; ++b) {
+            const uint64_t start = b == 0 ? 0 : (uint64_t{b} << kBlockBits) + e.shift;
+            const std::string country = e.tag + std::to_string(b), local = e.tag + "-" + std::to_string(b);
+            v4.push_back({start, country, local});
+            v6.push_back({start << 32, country, local});
+        }
+        e.qqwryDb = dir.write(e.tag + ".db", fixtures::makeIpdb(v4));
+        e.sixlode = dir.write(e.tag + "6.db", fixtures::makeIpdb(v6, 8));
+        e.myIp = dir.write(
+            e.tag + ".dbf",
+            fixtures::makeDbf(fixtures::kMyIpFields, {{{"255.000.000.000", "255.255.255.255", "FFFF000000000000",
+                                                        "FFFFFFFFFFFFFFFF", "M" + e.tag, "m" + e.tag}}}));
+    }
+    const auto loadEdition = [](const Edition &e) {
+        return ReloadDatabaseWithPathA(DB_QQWRY_DB, e.qqwryDb.c_str()) |
+               ReloadDatabaseWithPathA(DB_SIXLODE, e.sixlode.c_str()) |
+               ReloadDatabaseWithPathA(DB_MYIP_V4 | DB_MYIP_V6, e.myIp.c_str());
+    };
+    ASSERT_EQ(loadEdition(editions[0]), DB_QQWRY_DB | DB_SIXLODE | DB_MYIP_V4 | DB_MYIP_V6);
+
+    constexpr int kReaders = 4, kReloads = 150;
+    std::atomic<bool> stop{false};
+    std::atomic<int> bad{0};
+    std::thread reloader([&] {
+        for (int i = 1; i <= kReloads; ++i)
+            loadEdition(editions[i % 2]);
+        stop = true;
+    });
+    std::vector<std::thread> readers;
+    for (int t = 0; t < kReaders; ++t)
+        readers.emplace_back([&, t] {
+            std::mt19937_64 random(t);
+            WideResult r;
+            for (uint32_t i = 0; !stop || i < 2000; ++i) {
+                // Below 255.0.0.0 and FF00::, which the user's ranges hold,
+                // and outside 2002::/16, which answers as the IPv4 address
+                // it carries.
+                uint64_t at = random() % 0xFF000000u;
+                if (at >> 16 == 0x2002)
+                    at ^= 0x10000000;
+                std::string allowed[2];
+                switch (i % 4) {
+                case 0:
+                    LookupAddressIntV4W(static_cast<uint32_t>(at), &r.record);
+                    break;
+                case 1:
+                    LookupAddressIntV6W(ipv6(at << 32, random()), &r.record);
+                    break;
+                case 2:
+                    LookupAddressW(utf16(dottedQuad(static_cast<uint32_t>(at))).c_str(), &r.record);
+                    break;
+                default:
+                    LookupAddressIntV4W(0xFF000000u | static_cast<uint32_t>(at & 0xFFFFFF), &r.record);
+                    allowed[0] = "MA|mA";
+                    allowed[1] = "MB|mB";
+                }
+                if (allowed[0].empty())
+                    for (int e = 0; e < 2; ++e)
+                        allowed[e] = expectedAt(editions[e], at);
+                const std::string got = r.countryText() + "|" + r.localText();
+                if (got != allowed[0] && got != allowed[1])
+                    ++bad;
+            }
+        });
+    reloader.join();
+    for (auto &r : readers)
+        r.join();
+    EXPECT_EQ(bad, 0);
 }
 
 }  // namespace
