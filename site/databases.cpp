@@ -1,6 +1,7 @@
 #include "databases.h"
 
 #include "tarnwell.h"
+#include "text_fields.h"
 
 #include <dirent.h>
 #include <strings.h>
@@ -80,16 +81,18 @@ std::uint32_t LoadDatabases(const std::string &folder)
 
 Answer Locate(const Address &address)
 {
-    // An IPDB database leaves the buffers untouched for an address it has no
-    // record for, so they start empty.
-    char country[TARNWELL_TEXT_CAPACITY] = "";
-    char local[TARNWELL_TEXT_CAPACITY] = "";
-    AddressRecordA record = {country, local};
+    // The wide forms fill the caller's buffers with no lock, so that requests
+    // on every thread of the pool look up side by side. An IPDB database
+    // leaves the buffers untouched for an address it has no record for, so
+    // they start empty.
+    tw_wchar_t country[TARNWELL_TEXT_CAPACITY] = {};
+    tw_wchar_t local[TARNWELL_TEXT_CAPACITY] = {};
+    AddressRecordW record = {country, local};
     if (address.family == Family::V4)
-        LookupAddressIntV4A(Ipv4Number(address), &record);
+        LookupAddressIntV4W(Ipv4Number(address), &record);
     else
-        LookupAddressIntV6A(Ipv6Address{Ipv6Low(address), Ipv6High(address)}, &record);
-    Answer answer{address, country, local, false};
+        LookupAddressIntV6W(Ipv6Address{Ipv6Low(address), Ipv6High(address)}, &record);
+    Answer answer{address, Utf8FromUtf16(country), Utf8FromUtf16(local), false};
     answer.found = !answer.country.empty() && answer.country != kUnknownData;
     return answer;
 }

@@ -21,6 +21,9 @@ bool IsCleanUtf8(std::string_view text, bool allowLineBreaks);
 // The number of characters of well-formed UTF-8 text.
 std::size_t CharacterCount(std::string_view text);
 
+// UTF-16 as UTF-8; a lone surrogate becomes U+FFFD.
+std::string Utf8FromUtf16(std::u16string_view text);
+
 // Well-formed UTF-8 for any bytes: each byte that does not start a valid
 // sequence becomes U+FFFD, so that an echo of hostile input stays valid text.
 std::string ValidUtf8(std::string_view bytes);

@@ -109,3 +109,24 @@ TEST(SiteTextOutput, AccessLogLinesCannotBeForged)
 
 }  // namespace
 }  // namespace site
+
+// The engine's answers arrive as UTF-16: every plane, and a broken pair, must
+// come out as valid UTF-8.
+TEST(SiteTextOutput, EngineTextsBecomeValidUtf8)
+{
+    const struct {
+        std::u16string wide;
+        std::string utf8;
+    } cases[] = {
+        {u"", ""},
+        {u"AS6939 Hurricane", "AS6939 Hurricane"},
+        {u"\u00e9\u4e2d\u56fd", "\xc3\xa9\xe4\xb8\xad\xe5\x9b\xbd"},
+        {u"\U0002070E", "\xf0\xa0\x9c\x8e"},
+        {{char16_t(0xD840), u'x'}, "\xef\xbf\xbdx"},
+        {{u'x', char16_t(0xDC00)}, "x\xef\xbf\xbd"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(site::Utf8FromUtf16(c.wide), c.utf8);
+        EXPECT_TRUE(site::IsCleanUtf8(site::Utf8FromUtf16(c.wide), false));
+    }
+}
