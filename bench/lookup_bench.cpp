@@ -288,7 +288,7 @@ void BM_LookupAddressIntV6W_SixlodeMadeUp(benchmark::State &state, Set set)
 BENCHMARK_CAPTURE(BM_LookupAddressIntV6W_SixlodeMadeUp, uniform, kUniform);
 BENCHMARK_CAPTURE(BM_LookupAddressIntV6W_SixlodeMadeUp, spread, kSpread);
 
-// A linear scan of the user's 1,000 ranges before QQWry.db answers.
+// The user's 1,000 ranges, through their index, before QQWry.db answers.
 void BM_LookupAddressIntV4W_MyIpThenQQWryDb(benchmark::State &state)
 {
     WideBuffers out;

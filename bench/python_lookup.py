@@ -23,6 +23,11 @@ family against the same loop written over the MaxMind reader (read a line,
 look it up, write the address and the country), both writing to /dev/null;
 lines a second from each child's processor time (user and system).
 
+Last, lookup_many from threads: M = min(4, N) threads (N the processors, at
+most 8) started together, each handing lists of 10,000 IPv4 texts to
+lookup_many for a few seconds, against one thread doing the same: addresses
+a second of wall-clock time.
+
 Usage: python3 bench/python_lookup.py BUILD_DIR [CACHE_DIR]   (run it with the
 interpreter the build's tarnwell._direct was built for: /usr/bin/python3)
 """
@@ -36,6 +41,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from pathlib import Path
 
@@ -103,6 +109,34 @@ def child_seconds(command, lines, environment):
     return (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
 
 
+def threaded_rate(function, chunks, threads, seconds=3.0):
+    """Addresses a second of `threads` threads calling `function` on the chunks for `seconds`."""
+    counts = [0] * threads
+    barrier = threading.Barrier(threads + 1)
+    deadline = [0.0]
+
+    def work(index):
+        barrier.wait()
+        done = 0
+        at = index
+        while time.perf_counter() < deadline[0]:
+            chunk = chunks[at % len(chunks)]
+            function(chunk)
+            done += len(chunk)
+            at += 1
+        counts[index] = done
+
+    pool = [threading.Thread(target=work, args=(i,)) for i in range(threads)]
+    for thread in pool:
+        thread.start()
+    start = time.perf_counter()
+    deadline[0] = start + seconds
+    barrier.wait()
+    for thread in pool:
+        thread.join()
+    return sum(counts) / (time.perf_counter() - start)
+
+
 def main():
     if len(sys.argv) not in (2, 3):
         sys.exit(__doc__)
@@ -148,6 +182,13 @@ def main():
                 for name, function, batched in forms:
                     figures.setdefault((family, kind, name), []).append(
                         per_address(function, addresses, batched))
+        texts = inputs[("IPv4", "text")]
+        chunks = [texts[at:at + CHUNK] for at in range(0, len(texts), CHUNK)]
+        threads = min(4, min(8, os.cpu_count() or 1))
+        threaded = {1: [], threads: []}
+        for _ in range(ROUNDS):
+            for count in threaded:
+                threaded[count].append(threaded_rate(tarnwell.lookup_many, chunks, count))
         cli = {}
         for family in families:
             lines = Path(folder) / f"{family}.txt"
@@ -168,6 +209,10 @@ def main():
             for name, _, _ in forms:
                 seconds = statistics.median(figures[(family, kind, name)])
                 print(f"{family} {kind:9} {seconds * 1e9:7.0f} ns  {seconds / base:5.2f} x Reader.get  {name}")
+    one = statistics.median(threaded[1])
+    many = statistics.median(threaded[threads])
+    print(f"lookup_many, IPv4 texts: 1 thread {one:,.0f} addresses/s; {threads} threads {many:,.0f} addresses/s, "
+          f"{many / one:.2f} x one thread ({many / one / threads:.2f} of {threads} x)")
     for family in families:
         rates = {name: ADDRESSES / statistics.median(times) for (f, name), times in cli.items() if f == family}
         base = rates["the same loop over maxminddb"]

@@ -16,8 +16,8 @@ std::string ProgramFolder();
 
 // Loads QQWry.dat, QQWry.db, Sixlode.db and MyIP.dbf (names in any case)
 // from `folder` into their slots; a file that is absent leaves its slot
-// empty. Each file is swapped in under the engine's lock, so lookups running
-// meanwhile see the old or the new database, never a part of one. Returns the
+// empty. Each file is published whole, so lookups running meanwhile see the
+// old or the new database, never a part of one. Returns the
 // mask of the slots that loaded.
 std::uint32_t LoadDatabases(const std::string &folder);
 

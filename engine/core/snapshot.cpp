@@ -9,35 +9,30 @@
 namespace tarnwell {
 namespace {
 
-// The hazard slot this thread found free last time; kept across lookups so
-// that threads settle on slots of their own. Nothing to free when a thread
-// ends: a slot is taken only for the span of one lookup.
-thread_local unsigned preferredHazard = ~0u;
+// Hands each thread's first lookup a slot of its own where threads are few.
 std::atomic<unsigned> nextHazard{0};
 
 }  // namespace
 
 PublishedSnapshot::PublishedSnapshot() : current_(new Snapshot) {}
 
-PublishedSnapshot::Reader::Reader(PublishedSnapshot &published)
+void PublishedSnapshot::Reader::enterSlowly(PublishedSnapshot &published)
 {
-    unsigned i = preferredHazard;
+    unsigned i = preferredHazard_;
     if (i >= kHazards)
         i = nextHazard.fetch_add(1, std::memory_order_relaxed) % kHazards;
     for (;;) {
         Snapshot *snapshot = published.current_.load(std::memory_order_acquire);
         std::atomic<Snapshot *> &held = published.hazards_[i].held;
         Snapshot *free = nullptr;
-        if (held.load(std::memory_order_relaxed) == nullptr &&
-            held.compare_exchange_strong(free, snapshot, std::memory_order_seq_cst, std::memory_order_relaxed)) {
-            // Marked before it is checked: a publisher that replaced it before
-            // the mark is seen here, one that replaces it after sees the mark.
+        if (held.compare_exchange_strong(free, snapshot, std::memory_order_seq_cst, std::memory_order_relaxed)) {
             if (published.current_.load(std::memory_order_seq_cst) == snapshot) {
-                preferredHazard = i;
+                preferredHazard_ = i;
                 hazard_ = &held;
                 snapshot_ = snapshot;
                 return;
             }
+            // A reload published between the two reads: take the new one.
             held.store(nullptr, std::memory_order_release);
             continue;
         }

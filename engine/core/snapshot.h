@@ -48,7 +48,29 @@ public:
     // hazard slot for nothing.
     class Reader {
     public:
-        explicit Reader(PublishedSnapshot &published);
+        // Kept inline: every lookup takes one, and a call would cost it more
+        // than the taking.
+        explicit Reader(PublishedSnapshot &published)
+        {
+            if (const unsigned i = preferredHazard_; i < kHazards) [[likely]] {
+                Snapshot *snapshot = published.current_.load(std::memory_order_acquire);
+                std::atomic<Snapshot *> &held = published.hazards_[i].held;
+                Snapshot *free = nullptr;
+                // Marked before it is checked: a publisher that replaced it
+                // before the mark is seen here, one that replaces it after
+                // sees the mark.
+                if (held.compare_exchange_strong(free, snapshot, std::memory_order_seq_cst,
+                                                 std::memory_order_relaxed)) {
+                    if (published.current_.load(std::memory_order_seq_cst) == snapshot) [[likely]] {
+                        hazard_ = &held;
+                        snapshot_ = snapshot;
+                        return;
+                    }
+                    held.store(nullptr, std::memory_order_release);
+                }
+            }
+            enterSlowly(published);
+        }
         ~Reader() { hazard_->store(nullptr, std::memory_order_release); }
         Reader(const Reader &) = delete;
         Reader &operator=(const Reader &) = delete;
@@ -56,6 +78,10 @@ public:
         const Snapshot *operator->() const { return snapshot_; }
 
     private:
+        // When this thread has no slot yet, its slot is taken by another
+        // thread's lookup, or a reload published meanwhile.
+        void enterSlowly(PublishedSnapshot &published);
+
         std::atomic<Snapshot *> *hazard_;
         const Snapshot *snapshot_;
     };
@@ -74,6 +100,17 @@ private:
     struct alignas(64) Hazard {
         std::atomic<Snapshot *> held{nullptr};
     };
+
+    // The hazard slot this thread found free last time; kept across lookups
+    // so that threads settle on slots of their own. Nothing to free when a
+    // thread ends: a slot is taken only for the span of one lookup. In the
+    // static TLS block where the system has one (four bytes fit its room for
+    // libraries loaded later): the general model calls a function on every
+    // lookup.
+#if defined(__ELF__)
+    [[gnu::tls_model("initial-exec")]]
+#endif
+    static inline thread_local unsigned preferredHazard_ = ~0u;
 
     std::atomic<Snapshot *> current_;
     Hazard hazards_[kHazards];

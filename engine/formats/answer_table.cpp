@@ -26,10 +26,15 @@ constexpr uint64_t kMaxStoreBytes = UINT32_MAX - 1;
 // A record that meets this many taken slots is kept without being findable by
 // other entries: its answer is still right, only converted once more.
 constexpr unsigned kMaxProbes = 16;
-// Lookups copy answers out while other lookups keep new ones behind them, so
-// a copy reads exactly its own bytes and never the store beyond. A text kept a
-// byte a unit is widened kChunk bytes at a step; the last step of a text of a
-// chunk or more ends on its last byte, overlapping the one before.
+// A short text is copied in one step, reading past its end: nearly every
+// text of the real files fits a step of kStepBytes, 32 units kept two bytes a
+// unit or 64 kept a byte a unit, and a result's buffers hold
+// TARNWELL_TEXT_CAPACITY units. Past an answer's end lie the answers kept
+// after it, which other lookups may be writing; so a copy takes whole steps
+// only where the store was written before the copy began, and otherwise
+// reads exactly its own bytes (an answer just kept, at the store's end).
+constexpr std::size_t kStepBytes = 64;
+static_assert(TARNWELL_TEXT_CAPACITY % kStepBytes == 0);
 constexpr std::size_t kChunk = 16;
 
 bool fitsBytes(const tw_wchar_t *text, std::size_t n)
@@ -52,22 +57,34 @@ bool fitsBytes(const tw_wchar_t *text, std::size_t n)
 }
 
 // Copies a kept text of `n` units into `to`, terminated, and tells where the
-// next text begins.
+// next text begins: in whole steps, or in exactly its own bytes.
+template <bool kSteps>
 [[gnu::always_inline]] inline const uint8_t *copyText(const uint8_t *from, std::size_t n, bool wide, tw_wchar_t *to)
 {
     if (wide) {
         const std::size_t bytes = n * sizeof(tw_wchar_t);
-        std::memcpy(to, from, bytes);
+        if (kSteps && bytes <= kStepBytes)
+            std::memcpy(to, from, kStepBytes);
+        else
+            std::memcpy(to, from, bytes);
         to[n] = 0;
         return from + bytes;
     }
-    if (n >= kChunk) {
+    if (kSteps) {
+        // Whole steps: the last ends at most at the buffer's end.
+        for (std::size_t done = 0; done < n || done == 0; done += kStepBytes) {
+            static_assert(kStepBytes == 4 * kChunk);
+            widenChunk(from + done, to + done);
+            widenChunk(from + done + kChunk, to + done + kChunk);
+            widenChunk(from + done + 2 * kChunk, to + done + 2 * kChunk);
+            widenChunk(from + done + 3 * kChunk, to + done + 3 * kChunk);
+        }
+    } else if (n >= kChunk) {
+        // The last chunk ends on the text's last byte, over the one before.
         for (std::size_t done = 0; done + kChunk < n; done += kChunk)
             widenChunk(from + done, to + done);
         widenChunk(from + n - kChunk, to + n - kChunk);
     } else {
-        // The result's buffers hold TARNWELL_TEXT_CAPACITY units, so a whole
-        // chunk fits behind a short text's start.
         uint8_t chunk[kChunk] = {};
         std::memcpy(chunk, from, n);
         widenChunk(chunk, to);
@@ -124,6 +141,7 @@ AnswerTable &AnswerTable::operator=(AnswerTable &&other) noexcept
     store_ = std::exchange(other.store_, nullptr);
     storeBytes_ = std::exchange(other.storeBytes_, 0);
     used_.store(other.used_.exchange(0, std::memory_order_relaxed), std::memory_order_relaxed);
+    keeping_.clear();
     byteTexts_ = other.byteTexts_;
     return *this;
 }
@@ -144,8 +162,21 @@ void AnswerTable::copyOut(AnswerPlace place, AddressRecordW *result) const
 {
     const uint8_t *answer = store_ + (place - 1);
     const uint32_t header = headerOf(place);
-    const uint8_t *local = copyText(answer + kHeaderBytes, answer[4], header & kWideCountry, result->country);
-    copyText(local, answer[5], header & kWideLocal, result->local);
+    const std::size_t country = answer[4], local = answer[5];
+    const bool wideCountry = header & kWideCountry, wideLocal = header & kWideLocal;
+    const uint8_t *countryAt = answer + kHeaderBytes;
+    // The local text's steps reach furthest, less than a step beyond its
+    // last byte kept two bytes a unit; the store below `used_` was written
+    // before its end was published.
+    const uint8_t *localAt = countryAt + country * (wideCountry ? sizeof(tw_wchar_t) : 1);
+    if (localAt + local * sizeof(tw_wchar_t) + kStepBytes <= store_ + used_.load(std::memory_order_acquire))
+        [[likely]] {
+        copyText<true>(copyText<true>(countryAt, country, wideCountry, result->country), local, wideLocal,
+                       result->local);
+    } else {
+        copyText<false>(copyText<false>(countryAt, country, wideCountry, result->country), local, wideLocal,
+                        result->local);
+    }
 }
 
 AnswerPlace AnswerTable::findRecord(uint64_t record) const
@@ -169,37 +200,41 @@ AnswerPlace AnswerTable::keep(uint64_t record, const AddressRecordW *result)
         return 0;
     const std::size_t country = std::char_traits<tw_wchar_t>::length(result->country);
     const std::size_t local = std::char_traits<tw_wchar_t>::length(result->local);
+    if (country > 0xFF || local > 0xFF)
+        return 0;
     const bool asBytes = byteTexts_ == ByteTexts::kKeptAsBytes;
     const bool wideCountry = !(asBytes && fitsBytes(result->country, country));
     const bool wideLocal = !(asBytes && fitsBytes(result->local, local));
     const uint64_t bytes = kHeaderBytes + country * (wideCountry ? 2 : 1) + local * (wideLocal ? 2 : 1);
-    if (country > 0xFF || local > 0xFF)
+    // One keeper at a time, and a lookup that finds another keeping does not
+    // wait: its answer is kept by a later lookup instead.
+    if (keeping_.test_and_set(std::memory_order_acquire))
         return 0;
-    // Each keeper takes its bytes of the store for itself; what it writes there
-    // is read only through a place published after the writing.
-    uint64_t at = used_.load(std::memory_order_relaxed);
-    do {
-        if (bytes > storeBytes_ - at)
-            return 0;
-    } while (!used_.compare_exchange_weak(at, at + bytes, std::memory_order_relaxed));
-    uint8_t *answer = store_ + at;
-    const uint32_t header =
-        static_cast<uint32_t>(record) | (wideCountry ? kWideCountry : 0) | (wideLocal ? kWideLocal : 0);
-    std::memcpy(answer, &header, sizeof header);
-    answer[4] = static_cast<uint8_t>(country);
-    answer[5] = static_cast<uint8_t>(local);
-    keepText(result->local, local, wideLocal, keepText(result->country, country, wideCountry, answer + kHeaderBytes));
-    const auto place = static_cast<AnswerPlace>(at + 1);
-    // Two lookups that converted the same record at once both keep it; the
-    // second stays out of the map when it meets the first's slot.
-    for (std::size_t i = hashOf(record, recordSlots_), probe = 0; probe < kMaxProbes;
-         ++probe, i = (i + 1) & (recordSlots_ - 1)) {
-        AnswerPlace taken = 0;
-        if (std::atomic_ref<AnswerPlace>(records_[i])
-                .compare_exchange_strong(taken, place, std::memory_order_release, std::memory_order_acquire) ||
-            (headerOf(taken) & kMaxRecord) == record)
-            break;
+    // Another lookup may have kept the same record meanwhile.
+    AnswerPlace place = findRecord(record);
+    const uint64_t used = used_.load(std::memory_order_relaxed);
+    if (place == 0 && bytes <= storeBytes_ - used) {
+        uint8_t *answer = store_ + used;
+        const uint32_t header =
+            static_cast<uint32_t>(record) | (wideCountry ? kWideCountry : 0) | (wideLocal ? kWideLocal : 0);
+        std::memcpy(answer, &header, sizeof header);
+        answer[4] = static_cast<uint8_t>(country);
+        answer[5] = static_cast<uint8_t>(local);
+        keepText(result->local, local, wideLocal,
+                 keepText(result->country, country, wideCountry, answer + kHeaderBytes));
+        // The store's new end and the answer's place are published only once
+        // its bytes are written.
+        used_.store(used + bytes, std::memory_order_release);
+        place = static_cast<AnswerPlace>(used + 1);
+        for (std::size_t i = hashOf(record, recordSlots_), probe = 0; probe < kMaxProbes;
+             ++probe, i = (i + 1) & (recordSlots_ - 1)) {
+            if (LoadPlace(records_[i]) == 0) {
+                PublishPlace(records_[i], place);
+                break;
+            }
+        }
     }
+    keeping_.clear(std::memory_order_release);
     return place;
 }
 

@@ -11,9 +11,11 @@
 // straight to the answer. When the store is full, answers are converted each
 // time instead of kept.
 //
-// Lookups fill the table side by side, with no lock: an answer's bytes are
-// written once, before its place is published, and a place is read with
-// acquire order, so a lookup that finds a place finds its answer whole.
+// Lookups fill the table side by side, with no lock: one lookup at a time
+// keeps an answer, and one that finds another keeping leaves its own to a
+// later lookup rather than wait. An answer's bytes are written once, before
+// its place is published, and a place is read with acquire order, so a lookup
+// that finds a place finds its answer whole.
 // Records are positions in the image the table was built for; a reload brings
 // a new, empty table.
 #pragma once
@@ -76,8 +78,9 @@ public:
     AnswerPlace findRecord(uint64_t record) const;
 
     // Keeps the answer just written to `result` as the answer of `record`,
-    // when there is room, and tells where; 0 when it was not kept. Safe
-    // beside other lookups' keep, findRecord and copyOut.
+    // when there is room, and tells where; 0 when it was not kept (or
+    // another lookup was keeping one). Safe beside other lookups' keep,
+    // findRecord and copyOut.
     AnswerPlace keep(uint64_t record, const AddressRecordW *result);
 
     // What the table reserved, in bytes: the most its answers can ever hold.
@@ -93,7 +96,10 @@ private:
     uint64_t recordSlots_ = 0;
     uint8_t *store_ = nullptr;
     uint64_t storeBytes_ = 0;
-    std::atomic<uint64_t> used_{0};  // bytes of the store taken
+    // Bytes of the store written, published after the writing; and held by
+    // the one lookup keeping an answer.
+    std::atomic<uint64_t> used_{0};
+    std::atomic_flag keeping_ = ATOMIC_FLAG_INIT;
     ByteTexts byteTexts_ = ByteTexts::kKeptWide;
 };
 

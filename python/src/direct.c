@@ -405,8 +405,8 @@ static PyObject *lookupMany(PyObject *module, PyObject *args, PyObject *kwargs)
     int status = 0;
     for (Py_ssize_t base = 0; status == 0; base += filled.count) {
         fill(batch, iterator, raise, &filled);
-        /* The engine's own lock keeps each lookup whole; the batch works on
-         * the library bound when it started. */
+        /* The engine keeps each lookup whole without a lock; the batch works
+         * on the library bound when it started. */
         const Engine engine = bound;
         if (filled.count > 0) {
             Py_BEGIN_ALLOW_THREADS;

@@ -8,8 +8,9 @@
 
 The library (libTarnwell.so.1, Tarnwell.dll) is found the usual way on first
 use, or loaded from a path with load(); it reads its databases from its own
-folder. Every function may be called from any thread: lookups and reloads
-take the engine's one lock, and each thread has its own result buffers.
+folder. Every function may be called from any thread: a lookup takes no lock
+and sees each database as one reload left it, and each thread has its own
+result buffers.
 
 lookup and lookup_many are those of the compiled module tarnwell._direct
 where it was built, else the ctypes forms; both answer alike.
