@@ -20,6 +20,7 @@
 #include "large_pages.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -68,6 +69,7 @@ public:
         leaves_ = std::move(other.leaves_);
         nodes_ = std::move(other.nodes_);
         prefixes_ = std::move(other.prefixes_);
+        prefixShift_ = other.prefixShift_;
         count_ = std::exchange(other.count_, 0);
         levels_ = std::exchange(other.levels_, 0);
         sorted_ = std::exchange(other.sorted_, false);
@@ -107,7 +109,7 @@ public:
     bool search(Key key, uint64_t &found) const
     {
         const Ordered address = ordered(key);
-        const uint64_t prefix = key >> kPrefixShift;
+        const uint64_t prefix = key >> prefixShift_;
         const uint64_t first = prefixes_[prefix], end = prefixes_[prefix + 1];
         if (first == end) {
             // No key begins with the address's prefix: the entry before them
@@ -171,9 +173,10 @@ private:
     // A table of where each 16-bit key prefix begins answers at once where no
     // key begins with the address's prefix, and finds the one leaf where the
     // keys of a prefix are few; 256 KiB, which stays in the cache beside the
-    // levels.
+    // levels. An index of fewer than 2^16 keys (a user's ranges) takes as many
+    // prefix bits as its count has, so that its table is no larger than its
+    // keys.
     static constexpr unsigned kPrefixBits = 16;
-    static constexpr unsigned kPrefixShift = sizeof(Key) * 8 - kPrefixBits;
     // Enough for 2^32 entries at the narrowest fanout.
     static constexpr unsigned kMaxLevels = 32;
 
@@ -225,11 +228,13 @@ private:
     // and one more, the number of entries.
     void buildPrefixes()
     {
-        prefixes_ = ZeroedArray<uint32_t>((uint64_t{1} << kPrefixBits) + 1);
+        const unsigned bits = std::min<unsigned>(kPrefixBits, std::bit_width(count_));
+        prefixShift_ = sizeof(Key) * 8 - bits;
+        prefixes_ = ZeroedArray<uint32_t>((uint64_t{1} << bits) + 1);
         uint64_t next = 0;  // the first prefix whose entry is not known yet
         for (uint64_t leaf = 0, i = 0; i < count_; ++leaf)
             for (unsigned slot = 0; slot < kLeafEntries && i < count_; ++slot, ++i)
-                for (const uint64_t prefix = unordered(leaves_[leaf].keys[slot]) >> kPrefixShift; next <= prefix;
+                for (const uint64_t prefix = unordered(leaves_[leaf].keys[slot]) >> prefixShift_; next <= prefix;
                      ++next)
                     prefixes_[next] = static_cast<uint32_t>(i);
         for (; next < prefixes_.size(); ++next)
@@ -270,6 +275,7 @@ private:
     ZeroedArray<Leaf> leaves_;
     ZeroedArray<Node> nodes_;
     ZeroedArray<uint32_t> prefixes_;
+    unsigned prefixShift_ = sizeof(Key) * 8 - kPrefixBits;
     uint64_t count_ = 0;
     uint64_t levelStart_[kMaxLevels] = {};     // per level, top first: its first node
     uint64_t levelChildren_[kMaxLevels] = {};  // and how many lines the level below holds

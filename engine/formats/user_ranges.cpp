@@ -67,25 +67,25 @@ struct Ipv4Bounds {
     static const char *end(const MyIPRecord &row) { return row.ENDIP; }
     static void format(Key address, char (&text)[kPaddedIpv4Size]) { FormatPaddedIpv4(address, text); }
     using Text = char[kPaddedIpv4Size];
-    // The address a bound names when it is written in the padded form;
-    // otherwise any number, which the caller checks by printing it. Reads
-    // stop at the first byte out of place, so never pass the terminator.
-    static Key guess(const char *bound)
+    // True, with its address, when the bound is the text of one: four groups
+    // of three digits up to 255, dots between. Reads stop at the first byte
+    // out of place, so never pass the terminator.
+    static bool named(const char *bound, Key &address)
     {
-        Key address = 0;
+        address = 0;
         for (int group = 0; group < 4; ++group) {
             unsigned value = 0;
             for (int digit = 0; digit < 3; ++digit) {
                 const char c = bound[4 * group + digit];
                 if (c < '0' || c > '9')
-                    return 0;
+                    return false;
                 value = value * 10 + static_cast<unsigned>(c - '0');
             }
-            address = address << 8 | (value & 0xFF);
-            if (group < 3 && bound[4 * group + 3] != '.')
-                return 0;
+            if (value > 255 || (group < 3 && bound[4 * group + 3] != '.'))
+                return false;
+            address = address << 8 | value;
         }
-        return address;
+        return bound[15] == '\0';
     }
 };
 
@@ -95,9 +95,10 @@ struct Ipv6Bounds {
     static const char *end(const MyIPRecord &row) { return row.ENDIPV6; }
     static void format(Key upperHalf, char (&text)[kIpv6PrefixSize]) { FormatIpv6Prefix(upperHalf, text); }
     using Text = char[kIpv6PrefixSize];
-    static Key guess(const char *bound)
+    // Sixteen upper-case hexadecimal digits.
+    static bool named(const char *bound, Key &prefix)
     {
-        Key prefix = 0;
+        prefix = 0;
         for (int digit = 0; digit < 16; ++digit) {
             const char c = bound[digit];
             if (c >= '0' && c <= '9')
@@ -105,33 +106,43 @@ struct Ipv6Bounds {
             else if (c >= 'A' && c <= 'F')
                 prefix = prefix << 4 | static_cast<unsigned>(c - 'A' + 10);
             else
-                return 0;
+                return false;
         }
-        return prefix;
+        return bound[16] == '\0';
     }
 };
 
-// Where `bound` falls among the texts of all addresses: the first address
+// Where a bound stands among the texts of all addresses: the first address
 // whose text is at or above it, and whether that text is the bound itself;
-// false when every address's text is below it. A bound in the expected form
-// names its address at once; any other is placed by halving over the
-// addresses, comparing texts as the lookup of a row does.
+// `above` when every address's text is below it. `odd` numbers the bound's
+// own text among those kept, for a bound that is no address's text.
+template <class Key>
+struct BoundPlace {
+    Key first = 0;
+    bool above = false;
+    bool exact = false;
+    uint32_t odd = 0;
+};
+
+// A bound in the expected form names its place at once; any other is placed
+// by halving over the addresses, comparing texts as the walk over the rows
+// compares them.
 template <class Family>
-bool placeBound(const char *bound, typename Family::Key &first, bool &exact)
+BoundPlace<typename Family::Key> placeBound(const char *bound)
 {
     using Key = typename Family::Key;
-    typename Family::Text text;
-    const Key guessed = Family::guess(bound);
-    Family::format(guessed, text);
-    if (std::strcmp(text, bound) == 0) {
-        first = guessed;
-        exact = true;
-        return true;
+    BoundPlace<Key> place;
+    if (Family::named(bound, place.first)) {
+        place.exact = true;
+        return place;
     }
+    typename Family::Text text;
     Key lo = 0, hi = std::numeric_limits<Key>::max();
     Family::format(hi, text);
-    if (std::strcmp(text, bound) < 0)
-        return false;
+    if (std::strcmp(text, bound) < 0) {
+        place.above = true;
+        return place;
+    }
     // The text of hi is at or above the bound; find the lowest such address.
     while (lo < hi) {
         const Key mid = lo + (hi - lo) / 2;
@@ -142,30 +153,56 @@ bool placeBound(const char *bound, typename Family::Key &first, bool &exact)
             hi = mid;
     }
     Family::format(lo, text);
-    first = lo;
-    exact = std::strcmp(text, bound) == 0;
-    return true;
+    place.first = lo;
+    place.exact = std::strcmp(text, bound) == 0;
+    return place;
 }
 
 // The addresses whose text lies within a row's bounds, [lo, hi]; false when
 // there are none.
-template <class Family>
-bool addressesWithin(const char *start, const char *end, typename Family::Key &lo, typename Family::Key &hi)
+template <class Key>
+bool addressesWithin(const BoundPlace<Key> &start, const BoundPlace<Key> &end, Key &lo, Key &hi)
 {
-    using Key = typename Family::Key;
-    bool exact;
-    if (!placeBound<Family>(start, lo, exact))
+    if (start.above)
         return false;
-    Key above;
-    if (!placeBound<Family>(end, above, exact))
+    lo = start.first;
+    if (end.above)
         hi = std::numeric_limits<Key>::max();
-    else if (exact)
-        hi = above;
-    else if (above == 0)
+    else if (end.exact)
+        hi = end.first;
+    else if (end.first == 0)
         return false;
     else
-        hi = above - 1;
+        hi = end.first - 1;
     return lo <= hi;
+}
+
+// Ranks bounds by the byte order of their texts, equal texts equal, so that a
+// comparison of two ranks is the strcmp of their texts. Bounds at different
+// places order as their places: each lies above the texts before its place
+// and at or below the text there. At one place the bound that is its text
+// lies above those that are not, and only these need their texts compared.
+template <class Key>
+void rankBounds(const std::vector<BoundPlace<Key>> &places, const std::vector<std::string> &odd,
+                std::vector<uint32_t> &ranks)
+{
+    const auto below = [&](uint32_t a, uint32_t b) {
+        const BoundPlace<Key> &x = places[a], &y = places[b];
+        if (x.above != y.above)
+            return y.above;
+        if (x.first != y.first)
+            return x.first < y.first;
+        if (x.exact != y.exact)
+            return y.exact;
+        return !x.exact && odd[x.odd] < odd[y.odd];
+    };
+    std::vector<uint32_t> order(places.size());
+    for (uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), below);
+    ranks.assign(places.size(), 0);
+    for (std::size_t k = 1; k < order.size(); ++k)
+        ranks[order[k]] = ranks[order[k - 1]] + below(order[k - 1], order[k]);
 }
 
 // A row that can win somewhere: the addresses it holds, where its bounds
@@ -176,19 +213,6 @@ struct Candidate {
     uint32_t startRank = 0, endRank = 0;
     uint32_t record = 0;
 };
-
-// Ranks texts by byte order, equal texts equal: a comparison of two ranks is
-// the strcmp of their texts.
-void rankTexts(const std::vector<std::string> &texts, std::vector<uint32_t> &ranks)
-{
-    std::vector<uint32_t> order(texts.size());
-    for (uint32_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return texts[a] < texts[b]; });
-    ranks.assign(texts.size(), 0);
-    for (std::size_t k = 1; k < order.size(); ++k)
-        ranks[order[k]] = ranks[order[k - 1]] + (texts[order[k - 1]] != texts[order[k]]);
-}
 
 // Of the candidates holding an address, in file order, the one the walk over
 // every row chooses: a row replaces the chosen one only when its bounds lie
@@ -261,7 +285,8 @@ void indexFamily(Image image, std::size_t dataStart, std::size_t rows, std::size
 {
     using Key = typename Family::Key;
     std::vector<Candidate<Key>> candidates;
-    std::vector<std::string> starts, ends;
+    std::vector<BoundPlace<Key>> starts, ends;
+    std::vector<std::string> odd;
     MyIPRecord row;
     for (std::size_t i = 0; i < rows; ++i) {
         const uint8_t *record = image.data() + dataStart + i * recordLength;
@@ -269,17 +294,25 @@ void indexFamily(Image image, std::size_t dataStart, std::size_t rows, std::size
             continue;
         readBounds(record, places, row);
         const char *start = Family::start(row), *end = Family::end(row);
-        Candidate<Key> candidate;
-        if (!canBeChosen(start, end) || !addressesWithin<Family>(start, end, candidate.lo, candidate.hi))
+        if (!canBeChosen(start, end))
             continue;
+        BoundPlace<Key> startPlace = placeBound<Family>(start), endPlace = placeBound<Family>(end);
+        Candidate<Key> candidate;
+        if (!addressesWithin(startPlace, endPlace, candidate.lo, candidate.hi))
+            continue;
+        for (auto [place, text] : {std::pair{&startPlace, start}, std::pair{&endPlace, end}})
+            if (!place->exact) {
+                place->odd = static_cast<uint32_t>(odd.size());
+                odd.emplace_back(text);
+            }
         candidate.record = static_cast<uint32_t>(i);
         candidates.push_back(candidate);
-        starts.emplace_back(start);
-        ends.emplace_back(end);
+        starts.push_back(startPlace);
+        ends.push_back(endPlace);
     }
     std::vector<uint32_t> startRanks, endRanks;
-    rankTexts(starts, startRanks);
-    rankTexts(ends, endRanks);
+    rankBounds(starts, odd, startRanks);
+    rankBounds(ends, odd, endRanks);
     for (std::size_t c = 0; c < candidates.size(); ++c) {
         candidates[c].startRank = startRanks[c];
         candidates[c].endRank = endRanks[c];
