@@ -24,7 +24,7 @@ cd "$(dirname "$0")/.."
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTARNWELL_BUILD_BENCH=ON \
   -DTARNWELL_BUILD_TESTS=OFF -DTARNWELL_BUILD_WINDOW=OFF
 cmake --build build-bench -j"$(nproc)" --target tarnwell_bench first_reload reload_latency lookup_passes \
-  thread_scaling user_ranges_cost paired_builds Tarnwell dbconvert Quillet
+  thread_scaling user_ranges_cost paired_builds tarnwell_direct Tarnwell dbconvert Quillet
 mmdb="$(python3 bench/pinned_downloads.py build-bench/bench-downloads)" ||
   echo "bench.sh: the mmdb could not be fetched; the libmaxminddb comparison is skipped" >&2
 TARNWELL_BENCH_MMDB="${mmdb:-}" build-bench/bench/tarnwell_bench --benchmark_min_time=2 "$@"
