@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -214,27 +215,22 @@ struct Candidate {
     uint32_t record = 0;
 };
 
-// Of the candidates holding an address, in file order, the one the walk over
-// every row chooses: a row replaces the chosen one only when its bounds lie
-// within the chosen one's, so of two ranges that merely overlap the earlier
-// row stays, and of equal ranges the later one wins.
+// Whether candidate `inner`'s bounds lie within `outer`'s, equal bounds
+// included: then the walk over every row, at an address both hold, takes
+// `inner` in place of `outer` when it comes later. So of two ranges that
+// merely overlap the earlier row stays, and of equal ranges the later wins.
 template <class Key>
-int64_t chosenOf(const std::vector<uint32_t> &active, const std::vector<Candidate<Key>> &candidates)
+bool within(const Candidate<Key> &inner, const Candidate<Key> &outer)
 {
-    int64_t chosen = -1;
-    for (const uint32_t c : active) {
-        if (chosen >= 0 && (candidates[c].startRank < candidates[chosen].startRank ||
-                            candidates[c].endRank > candidates[chosen].endRank))
-            continue;
-        chosen = c;
-    }
-    return chosen;
+    return inner.startRank >= outer.startRank && inner.endRank <= outer.endRank;
 }
 
 // The winner from each address on where it changes: a sweep over the rows'
-// first and past-last addresses, keeping the rows that hold the current
-// address in file order. Its work grows with how many rows hold one address
-// at once, which for ranges that nest or lie apart is their nesting depth.
+// first and past-last addresses. It keeps the rows that hold the current
+// address in file order, and the walk's choices over them: the first row, then
+// each later row that lies within the one chosen before it; the last is the
+// winner. A row that comes or goes changes the choices only from where it
+// stands in them, so the walk is taken again only from there.
 template <class Key>
 std::vector<std::pair<Key, int64_t>> winners(const std::vector<Candidate<Key>> &candidates)
 {
@@ -251,19 +247,38 @@ std::vector<std::pair<Key, int64_t>> winners(const std::vector<Candidate<Key>> &
             events.push_back({static_cast<Key>(candidates[c].hi + 1), c, false});
     }
     std::sort(events.begin(), events.end(), [](const Event &a, const Event &b) { return a.at < b.at; });
+    std::set<uint32_t> active;
+    std::vector<uint32_t> choices;
+    // The walk again from `from` on, behind the choices that stay.
+    const auto walkFrom = [&](std::set<uint32_t>::const_iterator from) {
+        for (auto row = from; row != active.end(); ++row)
+            if (choices.empty() || within(candidates[*row], candidates[choices.back()]))
+                choices.push_back(*row);
+    };
     std::vector<std::pair<Key, int64_t>> changes;
-    std::vector<uint32_t> active;
     int64_t current = -1;
     for (std::size_t e = 0; e < events.size();) {
         const Key at = events[e].at;
         for (; e < events.size() && events[e].at == at; ++e) {
-            const auto place = std::lower_bound(active.begin(), active.end(), events[e].candidate);
-            if (events[e].enters)
-                active.insert(place, events[e].candidate);
-            else
-                active.erase(place);
+            const uint32_t c = events[e].candidate;
+            // The choices before the row stay as they are.
+            const auto later = std::lower_bound(choices.begin(), choices.end(), c);
+            if (events[e].enters) {
+                const auto row = active.insert(c).first;
+                if (later == choices.begin() || within(candidates[c], candidates[*(later - 1)])) {
+                    choices.erase(later, choices.end());
+                    walkFrom(row);
+                }
+            } else {
+                const bool chosen = later != choices.end() && *later == c;
+                const auto next = active.erase(active.find(c));
+                if (chosen) {
+                    choices.erase(later, choices.end());
+                    walkFrom(next);
+                }
+            }
         }
-        const int64_t chosen = chosenOf(active, candidates);
+        const int64_t chosen = choices.empty() ? int64_t{-1} : int64_t{choices.back()};
         if (chosen != current)
             changes.emplace_back(at, chosen);
         current = chosen;
