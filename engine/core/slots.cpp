@@ -106,7 +106,7 @@ void LoadFile(int slot, const tw_wchar_t *path, SlotLoad &load)
 // lookup holds it, with the lock released.
 uint32_t publishAll(EngineState &state, SlotLoad (&loads)[kSlotCount], uint32_t selected)
 {
-    std::unique_ptr<Snapshot> replaced;
+    Snapshot *replaced;
     uint32_t loaded = 0;
     {
         std::lock_guard lock(state.busyFlag);
@@ -130,7 +130,7 @@ uint32_t publishAll(EngineState &state, SlotLoad (&loads)[kSlotCount], uint32_t 
         }
         replaced = state.snapshot.publish(std::move(next));
     }
-    state.snapshot.waitForReaders(replaced.get());
+    state.snapshot.retire(replaced);
     return loaded;
 }
 
@@ -160,14 +160,12 @@ int DllMain(const void *module, uint32_t reason, void *)
         // Not the reload mutex: a reload stalled on its file must not hold up
         // the process's exit. What the slots held is freed once no lookup
         // holds it, as after a reload.
-        std::unique_ptr<Snapshot> empty(new (std::nothrow) Snapshot), replaced;
-        if (!empty)
-            return 1;
+        Snapshot *replaced;
         {
             std::lock_guard lock(state.busyFlag);
-            replaced = state.snapshot.publish(std::move(empty));
+            replaced = state.snapshot.publishEmpty();
         }
-        state.snapshot.waitForReaders(replaced.get());
+        state.snapshot.retire(replaced);
     }
     return 1;
 }

@@ -14,8 +14,6 @@ std::atomic<unsigned> nextHazard{0};
 
 }  // namespace
 
-PublishedSnapshot::PublishedSnapshot() : current_(new Snapshot) {}
-
 void PublishedSnapshot::Reader::enterSlowly(PublishedSnapshot &published)
 {
     unsigned i = preferredHazard_;
@@ -41,12 +39,7 @@ void PublishedSnapshot::Reader::enterSlowly(PublishedSnapshot &published)
     }
 }
 
-std::unique_ptr<Snapshot> PublishedSnapshot::publish(std::unique_ptr<Snapshot> next)
-{
-    return std::unique_ptr<Snapshot>(current_.exchange(next.release(), std::memory_order_seq_cst));
-}
-
-void PublishedSnapshot::waitForReaders(const Snapshot *replaced) const
+void PublishedSnapshot::retire(Snapshot *replaced) const
 {
     // A lookup takes well under a microsecond unless its thread is taken off
     // its processor; so watch briefly, then give the processor away.
@@ -60,6 +53,8 @@ void PublishedSnapshot::waitForReaders(const Snapshot *replaced) const
                 std::this_thread::yield();
             }
         }
+    if (replaced != &empty_)
+        delete replaced;
 }
 
 }  // namespace tarnwell

@@ -39,7 +39,7 @@ struct Snapshot {
 
 class PublishedSnapshot {
 public:
-    PublishedSnapshot();
+    PublishedSnapshot() = default;
     PublishedSnapshot(const PublishedSnapshot &) = delete;
     PublishedSnapshot &operator=(const PublishedSnapshot &) = delete;
 
@@ -90,10 +90,14 @@ public:
     // the current snapshot, which stays current until the caller lets go.
     const Snapshot &current() const { return *current_.load(std::memory_order_relaxed); }
 
-    // Makes `next` current and hands back the snapshot it replaced, which
-    // lookups may still hold: wait for them before freeing it.
-    std::unique_ptr<Snapshot> publish(std::unique_ptr<Snapshot> next);
-    void waitForReaders(const Snapshot *replaced) const;
+    // Makes `next` current (the caller holds busyFlag) and hands back the
+    // snapshot it replaced, which lookups may still hold: give it to retire
+    // once busyFlag is released.
+    Snapshot *publish(std::unique_ptr<Snapshot> next) { return current_.exchange(next.release()); }
+    // Makes the empty snapshot current, as after a detach.
+    Snapshot *publishEmpty() { return current_.exchange(&empty_); }
+    // Frees a snapshot publish replaced once no lookup holds it any more.
+    void retire(Snapshot *replaced) const;
 
 private:
     static constexpr unsigned kHazards = 128;
@@ -112,7 +116,10 @@ private:
 #endif
     static inline thread_local unsigned preferredHazard_ = ~0u;
 
-    std::atomic<Snapshot *> current_;
+    // What an engine starts and ends with: part of the engine's static state,
+    // so that nothing is left on the heap once a detached library is unloaded.
+    Snapshot empty_;
+    std::atomic<Snapshot *> current_{&empty_};
     Hazard hazards_[kHazards];
 };
 
