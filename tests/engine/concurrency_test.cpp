@@ -20,10 +20,16 @@ class Concurrency : public EngineTest {};
 
 TEST_F(Concurrency, LookupsDuringReloadsSeeWholeDatabases)
 {
-    const std::string a =
-        dir.write("a.db", fixtures::makeIpdb({{0, "甲", "alpha"}, {ipv4(128, 0, 0, 0), "乙", "beta"}}));
-    const std::string b =
-        dir.write("b.db", fixtures::makeIpdb({{0, "丙", "gamma"}, {ipv4(64, 0, 0, 0), "丁", "delta"}}));
+    // Thousands of ranges above the ones the readers meet, so that a reload
+    // reads, checks and indexes about as much as a real one does per lookup
+    // it lets through, and the counts below mean what they say.
+    const auto edition = [](std::vector<fixtures::IpdbRow> rows) {
+        for (uint32_t i = 0; i < 20000; ++i)
+            rows.push_back({ipv4(200, 0, 0, 0) + i * 256, "填", std::to_string(i)});
+        return fixtures::makeIpdb(rows);
+    };
+    const std::string a = dir.write("a.db", edition({{0, "甲", "alpha"}, {ipv4(128, 0, 0, 0), "乙", "beta"}}));
+    const std::string b = dir.write("b.db", edition({{0, "丙", "gamma"}, {ipv4(64, 0, 0, 0), "丁", "delta"}}));
     ASSERT_EQ(ReloadDatabaseWithPathA(DB_QQWRY_DB, a.c_str()), DB_QQWRY_DB);
 
     // The reloaders go on until every reader has looked up kProgress times,
