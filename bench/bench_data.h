@@ -34,6 +34,12 @@
 namespace bench {
 
 constexpr std::size_t kAddresses = 1'000'000;
+
+// A caller's record and its buffers, for the wide lookups.
+struct WideBuffers {
+    tw_wchar_t country[TARNWELL_TEXT_CAPACITY] = {}, local[TARNWELL_TEXT_CAPACITY] = {};
+    AddressRecordW record{country, local};
+};
 constexpr uint64_t kUniformSeed = 20261215;
 constexpr uint64_t kSpreadSeed = 20261216;
 

@@ -165,10 +165,7 @@ const Data &data()
     return d;
 }
 
-struct WideBuffers {
-    tw_wchar_t country[TARNWELL_TEXT_CAPACITY], local[TARNWELL_TEXT_CAPACITY];
-    AddressRecordW record{country, local};
-};
+using bench::WideBuffers;
 
 struct NarrowBuffers {
     char country[TARNWELL_TEXT_CAPACITY], local[TARNWELL_TEXT_CAPACITY];

@@ -85,15 +85,14 @@ int main(int argc, char **argv)
         v4 = bench::spreadKeys(kind == "db" ? bench::ipdbStarts(image) : bench::qqwryDatStarts(image),
                                bench::kSpreadSeed);
     }
-    tw_wchar_t country[TARNWELL_TEXT_CAPACITY], local[TARNWELL_TEXT_CAPACITY];
-    AddressRecordW record{country, local};
+    bench::WideBuffers out;
     const auto run = [&](const Build &b, std::size_t first, std::size_t count) {
         for (std::size_t k = 0; k < count; ++k) {
             const std::size_t i = (first + k) % bench::kAddresses;
             if (v6.empty())
-                b.lookup4(v4[i], &record);
+                b.lookup4(v4[i], &out.record);
             else
-                b.lookup6(v6[i], &record);
+                b.lookup6(v6[i], &out.record);
         }
     };
     for (const Build &b : builds)

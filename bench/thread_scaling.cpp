@@ -43,10 +43,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-struct Buffers {
-    tw_wchar_t country[TARNWELL_TEXT_CAPACITY] = {}, local[TARNWELL_TEXT_CAPACITY] = {};
-    AddressRecordW record{country, local};
-};
+using Buffers = bench::WideBuffers;
 
 class Mmdb {
 public:

@@ -71,10 +71,7 @@ std::vector<uint8_t> myIpTable(std::size_t rows)
     return fixtures::makeDbf(fixtures::kMyIpFields, out);
 }
 
-struct Buffers {
-    tw_wchar_t country[TARNWELL_TEXT_CAPACITY] = {}, local[TARNWELL_TEXT_CAPACITY] = {};
-    AddressRecordW record{country, local};
-};
+using Buffers = bench::WideBuffers;
 
 // The time of `slices` slices of each side, taken in turn; `setUp(side)`
 // makes the engine ready for a side between slices, untimed.

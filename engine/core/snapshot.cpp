@@ -19,24 +19,12 @@ void PublishedSnapshot::Reader::enterSlowly(PublishedSnapshot &published)
     unsigned i = preferredHazard_;
     if (i >= kHazards)
         i = nextHazard.fetch_add(1, std::memory_order_relaxed) % kHazards;
-    for (;;) {
-        Snapshot *snapshot = published.current_.load(std::memory_order_acquire);
-        std::atomic<Snapshot *> &held = published.hazards_[i].held;
-        Snapshot *free = nullptr;
-        if (held.compare_exchange_strong(free, snapshot, std::memory_order_seq_cst, std::memory_order_relaxed)) {
-            if (published.current_.load(std::memory_order_seq_cst) == snapshot) {
-                preferredHazard_ = i;
-                hazard_ = &held;
-                snapshot_ = snapshot;
-                return;
-            }
-            // A reload published between the two reads: take the new one.
-            held.store(nullptr, std::memory_order_release);
-            continue;
-        }
-        // Another thread's lookup is in this slot; the next one may be free.
-        i = (i + 1) % kHazards;
-    }
+    for (Outcome outcome; (outcome = hold(published, i)) != kHeld;)
+        // Another thread's lookup is in this slot, and the next one may be
+        // free; or a reload published between the two reads: take the new one.
+        if (outcome == kSlotTaken)
+            i = (i + 1) % kHazards;
+    preferredHazard_ = i;
 }
 
 void PublishedSnapshot::retire(Snapshot *replaced) const

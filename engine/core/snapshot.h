@@ -52,24 +52,8 @@ public:
         // than the taking.
         explicit Reader(PublishedSnapshot &published)
         {
-            if (const unsigned i = preferredHazard_; i < kHazards) [[likely]] {
-                Snapshot *snapshot = published.current_.load(std::memory_order_acquire);
-                std::atomic<Snapshot *> &held = published.hazards_[i].held;
-                Snapshot *free = nullptr;
-                // Marked before it is checked: a publisher that replaced it
-                // before the mark is seen here, one that replaces it after
-                // sees the mark.
-                if (held.compare_exchange_strong(free, snapshot, std::memory_order_seq_cst,
-                                                 std::memory_order_relaxed)) {
-                    if (published.current_.load(std::memory_order_seq_cst) == snapshot) [[likely]] {
-                        hazard_ = &held;
-                        snapshot_ = snapshot;
-                        return;
-                    }
-                    held.store(nullptr, std::memory_order_release);
-                }
-            }
-            enterSlowly(published);
+            if (const unsigned i = preferredHazard_; i >= kHazards || hold(published, i) != kHeld) [[unlikely]]
+                enterSlowly(published);
         }
         ~Reader() { hazard_->store(nullptr, std::memory_order_release); }
         Reader(const Reader &) = delete;
@@ -78,6 +62,27 @@ public:
         const Snapshot *operator->() const { return snapshot_; }
 
     private:
+        enum Outcome { kHeld, kSlotTaken, kReplaced };
+
+        // Takes hazard slot `i` for the current snapshot: marked before it is
+        // checked, so that a publisher that replaced it before the mark is
+        // seen here, and one that replaces it after sees the mark.
+        Outcome hold(PublishedSnapshot &published, unsigned i)
+        {
+            Snapshot *snapshot = published.current_.load(std::memory_order_acquire);
+            std::atomic<Snapshot *> &held = published.hazards_[i].held;
+            Snapshot *free = nullptr;
+            if (!held.compare_exchange_strong(free, snapshot, std::memory_order_seq_cst, std::memory_order_relaxed))
+                return kSlotTaken;
+            if (published.current_.load(std::memory_order_seq_cst) != snapshot) [[unlikely]] {
+                held.store(nullptr, std::memory_order_release);
+                return kReplaced;
+            }
+            hazard_ = &held;
+            snapshot_ = snapshot;
+            return kHeld;
+        }
+
         // When this thread has no slot yet, its slot is taken by another
         // thread's lookup, or a reload published meanwhile.
         void enterSlowly(PublishedSnapshot &published);
