@@ -390,13 +390,6 @@ TEST_F(WindowWin32Test, FocusComesBackAfterMinimizeAndRestore)
         SendMessageW(form, WM_SYSCOMMAND, SC_RESTORE, 0);
         FmIp::ProcessPendingMessages();
         EXPECT_FALSE(IsIconic(form));
-        // Under Wine the window is made active again through the X server,
-        // whose answer may come after the messages queued so far: wait for
-        // it a while, as a user's next key would.
-        for (int waits = 0; waits < 200 && GetFocus() != control(id); ++waits) {
-            Sleep(10);
-            FmIp::ProcessPendingMessages();
-        }
         EXPECT_EQ(GetFocus(), control(id)) << id;
     }
     // Given to the window itself, the focus goes on to its control.
