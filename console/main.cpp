@@ -26,6 +26,9 @@ void lookUp(const WideString &argument, AddressRecordW &record)
         print(TW_TEXT("\n\n"));
         return;
     }
+    // A database that has no range for the address leaves the record as it
+    // was: emptied, it cannot show the previous argument's place.
+    record.country[0] = record.local[0] = 0;
     const int32_t texts = LookupAddressW(argument.c_str(), &record);
     print(TW_TEXT(" IP : "));
     print(argument);

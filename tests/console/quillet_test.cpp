@@ -68,6 +68,16 @@ TEST_F(QuilletTest, OneBlockPerArgumentInOrder)
     EXPECT_EQ(r.status, 0);
 }
 
+// An address below a database's first range has no answer there: its line
+// shows two empty texts, not the argument's before it.
+TEST_F(QuilletTest, AnAddressWithoutARangeShowsNoEarlierAnswer)
+{
+    dir.write("Sixlode.db", fixtures::makeIpdb({{0x2400000000000000, "中国", "网络"}}, 8));
+    EXPECT_EQ(run("2400::1 2001:db8::1").output,
+              " IP : 2400::1\n地址: 中国 网络\n\n"
+              " IP : 2001:db8::1\n地址:  \n\n");
+}
+
 TEST_F(QuilletTest, NoDatabaseBesideTheProgram)
 {
     EXPECT_EQ(run("10.0.0.1").output, " IP : 10.0.0.1\n地址: 未知数据 \n\n");
