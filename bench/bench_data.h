@@ -17,6 +17,7 @@
 #include "tarnwell.h"
 
 #include <arpa/inet.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -34,6 +35,18 @@
 namespace bench {
 
 constexpr std::size_t kAddresses = 1'000'000;
+
+// The process's resident memory, in bytes, as the system counts it.
+inline double residentBytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
 
 // A caller's record and its buffers, for the wide lookups.
 struct WideBuffers {

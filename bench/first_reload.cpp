@@ -26,13 +26,7 @@ namespace fs = std::filesystem;
 
 double residentMiB()
 {
-    long pages = 0, resident = 0;
-    if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1 << 20);
+    return bench::residentBytes() / (1 << 20);
 }
 
 void lookUpAll(const std::vector<uint32_t> &starts)

@@ -219,13 +219,7 @@ Waiting lookUpUntil(unsigned threads, const std::atomic<bool> &stop, const std::
 
 long residentKiB()
 {
-    long pages = 0, resident = 0;
-    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+    return static_cast<long>(bench::residentBytes() / 1024);
 }
 
 void reportWaiting(const char *name, const Waiting &w, double seconds)
