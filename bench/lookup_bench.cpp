@@ -7,13 +7,12 @@
 #include "image_reader.h"
 #include "ipdb.h"
 #include "large_pages.h"
+#include "maxmind_reader.h"
 #include "qqwry.h"
 #include "stages.h"
 #include "tarnwell.h"
 
 #include <benchmark/benchmark.h>
-#include <maxminddb.h>
-#include <netinet/in.h>
 #include <unistd.h>
 
 #include <array>
@@ -397,85 +396,28 @@ void BM_Ratio_IntV6W_SixlodeMadeUp(benchmark::State &state, Set set)
 BENCHMARK_CAPTURE(BM_Ratio_IntV6W_SixlodeMadeUp, uniform, kUniform)->Iterations(20);
 BENCHMARK_CAPTURE(BM_Ratio_IntV6W_SixlodeMadeUp, spread, kSpread)->Iterations(20);
 
-// libmaxminddb on the mmdb published from the same source list as the real
-// Sixlode.db (geo-whois-asn-country.mmdb, whose records are maps holding
-// "country_code"), named by TARNWELL_BENCH_MMDB: scripts/bench.sh fetches the
-// pinned file (bench/pinned_downloads.py) and sets it.
-class MaxMind {
-public:
-    MaxMind()
-    {
-        const char *path = std::getenv("TARNWELL_BENCH_MMDB");
-        if (path == nullptr || *path == '\0') {
-            problem_ = "TARNWELL_BENCH_MMDB names no mmdb; scripts/bench.sh fetches it and sets it";
-            return;
-        }
-        const int status = MMDB_open(path, MMDB_MODE_MMAP, &db_);
-        if (status != MMDB_SUCCESS) {
-            problem_ = std::string("cannot open the mmdb ") + path + ": " + MMDB_strerror(status);
-            return;
-        }
-        open_ = true;
-    }
-    MaxMind(const MaxMind &) = delete;
-    MaxMind &operator=(const MaxMind &) = delete;
-    ~MaxMind()
-    {
-        if (open_)
-            MMDB_close(&db_);
-    }
-
-    // Empty when the mmdb is usable.
-    const std::string &problem() const { return problem_; }
-
-    // The address's country code as the mmdb holds it (not terminated), empty
-    // when the mmdb has none for it. The path is given as an array
-    // (MMDB_aget_value), which spares the variadic MMDB_get_value's turning
-    // its arguments into one on every call: libmaxminddb at its cheapest.
-    std::string_view country(const sockaddr_in6 &address) const
-    {
-        static const char *const path[] = {"country_code", nullptr};
-        int error = MMDB_SUCCESS;
-        MMDB_lookup_result_s result = MMDB_lookup_sockaddr(&db_, reinterpret_cast<const sockaddr *>(&address), &error);
-        MMDB_entry_data_s value;
-        if (error != MMDB_SUCCESS || !result.found_entry ||
-            MMDB_aget_value(&result.entry, &value, path) != MMDB_SUCCESS || !value.has_data ||
-            value.type != MMDB_DATA_TYPE_UTF8_STRING)
-            return {};
-        return {value.utf8_string, value.data_size};
-    }
-
-private:
-    MMDB_s db_{};
-    bool open_ = false;
-    std::string problem_;
-};
-
-const MaxMind &maxMind()
+// libmaxminddb on the mmdb for both families (geo-whois-asn-country.mmdb),
+// named by TARNWELL_BENCH_MMDB: scripts/bench.sh fetches the pinned file
+// (bench/pinned_downloads.py) and sets it.
+const bench::MaxMindReader &maxMind()
 {
-    static const MaxMind m;
+    static const bench::MaxMindReader m(std::getenv("TARNWELL_BENCH_MMDB"));
     return m;
 }
 
 // A million IPv6 addresses spread over the ranges of the shipped country list
 // (the source of both files, so each reader answers nearly all of them), as
 // each side takes them: the engine's numbers, and libmaxminddb's socket
-// addresses holding the in6 numbers in network order.
+// addresses.
 struct ListAddresses {
     std::vector<Ipv6Address> v6;
     std::vector<sockaddr_in6> sockets;
 
     ListAddresses()
-        : v6(bench::spreadOverList(TARNWELL_RANGE_LISTS_DIR "/geo-whois-asn-country-ipv6.csv", bench::kSpreadSeed + 8)),
-          sockets(v6.size())
+        : v6(bench::spreadOverList(TARNWELL_RANGE_LISTS_DIR "/geo-whois-asn-country-ipv6.csv", bench::kSpreadSeed + 8))
     {
-        for (std::size_t i = 0; i < v6.size(); ++i) {
-            sockets[i].sin6_family = AF_INET6;
-            for (int b = 0; b < 8; ++b) {
-                sockets[i].sin6_addr.s6_addr[b] = static_cast<uint8_t>(v6[i].high >> (56 - 8 * b));
-                sockets[i].sin6_addr.s6_addr[8 + b] = static_cast<uint8_t>(v6[i].low >> (56 - 8 * b));
-            }
-        }
+        for (const Ipv6Address &address : v6)
+            sockets.push_back(bench::socketOf(address));
     }
 };
 
@@ -484,9 +426,10 @@ struct ListAddresses {
 // addresses: the ratio is of the lookup to libmaxminddb.
 void BM_Ratio_IntV6W_ToLibmaxminddb(benchmark::State &state)
 {
-    const MaxMind &mm = maxMind();
+    const bench::MaxMindReader &mm = maxMind();
     if (!mm.problem().empty()) {
-        state.SkipWithError(mm.problem().c_str());
+        state.SkipWithError(
+            (mm.problem() + "; scripts/bench.sh fetches the mmdb and sets TARNWELL_BENCH_MMDB").c_str());
         return;
     }
     static const ListAddresses addresses;

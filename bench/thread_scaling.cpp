@@ -19,10 +19,9 @@
 // of the list both IPv6 files come from. The engine is called through the
 // shared library's C interface, as a program that links it calls it.
 #include "bench_data.h"
+#include "maxmind_reader.h"
 #include "tarnwell.h"
 
-#include <maxminddb.h>
-#include <netinet/in.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,37 +43,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 using Buffers = bench::WideBuffers;
-
-class Mmdb {
-public:
-    explicit Mmdb(const char *path)
-    {
-        const int status = MMDB_open(path, MMDB_MODE_MMAP, &db_);
-        if (status != MMDB_SUCCESS) {
-            std::fprintf(stderr, "cannot open %s: %s\n", path, MMDB_strerror(status));
-            std::exit(1);
-        }
-    }
-    ~Mmdb() { MMDB_close(&db_); }
-    Mmdb(const Mmdb &) = delete;
-    Mmdb &operator=(const Mmdb &) = delete;
-
-    // The lookup and the country string, as bench/lookup_bench.cpp takes it.
-    std::size_t country(const sockaddr *address) const
-    {
-        static const char *const path[] = {"country_code", nullptr};
-        int error = MMDB_SUCCESS;
-        MMDB_lookup_result_s result = MMDB_lookup_sockaddr(&db_, address, &error);
-        MMDB_entry_data_s value;
-        if (error != MMDB_SUCCESS || !result.found_entry ||
-            MMDB_aget_value(&result.entry, &value, path) != MMDB_SUCCESS || !value.has_data)
-            return 0;
-        return value.data_size;
-    }
-
-private:
-    MMDB_s db_{};
-};
 
 // One thread's lookup of the i-th address; made in the thread, so that its
 // buffers are its own.
@@ -254,7 +222,12 @@ int main(int argc, char **argv)
     }
     // The three images and their tables as loaded, before lookups keep answers.
     const long databases = residentKiB() - beforeLoad;
-    const Mmdb mmdb4(argv[2]), mmdb6(argv[3]);
+    const bench::MaxMindReader mmdb4(argv[2]), mmdb6(argv[3]);
+    for (const bench::MaxMindReader *mmdb : {&mmdb4, &mmdb6})
+        if (!mmdb->problem().empty()) {
+            std::fprintf(stderr, "%s\n", mmdb->problem().c_str());
+            return 1;
+        }
 
     const auto v4 = bench::spreadKeys(bench::ipdbStarts(bench::readFile(db)), bench::kSpreadSeed);
     const auto v6 =
@@ -263,17 +236,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the unpacked IPv6 country list is missing\n");
         return 1;
     }
-    std::vector<sockaddr_in> sockets4(v4.size());
-    std::vector<sockaddr_in6> sockets6(v6.size());
-    for (std::size_t i = 0; i < v4.size(); ++i) {
-        sockets4[i].sin_family = AF_INET;
-        sockets4[i].sin_addr.s_addr = htonl(v4[i]);
-        sockets6[i].sin6_family = AF_INET6;
-        for (int b = 0; b < 8; ++b) {
-            sockets6[i].sin6_addr.s6_addr[b] = static_cast<uint8_t>(v6[i].high >> (56 - 8 * b));
-            sockets6[i].sin6_addr.s6_addr[8 + b] = static_cast<uint8_t>(v6[i].low >> (56 - 8 * b));
-        }
-    }
+    std::vector<sockaddr_in> sockets4;
+    std::vector<sockaddr_in6> sockets6;
+    for (const uint32_t ip : v4)
+        sockets4.push_back(bench::socketOf(ip));
+    for (const Ipv6Address &address : v6)
+        sockets6.push_back(bench::socketOf(address));
 
     const auto engine4 = [&] {
         auto b = std::make_shared<Buffers>();
@@ -285,13 +253,13 @@ int main(int argc, char **argv)
     };
     const auto maxmind4 = [&] {
         return Lookup([&](std::size_t i) {
-            volatile std::size_t n = mmdb4.country(reinterpret_cast<const sockaddr *>(&sockets4[i]));
+            volatile std::size_t n = mmdb4.country(sockets4[i]).size();
             (void)n;
         });
     };
     const auto maxmind6 = [&] {
         return Lookup([&](std::size_t i) {
-            volatile std::size_t n = mmdb6.country(reinterpret_cast<const sockaddr *>(&sockets6[i]));
+            volatile std::size_t n = mmdb6.country(sockets6[i]).size();
             (void)n;
         });
     };
