@@ -26,7 +26,9 @@ RangeLineFields SplitRangeLine(std::string_view line)
     RangeLineFields fields;
     fields.start = nextToken(line, '\t');
     fields.end = nextToken(line, '\t');
-    fields.country = nextToken(line, '\t');
+    const std::size_t countryEnd = line.find('\t');
+    fields.country = line.substr(0, countryEnd);
+    line = countryEnd == std::string_view::npos ? std::string_view{} : line.substr(countryEnd + 1);
     fields.local = nextToken(line, '\n');
     return fields;
 }
