@@ -46,11 +46,14 @@ LoadCheck DumpQQWry(Image image, std::string &text, DumpSummary &summary)
     text.append("STARTIP\tENDIP\tCOUNTRY\tLOCAL\r\n");
     for (uint32_t i = 0; i < index.count; ++i) {
         const QQWryEntry entry = QQWryEntryAt(image, index, i);
+        // A range whose record cannot be read still gets its line, with empty
+        // texts: left out, it would take the answer of the range before it,
+        // where QQWry.dat itself answers nothing.
         QQWryTexts texts;
         if (!ResolveQQWryRecord(image, entry.recordOffset, texts)) {
-            if (summary.skipped++ == 0)
-                summary.firstSkipped = i;
-            continue;
+            texts = {};
+            if (summary.unreadable++ == 0)
+                summary.firstUnreadable = i;
         }
         const uint32_t end = i + 1 < index.count ? QQWryEntryAt(image, index, i + 1).start - 1 : 0xFFFFFFFFu;
         appendAddress(text, entry.start);

@@ -11,10 +11,10 @@
 namespace tarnwell {
 
 struct DumpSummary {
-    uint32_t entries = 0;       // index entries in the image
-    uint32_t skipped = 0;       // entries whose record could not be read, left out
-    uint32_t firstSkipped = 0;  // the first of them, counted from 0
-    uint32_t cleanedTexts = 0;  // texts whose TAB, CR or LF became a blank
+    uint32_t entries = 0;          // index entries in the image
+    uint32_t unreadable = 0;       // entries whose record could not be read, listed with empty texts
+    uint32_t firstUnreadable = 0;  // the first of them, counted from 0
+    uint32_t cleanedTexts = 0;     // texts whose TAB, CR or LF became a blank
 };
 
 // Appends the column header and one CR LF line per index entry. Each range

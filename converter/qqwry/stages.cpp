@@ -67,11 +67,11 @@ bool convertDatToTxt(FileSystem &fs, Console &console)
     if (const LoadCheck check = DumpQQWry(bytes, text, summary); check != LoadCheck::kPassed)
         return console.fail(datName + " is not a QQWry.dat file: " + LoadCheckText(check));
     image = {};
-    if (summary.skipped > 0)
-        console.warn(datName + ": " + std::to_string(summary.skipped) + " of " + std::to_string(summary.entries) +
-                     " ranges left out, their records lying outside the file or their redirects "
+    if (summary.unreadable > 0)
+        console.warn(datName + ": " + std::to_string(summary.unreadable) + " of " + std::to_string(summary.entries) +
+                     " ranges answer empty texts, their records lying outside the file or their redirects "
                      "looping (the first is range " +
-                     std::to_string(summary.firstSkipped) + ", counted from 0)");
+                     std::to_string(summary.firstUnreadable) + ", counted from 0)");
     if (summary.cleanedTexts > 0)
         console.warn(datName + ": " + std::to_string(summary.cleanedTexts) +
                      " texts held a TAB, CR or LF, written as a blank");

@@ -69,7 +69,7 @@ TEST(QQWryDump, EveryRedirectFormGivesTheTextsOfItsRecord)
                                         "003.000.000.000\t253.255.255.255\tCCC\tNNN\r\n"
                                         "254.000.000.000\t255.255.255.255\tDDD\t\r\n");
     EXPECT_EQ(summary.entries, 6u);
-    EXPECT_EQ(summary.skipped, 0u);
+    EXPECT_EQ(summary.unreadable, 0u);
 }
 
 TEST(QQWryDump, TabsAndLineEndsInsideTextsBecomeBlanks)
@@ -82,7 +82,7 @@ TEST(QQWryDump, TabsAndLineEndsInsideTextsBecomeBlanks)
     EXPECT_EQ(summary.cleanedTexts, 2u);
 }
 
-TEST(QQWryDumpBroken, UnreadableRecordsAreLeftOutAndCounted)
+TEST(QQWryDumpBroken, UnreadableRecordsAnswerEmptyTextsAndAreCounted)
 {
     QQWryWriter w;
     const uint32_t good = w.inlineRecord("GGG", "HHH");
@@ -92,10 +92,14 @@ TEST(QQWryDumpBroken, UnreadableRecordsAreLeftOutAndCounted)
     const auto image =
         w.finish({{0x01000000, loop}, {0x02000000, good}, {0x03000000, pastEnd}, {0x04000000, 0xFFFFF0}});
     DumpSummary summary;
-    EXPECT_EQ(dump(image, summary), std::string(kHeader) + "002.000.000.000\t002.255.255.255\tGGG\tHHH\r\n");
+    EXPECT_EQ(dump(image, summary), std::string(kHeader) +
+                                        "001.000.000.000\t001.255.255.255\t\t\r\n"
+                                        "002.000.000.000\t002.255.255.255\tGGG\tHHH\r\n"
+                                        "003.000.000.000\t003.255.255.255\t\t\r\n"
+                                        "004.000.000.000\t255.255.255.255\t\t\r\n");
     EXPECT_EQ(summary.entries, 4u);
-    EXPECT_EQ(summary.skipped, 3u);
-    EXPECT_EQ(summary.firstSkipped, 0u);
+    EXPECT_EQ(summary.unreadable, 3u);
+    EXPECT_EQ(summary.firstUnreadable, 0u);
 }
 
 TEST(QQWryDumpBroken, TextRunningToTheEndOfTheFileIsNotReadPastIt)
@@ -109,8 +113,8 @@ TEST(QQWryDumpBroken, TextRunningToTheEndOfTheFileIsNotReadPastIt)
     image[image.size() - 6 - 2] = static_cast<uint8_t>(tail >> 8);
     image[image.size() - 6 - 1] = static_cast<uint8_t>(tail >> 16);
     DumpSummary summary;
-    EXPECT_EQ(dump(image, summary), std::string(kHeader));
-    EXPECT_EQ(summary.skipped, 1u);
+    EXPECT_EQ(dump(image, summary), std::string(kHeader) + "001.000.000.000\t255.255.255.255\t\t\r\n");
+    EXPECT_EQ(summary.unreadable, 1u);
 }
 
 TEST(QQWryDumpBroken, HeaderThatCannotBeSearchedIsRefused)

@@ -156,7 +156,7 @@ const WarningCase kWarnings[] = {
          const uint32_t good = w.inlineRecord("g", "h");
          return w.finish({{0, good}, {0x10000000, 0xFFFFFF}});
      },
-     "qqwry.dat: 1 of 2 ranges left out", "\tg\th\r\n"},
+     "qqwry.dat: 1 of 2 ranges answer empty texts", "\tg\th\r\n016.000.000.000\t255.255.255.255\t\t\r\n"},
 };
 
 class ConverterWarnings : public testing::TestWithParam<WarningCase> {};
