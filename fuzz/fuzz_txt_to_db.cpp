@@ -16,7 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     files.files["verqqwry.txt"] = "fuzz";
     std::ostringstream out, err;
     tarnwell::Console console{out, err};
-    if (!tarnwell::convertTxtToDb(files, console))
+    tarnwell::StagedFiles staged(files);
+    tarnwell::FileError error;
+    if (!tarnwell::convertTxtToDb(staged, console) || !staged.commit(error))
         return 0;
     const std::string &db = files.files.at("qqwry.db");
     std::vector<uint8_t> image(db.begin(), db.end());

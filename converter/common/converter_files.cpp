@@ -34,21 +34,25 @@ std::string FindFileName(FileSystem &fs, std::string_view name)
     return match != names.end() ? *match : std::string(name);
 }
 
-bool ReadWholeFile(FileSystem &fs, const std::string &path, std::string &bytes, FileError &error)
+namespace {
+
+// Reads `path` whole, naming `shown` in what goes wrong: a staged file is read
+// from its temporary, but the user knows it by its own name.
+bool readWhole(FileSystem &fs, const std::string &path, const std::string &shown, std::string &bytes, FileError &error)
 {
     FileError cause;
     const std::unique_ptr<InputFile> file = fs.openForReading(path, cause);
     if (!file) {
-        error = failure("cannot open", path, cause.reason, cause.missing);
+        error = failure("cannot open", shown, cause.reason, cause.missing);
         return false;
     }
     uint64_t size = 0;
     if (!file->size(size, cause)) {
-        error = failure("cannot read", path, cause.reason);
+        error = failure("cannot read", shown, cause.reason);
         return false;
     }
     if (size > bytes.max_size()) {
-        error = failure("cannot read", path, "the file is too large");
+        error = failure("cannot read", shown, "the file is too large");
         return false;
     }
     bytes.resize(static_cast<std::size_t>(size));
@@ -56,11 +60,11 @@ bool ReadWholeFile(FileSystem &fs, const std::string &path, std::string &bytes, 
     while (done < bytes.size()) {
         std::size_t got = 0;
         if (!file->read(bytes.data() + done, bytes.size() - done, got, cause)) {
-            error = failure("cannot read", path, cause.reason);
+            error = failure("cannot read", shown, cause.reason);
             return false;
         }
         if (got == 0) {
-            error = failure("cannot read", path,
+            error = failure("cannot read", shown,
                             "the file ended after " + std::to_string(done) + " of " + std::to_string(size) + " bytes");
             return false;
         }
@@ -69,23 +73,73 @@ bool ReadWholeFile(FileSystem &fs, const std::string &path, std::string &bytes, 
     return true;
 }
 
-bool ReplaceFile(FileSystem &fs, const std::string &path, std::string_view bytes, FileError &error)
+}  // namespace
+
+bool ReadWholeFile(FileSystem &fs, const std::string &path, std::string &bytes, FileError &error)
 {
+    return readWhole(fs, path, path, bytes, error);
+}
+
+StagedFiles::~StagedFiles()
+{
+    for (const Staged &staged : staged_)
+        fs_.remove(staged.temporary);
+}
+
+void StagedFiles::discard(const std::string &path)
+{
+    const auto found = std::ranges::find(staged_, path, &Staged::path);
+    if (found == staged_.end())
+        return;
+    fs_.remove(found->temporary);
+    staged_.erase(found);
+}
+
+bool StagedFiles::read(const std::string &path, std::string &bytes, FileError &error)
+{
+    const auto found = std::ranges::find(staged_, path, &Staged::path);
+    return readWhole(fs_, found == staged_.end() ? path : found->temporary, path, bytes, error);
+}
+
+bool StagedFiles::write(const std::string &path, std::string_view bytes, FileError &error)
+{
+    discard(path);
     std::string temporary;
     FileError cause;
-    std::unique_ptr<OutputFile> file = fs.createTemporaryBeside(path, temporary, cause);
+    std::unique_ptr<OutputFile> file = fs_.createTemporaryBeside(path, temporary, cause);
     if (!file) {
         error = failure("cannot create a file beside", path, cause.reason);
         return false;
     }
     const bool written = file->write(bytes.data(), bytes.size(), cause) && file->close(cause);
     file.reset();
-    if (!written || !fs.rename(temporary, path, cause)) {
-        fs.remove(temporary);
-        error = failure(written ? "cannot replace" : "cannot write", path, cause.reason);
+    if (!written) {
+        fs_.remove(temporary);
+        error = failure("cannot write", path, cause.reason);
         return false;
     }
+    staged_.push_back({path, temporary});
     return true;
+}
+
+bool StagedFiles::commit(FileError &error)
+{
+    while (!staged_.empty()) {
+        const Staged &last = staged_.back();
+        FileError cause;
+        if (!fs_.rename(last.temporary, last.path, cause)) {
+            error = failure("cannot replace", last.path, cause.reason);
+            return false;  // the destructor removes what is left
+        }
+        staged_.pop_back();
+    }
+    return true;
+}
+
+bool ReplaceFile(FileSystem &fs, const std::string &path, std::string_view bytes, FileError &error)
+{
+    StagedFiles staged(fs);
+    return staged.write(path, bytes, error) && staged.commit(error);
 }
 
 }  // namespace tarnwell

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnwell {
 
@@ -20,9 +21,40 @@ std::string FindFileName(FileSystem &fs, std::string_view name);
 // `error.missing` tells a file that is not there from one that cannot be read.
 bool ReadWholeFile(FileSystem &fs, const std::string &path, std::string &bytes, FileError &error);
 
-// Writes `bytes` to a new file beside `path` and renames it over `path` once
-// every byte is on the disk, so that `path` holds either its old content or
-// the whole new one, never a part of it.
+// The files a run writes, held back until the whole run has done its work.
+// Each is written to a new file beside its name, a later step of the run
+// reads it from there, and commit() renames them all into place; a run that
+// fails before then leaves every earlier file as it was, and nothing behind.
+class StagedFiles {
+public:
+    explicit StagedFiles(FileSystem &fs) : fs_(fs) {}
+    ~StagedFiles();
+    StagedFiles(const StagedFiles &) = delete;
+    StagedFiles &operator=(const StagedFiles &) = delete;
+
+    FileSystem &fileSystem() { return fs_; }
+
+    // What this run wrote under `path`, or else the file on the disk.
+    bool read(const std::string &path, std::string &bytes, FileError &error);
+    // Puts every byte on the disk beside `path`; `path` itself is untouched.
+    bool write(const std::string &path, std::string_view bytes, FileError &error);
+    // Renames the last written first: the likeliest refusal, a database that
+    // a running program holds open, then leaves every file as it was. A
+    // refusal later on leaves the files renamed before it in place.
+    bool commit(FileError &error);
+
+private:
+    struct Staged {
+        std::string path, temporary;
+    };
+    void discard(const std::string &path);
+
+    FileSystem &fs_;
+    std::vector<Staged> staged_;
+};
+
+// One file written as a run of its own: `path` holds either its old content
+// or the whole new one, never a part of it.
 bool ReplaceFile(FileSystem &fs, const std::string &path, std::string_view bytes, FileError &error);
 
 }  // namespace tarnwell

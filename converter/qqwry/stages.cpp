@@ -52,13 +52,14 @@ void printProgress(Console &console, uint64_t position, uint64_t lines)
 
 }  // namespace
 
-bool convertDatToTxt(FileSystem &fs, Console &console)
+bool convertDatToTxt(StagedFiles &files, Console &console)
 {
+    FileSystem &fs = files.fileSystem();
     console.out << "opening file qqwry.dat...\n";
     const std::string datName = FindFileName(fs, kDatFile);
     std::string image;
     FileError error;
-    if (!ReadWholeFile(fs, datName, image, error))
+    if (!files.read(datName, image, error))
         return console.fail(error.reason);
 
     std::string text;
@@ -76,32 +77,33 @@ bool convertDatToTxt(FileSystem &fs, Console &console)
         console.warn(datName + ": " + std::to_string(summary.cleanedTexts) +
                      " texts held a TAB, CR or LF, written as a blank");
 
-    if (!ReplaceFile(fs, FindFileName(fs, kTxtFile), text, error))
+    if (!files.write(FindFileName(fs, kTxtFile), text, error))
         return console.fail(error.reason);
     return true;
 }
 
-bool convertAnsiToUtf8(FileSystem &fs, Console &console)
+bool convertAnsiToUtf8(StagedFiles &files, Console &console)
 {
     console.out << "converting from ANSI to UTF8...\n";
-    const std::string txtName = FindFileName(fs, kTxtFile);
+    const std::string txtName = FindFileName(files.fileSystem(), kTxtFile);
     std::string bytes;
     FileError error;
-    if (!ReadWholeFile(fs, txtName, bytes, error))
+    if (!files.read(txtName, bytes, error))
         return console.fail(error.reason);
     const std::string utf8 = ReencodeGb18030ToUtf8(bytes);
     bytes = {};
-    if (!ReplaceFile(fs, txtName, utf8, error))
+    if (!files.write(txtName, utf8, error))
         return console.fail(error.reason);
     return true;
 }
 
-bool convertTxtToDb(FileSystem &fs, Console &console)
+bool convertTxtToDb(StagedFiles &files, Console &console)
 {
+    FileSystem &fs = files.fileSystem();
     FileError error;
     const std::string versionName = FindFileName(fs, kVersionFile);
     std::string version;
-    if (!ReadWholeFile(fs, versionName, version, error)) {
+    if (!files.read(versionName, version, error)) {
         if (!error.missing)
             return console.fail(error.reason);
         // The engine never reads the version text; a list without one still
@@ -112,7 +114,7 @@ bool convertTxtToDb(FileSystem &fs, Console &console)
 
     const std::string txtName = FindFileName(fs, kTxtFile);
     std::string list;
-    if (!ReadWholeFile(fs, txtName, list, error))
+    if (!files.read(txtName, list, error))
         return console.fail(error.reason);
     console.out << "converting txt file " << kTxtFile << " to db...\n";
 
@@ -131,15 +133,17 @@ bool convertTxtToDb(FileSystem &fs, Console &console)
 
     const std::vector<uint8_t> db = writer.finish();
     const std::string_view dbBytes(reinterpret_cast<const char *>(db.data()), db.size());
-    if (!ReplaceFile(fs, FindFileName(fs, kDbFile), dbBytes, error))
+    if (!files.write(FindFileName(fs, kDbFile), dbBytes, error))
         return console.fail(error.reason);
     return true;
 }
 
 int RunConverter(FileSystem &fs, Console &console)
 {
-    const bool converted =
-        convertDatToTxt(fs, console) && convertAnsiToUtf8(fs, console) && convertTxtToDb(fs, console);
+    StagedFiles files(fs);
+    FileError error;
+    const bool converted = convertDatToTxt(files, console) && convertAnsiToUtf8(files, console) &&
+                           convertTxtToDb(files, console) && (files.commit(error) || console.fail(error.reason));
     console.out.flush();
     return converted ? 0 : 1;
 }

@@ -4,18 +4,21 @@
 #pragma once
 
 #include "console.h"
+#include "converter_files.h"
 #include "file_system.h"
 
 namespace tarnwell {
 
 // Each stage returns false, after saying why on `err`, when it could not do
-// its work; the file it writes then keeps its earlier content.
-bool convertDatToTxt(FileSystem &fs, Console &console);
-bool convertAnsiToUtf8(FileSystem &fs, Console &console);
-bool convertTxtToDb(FileSystem &fs, Console &console);
+// its work. A stage reads what an earlier one staged and stages what it
+// writes; nothing reaches its own name before the run commits.
+bool convertDatToTxt(StagedFiles &files, Console &console);
+bool convertAnsiToUtf8(StagedFiles &files, Console &console);
+bool convertTxtToDb(StagedFiles &files, Console &console);
 
-// The three stages in a row, stopping at the first that fails; returns the
-// exit status of the program.
+// The three stages in a row, stopping at the first that fails, and then the
+// files they wrote renamed into place; returns the exit status of the
+// program. A failed run replaces no file.
 int RunConverter(FileSystem &fs, Console &console);
 
 }  // namespace tarnwell

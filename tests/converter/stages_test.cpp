@@ -193,6 +193,8 @@ const FailureCase kFailures[] = {
      "qqwry.dat is not a QQWry.dat file: its header is cut short\n"},
     {"TxtDiskFull", [](FakeFileSystem &fs) { fs.diskSpace = 50; },
      "cannot write out-qqwry.txt: No space left on device"},
+    {"Utf8StageDiskFull", [](FakeFileSystem &fs) { fs.diskSpace = 170; },  // the first stage's 158 bytes fit
+     "cannot write out-qqwry.txt: No space left on device"},
     {"TxtCannotBeCreated", [](FakeFileSystem &fs) { fs.cannotCreateBeside.insert("out-qqwry.txt"); },
      "cannot create a file beside out-qqwry.txt: Read-only file system"},
     {"VersionUnreadable", [](FakeFileSystem &fs) { fs.unreadable.insert("verqqwry.txt"); },
@@ -206,7 +208,7 @@ const FailureCase kFailures[] = {
 class ConverterFailures : public testing::TestWithParam<FailureCase> {};
 
 // Every failure names its file on standard error, ends with a non-zero status
-// and leaves the earlier outputs as they were, with no temporary behind.
+// and leaves both earlier outputs as they were, with no temporary behind.
 TEST_P(ConverterFailures, ReportedAndNothingHalfWritten)
 {
     FakeFileSystem fs;
@@ -217,6 +219,7 @@ TEST_P(ConverterFailures, ReportedAndNothingHalfWritten)
     EXPECT_NE(result.status, 0);
     EXPECT_NE(result.err.find(std::string("dbconvert: ") + GetParam().message), std::string::npos) << result.err;
     EXPECT_EQ(fs.files["qqwry.db"], "earlier db");
+    EXPECT_EQ(fs.files["out-qqwry.txt"], "earlier list");
     EXPECT_TRUE(fs.leftovers().empty());
 }
 
