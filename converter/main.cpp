@@ -53,16 +53,34 @@ int run(tarnwell::FileSystem &fs, tarnwell::Console &console, const tarnwell::Co
     return done ? tarnwell::kExitDone : tarnwell::kExitFailed;
 }
 
+// Output that did not reach standard output is a failed run, whatever the
+// files say: the user was not told what happened.
+int finished(int status)
+{
+    if (std::cout.flush())
+        return status;
+    std::cerr << "dbconvert: cannot write to standard output\n";
+    return status == tarnwell::kExitDone ? tarnwell::kExitFailed : status;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
+    tarnwell::HoldStandardStreams();
     tarnwell::ConverterCommand command;
     std::string error;
     if (!tarnwell::ParseCommandLine(tarnwell::ProgramArguments(argc, argv), command, error)) {
         std::cerr << "dbconvert: " << error << "\nTry 'dbconvert --help' for more information.\n";
         return tarnwell::kExitUsage;
     }
+    std::string edition;
+    if (!tarnwell::TextArgumentToUtf8(command.edition, edition)) {
+        std::cerr << "dbconvert: --edition is not valid text in the encoding of the locale\n"
+                     "Try 'dbconvert --help' for more information.\n";
+        return tarnwell::kExitUsage;
+    }
+    command.edition = edition;
 #ifdef _WIN32
     const auto fs = tarnwell::MakeWindowsFileSystem();
 #else
@@ -70,7 +88,7 @@ int main(int argc, char **argv)
 #endif
     tarnwell::Console console{std::cout, std::cerr};
     try {
-        return run(*fs, console, command);
+        return finished(run(*fs, console, command));
     } catch (const std::bad_alloc &) {
         // Every output goes to a temporary file first, so nothing half-written
         // has taken the place of a good file.

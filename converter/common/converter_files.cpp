@@ -30,7 +30,12 @@ std::string FindFileName(FileSystem &fs, std::string_view name)
     std::ranges::sort(names);
     if (std::ranges::binary_search(names, name))
         return std::string(name);
-    const auto match = std::ranges::find_if(names, [&](const std::string &n) { return sameIgnoringCase(n, name); });
+    // Only a regular file answers to another case: a directory "QQWRY.DAT"
+    // must not hide the file "QQWry.dat" beside it.
+    const auto match = std::ranges::find_if(names, [&](const std::string &n) {
+        Entry entry;
+        return sameIgnoringCase(n, name) && fs.inspect(n, true, entry, ignored) && entry.kind == EntryKind::Regular;
+    });
     return match != names.end() ? *match : std::string(name);
 }
 
@@ -50,6 +55,20 @@ bool readWhole(FileSystem &fs, const std::string &path, const std::string &shown
     if (!file->size(size, cause)) {
         error = failure("cannot read", shown, cause.reason);
         return false;
+    }
+    if (size == kStreamSize) {
+        bytes.clear();
+        constexpr std::size_t kStep = std::size_t{1} << 16;
+        for (std::size_t got = 1; got != 0;) {
+            const std::size_t done = bytes.size();
+            bytes.resize(done + kStep);
+            if (!file->read(bytes.data() + done, kStep, got, cause)) {
+                error = failure("cannot read", shown, cause.reason);
+                return false;
+            }
+            bytes.resize(done + got);
+        }
+        return true;
     }
     if (size > bytes.max_size()) {
         error = failure("cannot read", shown, "the file is too large");
@@ -78,6 +97,36 @@ bool readWhole(FileSystem &fs, const std::string &path, const std::string &shown
 bool ReadWholeFile(FileSystem &fs, const std::string &path, std::string &bytes, FileError &error)
 {
     return readWhole(fs, path, path, bytes, error);
+}
+
+bool CheckOutputTarget(FileSystem &fs, const std::string &output, const std::vector<std::string> &inputs,
+                       FileError &error)
+{
+    Entry target;
+    FileError cause;
+    if (!fs.inspect(output, false, target, cause)) {
+        error = failure("cannot write", output, cause.reason);
+        return false;
+    }
+    if (target.kind == EntryKind::Link) {
+        error = failure("will not write", output, "it is a symbolic link; name the file it points to");
+        return false;
+    }
+    if (target.kind == EntryKind::Other) {
+        error = failure("will not write", output, "it is not a regular file");
+        return false;
+    }
+    if (target.kind == EntryKind::Absent)
+        return true;
+    for (const std::string &input : inputs) {
+        Entry entry;
+        if (!input.empty() && fs.inspect(input, true, entry, cause) && entry.kind == EntryKind::Regular &&
+            entry.device == target.device && entry.node == target.node) {
+            error = failure("will not write", output, "this run reads it" + (input == output ? "" : " as " + input));
+            return false;
+        }
+    }
+    return true;
 }
 
 StagedFiles::~StagedFiles()

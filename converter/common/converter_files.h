@@ -21,6 +21,12 @@ std::string FindFileName(FileSystem &fs, std::string_view name);
 // `error.missing` tells a file that is not there from one that cannot be read.
 bool ReadWholeFile(FileSystem &fs, const std::string &path, std::string &bytes, FileError &error);
 
+// Whether a run may write `output`: only a regular file is replaced, never a
+// link, a device, a FIFO or a directory, and never one of the run's own
+// `inputs`, which it would overwrite with what it read from it.
+bool CheckOutputTarget(FileSystem &fs, const std::string &output, const std::vector<std::string> &inputs,
+                       FileError &error);
+
 // The files a run writes, held back until the whole run has done its work.
 // Each is written to a new file beside its name, a later step of the run
 // reads it from there, and commit() renames them all into place; a run that

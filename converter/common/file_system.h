@@ -18,9 +18,14 @@ struct FileError {
     std::string reason;
 };
 
+// The size of an input that is a stream (a pipe, as a shell's process
+// substitution makes): it is read to its end, however long that is.
+inline constexpr uint64_t kStreamSize = UINT64_MAX;
+
 class InputFile {
 public:
     virtual ~InputFile() = default;
+    // The file's size, or kStreamSize.
     virtual bool size(uint64_t &bytes, FileError &error) = 0;
     // Reads up to `count` bytes; `got` is 0 at the end of the file.
     virtual bool read(char *buffer, std::size_t count, std::size_t &got, FileError &error) = 0;
@@ -35,11 +40,23 @@ public:
     virtual bool close(FileError &error) = 0;
 };
 
+// What lies under a name; with `followLinks` false, a symbolic link is
+// reported as such rather than as what it points to.
+enum class EntryKind { Absent, Regular, Link, Other };
+struct Entry {
+    EntryKind kind = EntryKind::Absent;
+    uint64_t device = 0, node = 0;  // together, which file a regular one is
+};
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
+    virtual bool inspect(const std::string &path, bool followLinks, Entry &entry, FileError &error) = 0;
     // The names of the entries of the current directory.
     virtual bool listCurrentDirectory(std::vector<std::string> &names, FileError &error) = 0;
+    // Opens a regular file or a stream; the open itself never waits for a
+    // writer, and a stream nobody writes to reads as empty. Anything else
+    // (a directory, a device) is refused.
     virtual std::unique_ptr<InputFile> openForReading(const std::string &path, FileError &error) = 0;
     // Creates a new file, unique to this process, in the directory of
     // `target`, and names it in `temporaryPath`.

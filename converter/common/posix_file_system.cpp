@@ -28,11 +28,7 @@ public:
             error = errorFromErrno();
             return false;
         }
-        if (!S_ISREG(st.st_mode)) {
-            error = {false, "not a regular file"};
-            return false;
-        }
-        bytes = static_cast<uint64_t>(st.st_size);
+        bytes = S_ISFIFO(st.st_mode) ? kStreamSize : static_cast<uint64_t>(st.st_size);
         return true;
     }
 
@@ -114,11 +110,43 @@ public:
         return true;
     }
 
+    bool inspect(const std::string &path, bool followLinks, Entry &entry, FileError &error) override
+    {
+        struct stat st {};
+        if ((followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) {
+            if (errno != ENOENT) {
+                error = errorFromErrno();
+                return false;
+            }
+            entry = {};
+            return true;
+        }
+        const EntryKind kind = S_ISREG(st.st_mode)   ? EntryKind::Regular
+                               : S_ISLNK(st.st_mode) ? EntryKind::Link
+                                                     : EntryKind::Other;
+        entry = {kind, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+        return true;
+    }
+
     std::unique_ptr<InputFile> openForReading(const std::string &path, FileError &error) override
     {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // Without O_NONBLOCK, opening a FIFO waits until someone opens it for
+        // writing, which may be never; once open, reads may wait again.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) {
             error = errorFromErrno();
+            return nullptr;
+        }
+        struct stat st {};
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (::fstat(fd, &st) != 0 || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            error = errorFromErrno();
+            ::close(fd);
+            return nullptr;
+        }
+        if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+            error = {false, S_ISDIR(st.st_mode) ? "Is a directory" : "not a regular file or a pipe"};
+            ::close(fd);
             return nullptr;
         }
         return std::make_unique<PosixInputFile>(fd);

@@ -28,4 +28,15 @@ std::vector<std::string> ProgramArguments(int, char **)
     return arguments;
 }
 
+// The wide command line came over as UTF-8 already.
+bool TextArgumentToUtf8(const std::string &argument, std::string &utf8)
+{
+    utf8 = argument;
+    return true;
+}
+
+// A program started without standard handles has none to lose to a file:
+// the system gives a new file a handle of its own.
+void HoldStandardStreams() {}
+
 }  // namespace tarnwell

@@ -61,9 +61,9 @@ public:
     bool size(uint64_t &bytes, FileError &error) override
     {
         LARGE_INTEGER size;
-        if (GetFileType(file_) != FILE_TYPE_DISK) {
-            error = {false, "not a regular file"};
-            return false;
+        if (GetFileType(file_) == FILE_TYPE_PIPE) {
+            bytes = kStreamSize;
+            return true;
         }
         if (!GetFileSizeEx(file_, &size)) {
             error = errorFromLastError();
@@ -147,12 +147,55 @@ public:
         return true;
     }
 
+    bool inspect(const std::string &path, bool followLinks, Entry &entry, FileError &error) override
+    {
+        const WideString wide = widePath(path);
+        const DWORD attributes = GetFileAttributesW(wide.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            const FileError cause = errorFromLastError();
+            if (!cause.missing) {
+                error = cause;
+                return false;
+            }
+            entry = {};
+            return true;
+        }
+        if (!followLinks && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            entry = {EntryKind::Link};
+            return true;
+        }
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+            entry = {EntryKind::Other};
+            return true;
+        }
+        // Devices such as NUL have attributes too; only the handle tells them.
+        const HANDLE file = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            error = errorFromLastError();
+            return false;
+        }
+        BY_HANDLE_FILE_INFORMATION info;
+        const bool disk = GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info);
+        CloseHandle(file);
+        entry = disk ? Entry{EntryKind::Regular, info.dwVolumeSerialNumber,
+                             (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow}
+                     : Entry{EntryKind::Other};
+        return true;
+    }
+
     std::unique_ptr<InputFile> openForReading(const std::string &path, FileError &error) override
     {
         const HANDLE file = CreateFileW(widePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             error = errorFromLastError();
+            return nullptr;
+        }
+        const DWORD type = GetFileType(file);
+        if (type != FILE_TYPE_DISK && type != FILE_TYPE_PIPE) {
+            CloseHandle(file);
+            error = {false, "not a regular file or a pipe"};
             return nullptr;
         }
         return std::make_unique<WindowsInputFile>(file);

@@ -62,6 +62,12 @@ std::string baseName(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+bool usableOutput(FileSystem &fs, Console &console, const std::string &name, const std::vector<std::string> &inputs)
+{
+    FileError error;
+    return CheckOutputTarget(fs, name, inputs, error) || console.fail(error.reason);
+}
+
 bool writeOutput(FileSystem &fs, Console &console, const std::string &name, const std::vector<uint8_t> &bytes)
 {
     FileError error;
@@ -98,6 +104,10 @@ bool nameOperators(FileSystem &fs, Console &console, const ListConversion &job, 
 
 bool convertListsToDb(FileSystem &fs, Console &console, const ListConversion &job)
 {
+    const std::vector<std::string> inputs = {job.countryList, job.localList, job.fillList, job.operatorsList,
+                                             job.qqwry};
+    if (!job.output.empty() && !usableOutput(fs, console, job.output, inputs))
+        return false;
     RangeList country, local;
     if (!readList(fs, console, job.countryList, ListRole::Country, job.ipv6, country))
         return false;
@@ -128,6 +138,8 @@ bool convertListsToDb(FileSystem &fs, Console &console, const ListConversion &jo
 
     const std::string output =
         !job.output.empty() ? job.output : FindFileName(fs, country.ipv6 ? "Sixlode.db" : "QQWry.db");
+    if (job.output.empty() && !usableOutput(fs, console, output, inputs))
+        return false;
     console.out << "writing " << output << "...\n";
     std::vector<uint8_t> db;
     ListDatabaseSummary summary;
@@ -159,6 +171,9 @@ bool convertListsToDb(FileSystem &fs, Console &console, const ListConversion &jo
 
 bool convertCsvToMyIp(FileSystem &fs, Console &console, const MyIpConversion &job)
 {
+    const std::string output = !job.output.empty() ? job.output : FindFileName(fs, "MyIP.dbf");
+    if (!usableOutput(fs, console, output, {job.csv}))
+        return false;
     console.out << "reading ranges " << job.csv << "...\n";
     std::string bytes;
     FileError fileError;
@@ -178,7 +193,6 @@ bool convertCsvToMyIp(FileSystem &fs, Console &console, const MyIpConversion &jo
     if (summary.cutTexts > 0)
         console.warn(count(summary.cutTexts, "text was", "texts were") + " cut to the 254 bytes of a field");
 
-    const std::string output = !job.output.empty() ? job.output : FindFileName(fs, "MyIP.dbf");
     const std::vector<uint8_t> dbf = WriteMyIpDbf(rows, job.date);
     if (!writeOutput(fs, console, output, dbf))
         return false;

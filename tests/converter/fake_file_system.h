@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -24,16 +25,38 @@ public:
     std::set<std::string> closeFails;               // closing the temporary for this target fails
     std::set<std::string> renameFails;              // renaming over this target fails
 
+    std::set<std::string> directories;  // listed, but neither readable nor writable as files
+    std::set<std::string> streams;      // read as pipes, without a size
+
     bool listCurrentDirectory(std::vector<std::string> &names, tarnwell::FileError &) override
     {
         names.clear();
         for (const auto &entry : files)
             names.push_back(entry.first);
+        names.insert(names.end(), directories.begin(), directories.end());
+        return true;
+    }
+
+    // Each name is a file of its own: the fake knows no links.
+    bool inspect(const std::string &path, bool, tarnwell::Entry &entry, tarnwell::FileError &) override
+    {
+        using tarnwell::EntryKind;
+        const auto found = files.find(path);
+        if (directories.contains(path))
+            entry = {EntryKind::Other};
+        else if (found == files.end())
+            entry = {};
+        else
+            entry = {EntryKind::Regular, 1, static_cast<uint64_t>(std::distance(files.begin(), found)) + 1};
         return true;
     }
 
     std::unique_ptr<tarnwell::InputFile> openForReading(const std::string &path, tarnwell::FileError &error) override
     {
+        if (directories.contains(path)) {
+            error = {false, "Is a directory"};
+            return nullptr;
+        }
         const auto found = files.find(path);
         if (found == files.end()) {
             error = {true, "No such file or directory"};
@@ -45,7 +68,7 @@ public:
         }
         const auto shortened = shortFiles.find(path);
         const std::size_t readable = shortened == shortFiles.end() ? found->second.size() : shortened->second;
-        return std::make_unique<Input>(found->second, readable);
+        return std::make_unique<Input>(found->second, readable, streams.contains(path));
     }
 
     std::unique_ptr<tarnwell::OutputFile> createTemporaryBeside(const std::string &target, std::string &temporaryPath,
@@ -86,15 +109,19 @@ public:
 private:
     class Input : public tarnwell::InputFile {
     public:
-        Input(const std::string &content, std::size_t readable) : content_(content), readable_(readable) {}
+        Input(const std::string &content, std::size_t readable, bool stream)
+            : content_(content), readable_(readable), stream_(stream)
+        {
+        }
         bool size(uint64_t &bytes, tarnwell::FileError &) override
         {
-            bytes = content_.size();
+            bytes = stream_ ? tarnwell::kStreamSize : content_.size();
             return true;
         }
+        // A stream hands out a few bytes at a time, as a pipe does.
         bool read(char *buffer, std::size_t count, std::size_t &got, tarnwell::FileError &) override
         {
-            got = std::min(count, readable_ - std::min(readable_, at_));
+            got = std::min(stream_ ? std::min<std::size_t>(count, 7) : count, readable_ - std::min(readable_, at_));
             std::memcpy(buffer, content_.data() + at_, got);
             at_ += got;
             return true;
@@ -103,6 +130,7 @@ private:
     private:
         const std::string &content_;
         std::size_t readable_;
+        bool stream_;
         std::size_t at_ = 0;
     };
 

@@ -119,6 +119,26 @@ TEST(ConverterStages, NamesAreFoundWithoutRegardToCase)
     EXPECT_EQ(fs.files["QQWry.db"][40], 'v');
 }
 
+TEST(ConverterStages, OnlyARegularFileAnswersToAnotherCase)
+{
+    FakeFileSystem fs;
+    fs.files = {{"QQWry.dat", kDat}};
+    fs.directories = {"QQWRY.DAT"};  // sorts before the file
+    const RunResult result = run(fs);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(fs.files["qqwry.db"].substr(0, 4), "IPDB");
+}
+
+TEST(ConverterStages, DatReadFromAPipeConvertsAlike)
+{
+    FakeFileSystem file, pipe;
+    file.files = pipe.files = {{"qqwry.dat", kDat}, {"verqqwry.txt", "v"}};
+    pipe.streams = {"qqwry.dat", "verqqwry.txt"};
+    ASSERT_EQ(run(file).status, 0);
+    ASSERT_EQ(run(pipe).status, 0);
+    EXPECT_EQ(pipe.files["qqwry.db"], file.files["qqwry.db"]);
+}
+
 TEST(ConverterStages, MissingVersionFileGivesAnEmptyVersionText)
 {
     FakeFileSystem fs;
