@@ -46,8 +46,9 @@ bool fromSystemPath(const std::string &path, tw_wchar_t (&out)[kMaxPath])
     return multiByteToWide(CP_UTF8, path.c_str(), -1, out, kMaxPath) > 0;
 }
 
-// Looks in `directory` for an entry named `name` but for case; the smallest
-// such name when several differ only in case, so the choice is repeatable.
+// Looks in `directory` for a regular file named `name` but for case; the
+// smallest such name when several differ only in case, so the choice is
+// repeatable. A directory of such a name must not hide the file.
 bool findIgnoringCase(const std::string &directory, const std::string &name, std::string &found)
 {
     std::unique_ptr<DIR, int (*)(DIR *)> dir(opendir(directory.c_str()), closedir);
@@ -55,12 +56,26 @@ bool findIgnoringCase(const std::string &directory, const std::string &name, std
         return false;
     bool any = false;
     while (const dirent *entry = readdir(dir.get())) {
-        if (strcasecmp(entry->d_name, name.c_str()) == 0 && (!any || found > entry->d_name)) {
+        struct stat st;
+        if (strcasecmp(entry->d_name, name.c_str()) == 0 && (!any || found > entry->d_name) &&
+            fstatat(dirfd(dir.get()), entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode)) {
             found = entry->d_name;
             any = true;
         }
     }
     return any;
+}
+
+bool stampOf(FILE *file, FileStamp &stamp)
+{
+    struct stat st;
+    if (fstat(fileno(file), &st) != 0)
+        return false;
+    constexpr uint64_t kNano = 1000000000;
+    stamp = {static_cast<uint64_t>(st.st_size),
+             static_cast<uint64_t>(st.st_mtim.tv_sec) * kNano + static_cast<uint64_t>(st.st_mtim.tv_nsec),
+             static_cast<uint64_t>(st.st_ctim.tv_sec) * kNano + static_cast<uint64_t>(st.st_ctim.tv_nsec)};
+    return true;
 }
 
 }  // namespace
@@ -135,7 +150,7 @@ bool ReadWholeFile(const tw_wchar_t *path, std::size_t padding, ImageBytes &cont
         close(fd);
         return false;
     }
-    return ReadWholeOpenFile(file.get(), padding, content);
+    return ReadWholeOpenFile(file.get(), padding, stampOf, content);
 }
 
 }  // namespace tarnwell

@@ -15,6 +15,22 @@
 #include <memory>
 
 namespace tarnwell {
+namespace {
+
+bool stampOf(FILE *file, FileStamp &stamp)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info))
+        return false;
+    const auto join = [](DWORD high, DWORD low) { return uint64_t{high} << 32 | low; };
+    stamp = {join(info.nFileSizeHigh, info.nFileSizeLow),
+             join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime),
+             join(info.ftCreationTime.dwHighDateTime, info.ftCreationTime.dwLowDateTime)};
+    return true;
+}
+
+}  // namespace
 
 bool GetModuleDirectory(const void *module, tw_wchar_t (&directory)[kMaxPath])
 {
@@ -57,7 +73,7 @@ bool ReadWholeFile(const tw_wchar_t *path, std::size_t padding, ImageBytes &cont
         _close(fd);
         return false;
     }
-    return ReadWholeOpenFile(file.get(), padding, content);
+    return ReadWholeOpenFile(file.get(), padding, stampOf, content);
 }
 
 }  // namespace tarnwell

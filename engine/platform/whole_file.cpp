@@ -5,7 +5,9 @@
 
 namespace tarnwell {
 
-bool ReadWholeOpenFile(std::FILE *file, std::size_t padding, ImageBytes &content)
+namespace {
+
+bool readOnce(std::FILE *file, std::size_t padding, ImageBytes &content)
 {
     if (std::fseek(file, 0, SEEK_END) != 0)
         return false;
@@ -18,6 +20,25 @@ bool ReadWholeOpenFile(std::FILE *file, std::size_t padding, ImageBytes &content
         return false;
     content = std::move(bytes);
     return true;
+}
+
+}  // namespace
+
+bool ReadWholeOpenFile(std::FILE *file, std::size_t padding, FileStamper stamp, ImageBytes &content)
+{
+    // A writer that needs longer than this many readings is not one to wait for.
+    constexpr int kReadings = 4;
+    for (int reading = 0; reading < kReadings; ++reading) {
+        FileStamp before, after;
+        ImageBytes bytes;
+        if (!stamp(file, before) || !readOnce(file, padding, bytes) || !stamp(file, after))
+            return false;
+        if (before == after) {
+            content = std::move(bytes);
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace tarnwell

@@ -4,12 +4,24 @@
 #include "large_pages.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 namespace tarnwell {
 
-// The content of the open `file` followed by `padding` zero bytes. False when
-// it cannot be read whole or is 2 GiB or larger.
-bool ReadWholeOpenFile(std::FILE *file, std::size_t padding, ImageBytes &content);
+// What tells one state of a file from the next: its size and the times of its
+// last changes, as the platform keeps them.
+struct FileStamp {
+    uint64_t size = 0, modified = 0, changed = 0;
+    bool operator==(const FileStamp &) const = default;
+};
+using FileStamper = bool (*)(std::FILE *file, FileStamp &stamp);
+
+// The content of the open `file` followed by `padding` zero bytes. A file
+// rewritten in place while it is read would give a mix of two editions, so
+// the reading is repeated until `stamp` reads the same before and after it,
+// a few times at most. False when it cannot be read whole and steady, or is
+// 2 GiB or larger.
+bool ReadWholeOpenFile(std::FILE *file, std::size_t padding, FileStamper stamp, ImageBytes &content);
 
 }  // namespace tarnwell

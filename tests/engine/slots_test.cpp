@@ -4,9 +4,12 @@
 #include "../fixtures/ipdb_writer.h"
 #include "../fixtures/qqwry_writer.h"
 #include "engine_fixture.h"
+#include "platform.h"
+#include "whole_file.h"
 
 #include <filesystem>
 #include <future>
+#include <memory>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -132,7 +135,53 @@ TEST_F(Slots, ReloadsReadOnlyRegularFilesAndNeverWaitForOne)
         EXPECT_EQ(GetRecordCount(DB_SIXLODE), 1u) << "the count of the last load stays";
     }
 }
+
+// A file's name matched without regard to case only by a regular file: a
+// directory of such a name sorts first and must not hide the database.
+TEST_F(Slots, OnlyARegularFileAnswersToAnotherCase)
+{
+    std::filesystem::create_directory(dir.path() / "QQWRY.DAT");
+    dir.write("QQWry.Dat", fixtures::makeQQWry({{0, "dat", ""}}));
+    const tarnwell::WideString directory = utf16(dir.path().string());
+    tw_wchar_t path[tarnwell::kMaxPath];
+    ASSERT_TRUE(tarnwell::PathCombineW(path, directory.c_str(), u"QQWry.dat"));
+    EXPECT_EQ(std::u16string(path), utf16((dir.path() / "QQWry.Dat").string()));
+}
 #endif
+
+// A file rewritten in place while a reload reads it would mix two editions;
+// the reading is repeated until the file stays as it was from start to end.
+int stampCalls = 0;
+int settleAfter = 0;  // calls after which the stamp stops changing
+bool changingStamp(std::FILE *, tarnwell::FileStamp &stamp)
+{
+    const int call = stampCalls++;
+    stamp = {0, static_cast<uint64_t>(call < settleAfter ? call : settleAfter), 0};
+    return true;
+}
+
+TEST(WholeFile, ReadAgainUntilTheFileHoldsStill)
+{
+    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::tmpfile(), std::fclose);
+    ASSERT_TRUE(file);
+    std::fputs("edition", file.get());
+    const struct {
+        int settle;
+        bool read;
+        int stamps;  // one before and one after each reading
+    } cases[] = {{0, true, 2}, {3, true, 6}, {8, false, 8}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.settle);
+        stampCalls = 0;
+        settleAfter = c.settle;
+        tarnwell::ImageBytes content;
+        EXPECT_EQ(tarnwell::ReadWholeOpenFile(file.get(), 2, changingStamp, content), c.read);
+        if (c.read) {
+            EXPECT_EQ(std::string(content.begin(), content.end()), std::string("edition\0\0", 9));
+        }
+        EXPECT_EQ(stampCalls, c.stamps);
+    }
+}
 
 TEST_F(Slots, ReloadMasksAreCutToTheFiveSlots)
 {
