@@ -16,12 +16,8 @@ constexpr std::uint32_t kSupplementaryCount = 0x100000;  // to 0xE3329A35 = U+10
 
 char32_t gbTwoByteCodePoint(unsigned position)
 {
-    if (char32_t cp = gb::twoByteTable[position])
-        return cp;
-    auto entry = std::ranges::lower_bound(gb::twoByteSupplementary, position, {}, &gb::TwoByteSupplementary::position);
-    if (entry != gb::twoByteSupplementary.end() && entry->position == position)
-        return entry->codePoint;
-    return kReplacement;
+    const char32_t cp = gb::twoByteTable[position];
+    return cp ? cp : kReplacement;
 }
 
 char32_t gbFourByteCodePoint(std::uint32_t linear)
@@ -93,12 +89,8 @@ std::size_t encodeGb18030(char32_t cp, char *out)
         out[0] = static_cast<char>(cp);
         return 1;
     }
-    if (cp >= 0x10000) {
-        auto entry = std::ranges::lower_bound(gb::twoByteSupplementary, cp, {}, &gb::TwoByteSupplementary::codePoint);
-        if (entry != gb::twoByteSupplementary.end() && entry->codePoint == cp)
-            return gbTwoByteCode(entry->position, out);
+    if (cp >= 0x10000)
         return gbFourByteCode(kSupplementaryFirst + (cp - 0x10000), out);
-    }
     auto twoByte = std::ranges::lower_bound(gb::twoByteByCodePoint, cp, {},
                                             [](std::uint16_t position) { return gb::twoByteTable[position]; });
     if (twoByte != gb::twoByteByCodePoint.end() && gb::twoByteTable[*twoByte] == cp)

@@ -12,18 +12,9 @@ inline constexpr int kLeadCount = 126;   // lead bytes 0x81-0xFE
 inline constexpr int kTrailCount = 190;  // trail bytes 0x40-0x7E, 0x80-0xFE
 
 // Code point of each two-byte code, indexed by
-// (lead - 0x81) * kTrailCount + trail position; 0 where the code is unassigned
-// or stands for a character beyond the BMP.
+// (lead - 0x81) * kTrailCount + trail position; 0 where the code is unassigned.
+// Every two-byte code stands for a character of the BMP.
 extern const std::span<const uint16_t, kLeadCount * kTrailCount> twoByteTable;
-
-// The few two-byte codes that stand for characters beyond the BMP (twoByteTable
-// holds 0 for them), in increasing order of both position and code point. Their
-// characters' linear four-byte codes decode too, but encoding gives these.
-struct TwoByteSupplementary {
-    uint16_t position;
-    uint32_t codePoint;
-};
-extern const std::span<const TwoByteSupplementary> twoByteSupplementary;
 
 // The assigned positions of twoByteTable in increasing order of code point.
 extern const std::span<const uint16_t> twoByteByCodePoint;

@@ -5,8 +5,10 @@
 //   g++ -std=c++20 -O2 -Wall -Wextra engine/tools/gen_gb18030_table.cpp -o /tmp/gen_gb18030_table
 //   /tmp/gen_gb18030_table engine/formats/gb18030_table.cpp
 //
-// The tables follow whatever mapping the host's iconv implements; the file
-// records the C library it came from.
+// The tables follow the host's iconv except where code page 54936 assigns a
+// code differently (kCodePageAssignments below); the file records the C
+// library it came from, and the generator stops when that library no longer
+// differs exactly there.
 
 #include <gnu/libc-version.h>
 #include <iconv.h>
@@ -108,6 +110,55 @@ struct Range {
     uint32_t count;
 };
 
+// Where code page 54936 and glibc part. For these 24 two-byte codes glibc
+// gives the characters that later editions of the standard placed there
+// (vertical punctuation, CJK ideographs, six of them beyond the BMP), while
+// 54936 keeps the private-use code points it has always read them as. The
+// standard characters of the first 18 then take their linear four-byte codes,
+// which glibc leaves unassigned (kCodePageFourByte), and the six beyond the
+// BMP take theirs, which glibc decodes too but never encodes.
+struct CodePageAssignment {
+    uint16_t code;      // the two bytes, lead first
+    uint32_t glibc;     // what iconv decodes them to
+    uint16_t codePage;  // what 54936 decodes them to
+};
+const CodePageAssignment kCodePageAssignments[] = {
+    {0xA6D9, 0xFE10, 0xE78D},  {0xA6DA, 0xFE12, 0xE78E},  {0xA6DB, 0xFE11, 0xE78F},  {0xA6DC, 0xFE13, 0xE790},
+    {0xA6DD, 0xFE14, 0xE791},  {0xA6DE, 0xFE15, 0xE792},  {0xA6DF, 0xFE16, 0xE793},  {0xA6EC, 0xFE17, 0xE794},
+    {0xA6ED, 0xFE18, 0xE795},  {0xA6F3, 0xFE19, 0xE796},  {0xFE59, 0x9FB4, 0xE81E},  {0xFE61, 0x9FB5, 0xE826},
+    {0xFE66, 0x9FB6, 0xE82B},  {0xFE67, 0x9FB7, 0xE82C},  {0xFE6D, 0x9FB8, 0xE832},  {0xFE7E, 0x9FB9, 0xE843},
+    {0xFE90, 0x9FBA, 0xE854},  {0xFEA0, 0x9FBB, 0xE864},  {0xFE51, 0x20087, 0xE816}, {0xFE52, 0x20089, 0xE817},
+    {0xFE53, 0x200CC, 0xE818}, {0xFE6C, 0x215D7, 0xE831}, {0xFE76, 0x2298F, 0xE83B}, {0xFE91, 0x241FE, 0xE855},
+};
+// The four-byte runs that 54936 assigns and glibc does not: 0x82359037 and
+// 0x84318236 on, each continuing the linear run of its neighbours.
+const Range kCodePageFourByte[] = {{19057, 0x9FB4, 8}, {39076, 0xFE10, 10}};
+
+std::optional<uint16_t> codePageTwoByte(const Bytes &code)
+{
+    const uint16_t packed =
+        static_cast<uint16_t>(static_cast<unsigned char>(code[0]) << 8 | static_cast<unsigned char>(code[1]));
+    for (const CodePageAssignment &a : kCodePageAssignments)
+        if (a.code == packed)
+            return a.codePage;
+    return std::nullopt;
+}
+
+std::optional<uint32_t> codePageFourByte(uint32_t linear)
+{
+    for (const Range &r : kCodePageFourByte)
+        if (linear >= r.firstIndex && linear < r.firstIndex + r.count)
+            return r.firstCodePoint + (linear - r.firstIndex);
+    return std::nullopt;
+}
+
+// A code point whose code 54936 assigns otherwise than iconv.
+bool reassigned(uint32_t cp)
+{
+    return std::ranges::any_of(kCodePageAssignments,
+                               [&](const CodePageAssignment &a) { return a.glibc == cp || a.codePage == cp; });
+}
+
 [[noreturn]] void fail(const std::string &why)
 {
     std::cerr << "gen_gb18030_table: " << why << "\n";
@@ -157,27 +208,31 @@ int main(int argc, char **argv)
             packed = packed << 8 | c;
         codeOf[cp] = packed;
     };
-    // A few two-byte codes stand for characters beyond the BMP; iconv encodes
-    // those characters as the two-byte code, not as their linear four-byte one.
-    std::vector<std::pair<uint32_t, uint32_t>> twoByteSupplementary;  // position, code point
     int unassignedTwoByte = 0;
+    for (const CodePageAssignment &a : kCodePageAssignments)
+        if (decode(toUtf32, Bytes{static_cast<char>(a.code >> 8), static_cast<char>(a.code & 0xFF)}) != a.glibc)
+            fail("iconv no longer decodes " + hex(a.code, 4) + " to " + hex(a.glibc, 4));
     for (int i = 0; i < kLeadCount * kTrailCount; ++i) {
         auto cp = decode(toUtf32, twoByteCode(i));
-        if (!cp)
+        if (auto own = codePageTwoByte(twoByteCode(i)))
+            cp = *own;
+        if (!cp) {
             ++unassignedTwoByte;
-        else if (*cp > 0xFFFF)
-            twoByteSupplementary.emplace_back(i, *cp);
-        else {
-            claim(*cp, twoByteCode(i));
-            twoByte[i] = *cp;
+            continue;
         }
+        if (*cp > 0xFFFF)
+            fail("two-byte code " + hex(static_cast<uint32_t>(i), 4) + " decodes beyond the BMP");
+        claim(*cp, twoByteCode(i));
+        twoByte[i] = *cp;
     }
-    for (size_t i = 1; i < twoByteSupplementary.size(); ++i)
-        if (twoByteSupplementary[i].second <= twoByteSupplementary[i - 1].second)
-            fail("two-byte codes beyond the BMP are not in code point order");
     std::vector<Range> ranges;
     for (uint32_t linear = 0; linear < kBmpFourByteCount; ++linear) {
         auto cp = decode(toUtf32, fourByteCode(linear));
+        if (auto own = codePageFourByte(linear)) {
+            if (cp)
+                fail("iconv now decodes the four-byte code of " + hex(*own, 4));
+            cp = *own;
+        }
         if (!cp)
             continue;
         claim(*cp, fourByteCode(linear));
@@ -198,21 +253,17 @@ int main(int argc, char **argv)
               [&](uint32_t a, uint32_t b) { return ranges[a].firstCodePoint < ranges[b].firstCodePoint; });
 
     // Supplementary planes: one linear run from 0x90308130, nothing past it.
-    // The characters that also have a two-byte code decode from both and
-    // encode to the two-byte one.
     for (uint32_t cp = 0x10000; cp <= 0x10FFFF; ++cp) {
         Bytes code = fourByteCode(kSupplementaryFirst + cp - 0x10000);
-        auto twoByteCp = std::find_if(twoByteSupplementary.begin(), twoByteSupplementary.end(),
-                                      [&](const auto &entry) { return entry.second == cp; });
-        Bytes encoded = twoByteCp == twoByteSupplementary.end() ? code : twoByteCode(twoByteCp->first);
-        if (decode(toUtf32, code) != cp || toGb(utf32(cp)) != encoded)
+        if (decode(toUtf32, code) != cp || (!reassigned(cp) && toGb(utf32(cp)) != code))
             fail("supplementary code point " + hex(cp, 6) + " is not linear");
     }
     if (decode(toUtf32, fourByteCode(kSupplementaryFirst + 0x100000)))
         fail("iconv decodes four-byte codes past U+10FFFF");
 
     // Encoding direction: the inverse of the decoding tables must be what iconv
-    // itself encodes, for every BMP code point; ASCII maps to itself.
+    // itself encodes, for every BMP code point but those 54936 reassigns;
+    // ASCII maps to itself.
     int unencodable = 0;
     for (uint32_t cp = 0; cp <= 0xFFFF; ++cp) {
         if (cp >= 0xD800 && cp <= 0xDFFF)
@@ -227,9 +278,9 @@ int main(int argc, char **argv)
         if (code)
             for (unsigned char c : *code)
                 packed = packed << 8 | c;
-        if (packed != codeOf[cp])
+        if (packed != codeOf[cp] && !reassigned(cp))
             fail("iconv encodes " + hex(cp, 4) + " differently from how it decodes");
-        unencodable += code ? 0 : 1;
+        unencodable += codeOf[cp] ? 0 : 1;
     }
 
     // Two-byte positions ordered by their code point, for the encoder's binary search.
@@ -241,10 +292,10 @@ int main(int argc, char **argv)
 
     std::ostringstream out;
     out << "// Generated by engine/tools/gen_gb18030_table.cpp from the iconv of glibc " << gnu_get_libc_version()
-        << "; do not edit.\n"
-        << "// Two-byte codes: " << order.size() << " assigned, " << unassignedTwoByte << " unassigned, "
-        << twoByteSupplementary.size() << " beyond the BMP; four-byte BMP codes: " << ranges.size()
-        << " runs; BMP code points "
+        << "\n// and code page 54936's own " << std::size(kCodePageAssignments) << " two-byte and "
+        << kCodePageFourByte[0].count + kCodePageFourByte[1].count << " four-byte assignments; do not edit.\n"
+        << "// Two-byte codes: " << order.size() << " assigned, " << unassignedTwoByte
+        << " unassigned; four-byte BMP codes: " << ranges.size() << " runs; BMP code points "
         << "without a code: " << unencodable << ".\n"
         << "#include \"gb18030_table.h\"\n\n"
         << "namespace tarnwell::gb18030 {\n\nnamespace {\n\n"
@@ -252,9 +303,6 @@ int main(int argc, char **argv)
     writeArray(out, twoByte, 4, 12);
     out << "};\n\nconst uint16_t kTwoByteByCodePoint[] = {\n";
     writeArray(out, order, 4, 12);
-    out << "};\n\nconst TwoByteSupplementary kTwoByteSupplementary[] = {\n";
-    for (const auto &[position, cp] : twoByteSupplementary)
-        out << "    {" << hex(position, 4) << ", " << hex(cp, 5) << "},\n";
     out << "};\n\nconst FourByteRange kFourByteRanges[] = {\n";
     for (const Range &r : ranges)
         out << "    {" << hex(r.firstIndex, 4) << ", " << hex(r.firstCodePoint, 4) << ", " << hex(r.count, 4) << "},\n";
@@ -264,7 +312,6 @@ int main(int argc, char **argv)
         << "constinit const std::span<const uint16_t, kLeadCount * kTrailCount> twoByteTable{kTwoByte};\n"
         << "constinit const std::span<const uint16_t> twoByteByCodePoint{kTwoByteByCodePoint};\n"
         << "constinit const std::span<const uint16_t> fourByteRangesByCodePoint{kFourByteRangesByCodePoint};\n"
-        << "constinit const std::span<const TwoByteSupplementary> twoByteSupplementary{kTwoByteSupplementary};\n"
         << "constinit const std::span<const FourByteRange> fourByteRanges{kFourByteRanges};\n\n"
         << "}  // namespace tarnwell::gb18030\n";
 

@@ -44,12 +44,15 @@ const Pair kPairs[] = {
     {CP_UTF8, "\xF0\x90\x80\x80\xF0\xA0\x80\x80\xF4\x8F\xBF\xBF", TW_TEXT("\U00010000\U00020000\U0010FFFF")},
     {CP_GB18030, "\xB4\xBF\xD5\xE6\xCD\xF8\xC2\xE7", TW_TEXT("纯真网络")},
     {CP_GB18030, "\xCE\xB4\xD6\xAA\xCA\xFD\xBE\xDD", TW_TEXT("未知数据")},
-    {CP_GB18030, "a\xA8\xA6\xA2\xE3\xA6\xD9", TW_TEXT("a\u00E9\u20AC\uFE10")},
+    {CP_GB18030, "a\xA8\xA6\xA2\xE3", TW_TEXT("a\u00E9\u20AC")},
     {CP_GB18030, "\x81\x30\x81\x30\x81\x30\x84\x36\x81\x35\xF4\x37\x84\x31\xA4\x39",
      TW_TEXT("\u0080\u00A5\uE7C7\uFFFF")},
     {CP_GB18030, "\x90\x30\x81\x30\x95\x32\x82\x36\xE3\x32\x9A\x35", TW_TEXT("\U00010000\U00020000\U0010FFFF")},
-    // A two-byte code that stands for a character beyond the BMP.
-    {CP_GB18030, "\xFE\x51", TW_TEXT("\U00020087")},
+    // Where code page 54936 reads codes otherwise than later editions of the
+    // standard: private-use code points for these two-byte codes, and the
+    // standard characters at their linear four-byte codes.
+    {CP_GB18030, "\xA6\xD9\xFE\x59\xFE\x51", TW_TEXT("\uE78D\uE81E\uE816")},
+    {CP_GB18030, "\x84\x31\x82\x36\x82\x35\x90\x37\x95\x32\x90\x31", TW_TEXT("\uFE10\u9FB4\U00020087")},
 };
 
 TEST(CodepageRoundTrip, KnownTextsBothWays)
@@ -59,6 +62,41 @@ TEST(CodepageRoundTrip, KnownTextsBothWays)
         EXPECT_EQ(toWide(pair.codePage, pair.narrow), pair.wide);
         EXPECT_EQ(toNarrow(pair.codePage, pair.wide), pair.narrow);
     }
+}
+
+// Every code GB18030 assigns below U+10000 decodes to one character that
+// encodes back to it, and every character of the BMP has a code.
+TEST(CodepageRoundTrip, EveryGb18030CodeOfTheBmpBothWays)
+{
+    std::vector<std::string> codes;
+    for (int lead = 0x81; lead <= 0xFE; ++lead)
+        for (int trail = 0x40; trail <= 0xFE; ++trail)
+            if (trail != 0x7F)
+                codes.push_back({static_cast<char>(lead), static_cast<char>(trail)});
+    for (int b1 = 0x81; b1 <= 0x84; ++b1)
+        for (int b2 = 0x30; b2 <= 0x39; ++b2)
+            for (int b3 = 0x81; b3 <= 0xFE; ++b3)
+                for (int b4 = 0x30; b4 <= 0x39; ++b4)
+                    codes.push_back({static_cast<char>(b1), static_cast<char>(b2), static_cast<char>(b3),
+                                     static_cast<char>(b4)});
+    std::vector<bool> seen(0x10000);
+    int failures = 0;
+    for (const std::string &code : codes) {
+        const tarnwell::WideString wide = toWide(CP_GB18030, code);
+        if (wide == TW_TEXT("\uFFFD") && code != "\x84\x31\xA4\x37")
+            continue;  // unassigned
+        const bool oneCharacter = wide.size() == 1 && !seen[wide[0]];
+        if (!oneCharacter || toNarrow(CP_GB18030, wide) != code) {
+            ADD_FAILURE() << ::testing::PrintToString(code) << " does not come back from itself";
+            if (++failures == 10)
+                return;
+            continue;
+        }
+        seen[wide[0]] = true;
+    }
+    for (unsigned cp = 0x80; cp < 0x10000; ++cp)
+        if ((cp < 0xD800 || cp > 0xDFFF) && !seen[cp] && ++failures <= 10)
+            ADD_FAILURE() << "U+" << std::hex << cp << " has no code";
 }
 
 TEST(CodepageRoundTrip, TerminatedSourceConvertsAndCountsTheTerminator)
@@ -116,7 +154,7 @@ TEST(CodepageInvalid, SequencesBecomeReplacementCharacters)
         {CP_GB18030, "\x81\x30\x81 ", TW_TEXT("\uFFFD ")},
         {CP_GB18030, "a\x81\x30\x81", TW_TEXT("a\uFFFD")},  // cut short by the end
         {CP_GB18030, "\xB4", TW_TEXT("\uFFFD")},
-        {CP_GB18030, "\x84\x31\x82\x36", TW_TEXT("\uFFFD")},                        // unassigned below U+10000
+        {CP_GB18030, "\x84\x31\xA5\x30\x85\x30\x81\x30", TW_TEXT("\uFFFD\uFFFD")},  // between the two planes' runs
         {CP_GB18030, "\xE3\x32\x9A\x36\xFE\x39\xFE\x39", TW_TEXT("\uFFFD\uFFFD")},  // past U+10FFFF
     };
     for (const Pair &c : cases) {
@@ -125,7 +163,7 @@ TEST(CodepageInvalid, SequencesBecomeReplacementCharacters)
     }
 }
 
-TEST(CodepageInvalid, UnpairedSurrogatesAndMissingCharacters)
+TEST(CodepageInvalid, UnpairedSurrogatesBecomeReplacementCharacters)
 {
     const Pair cases[] = {
         {CP_UTF8,
@@ -137,8 +175,6 @@ TEST(CodepageInvalid, UnpairedSurrogatesAndMissingCharacters)
          "\x84\x31\xA4\x37"
          "a\x84\x31\xA4\x37",
          TW_TEXT("\xD800") "a\xDC00"},
-        // Private-use code points that GB18030-2022 gave up to standard characters.
-        {CP_GB18030, "a?b", TW_TEXT("a\uE78Db")},
     };
     for (const Pair &c : cases) {
         SCOPED_TRACE(::testing::Message() << c.codePage << " " << ::testing::PrintToString(std::string(c.narrow)));
