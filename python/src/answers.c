@@ -25,14 +25,6 @@
  * are many and spread it mostly hands back objects that have left the
  * processor's caches: with 4096, 16384 or 65536 entries, lookup_many over
  * spread IPv6 addresses was slower than with 1024. */
-enum { kSharedBits = 10, kShared = 1 << kSharedBits };
-
-typedef struct {
-    uint64_t hash;
-    PyObject *location; /* NULL: the entry is empty */
-} Shared;
-
-static Shared shared[kShared];
 
 static void readText(const Unit *units, TextShape *shape)
 {
@@ -149,13 +141,13 @@ static bool sameText(PyObject *text, const Unit *units, const TextShape *shape)
     return true;
 }
 
-PyObject *sharedLocation(PyTypeObject *type, const Unit *units, const Answer *answer)
+PyObject *sharedLocation(SharedAnswers *shared, PyTypeObject *type, const Unit *units, const Answer *answer)
 {
     /* Texts with surrogates are rare and may become str of the 4-byte kind:
      * they are made afresh every time. */
     if (answer->country.surrogates || answer->local.surrogates)
         return newLocation(type, units, answer);
-    Shared *entry = &shared[answer->hash >> (64 - kSharedBits)];
+    SharedAnswer *entry = &shared->entries[answer->hash >> (64 - kSharedBits)];
     PyObject *location = entry->location;
     if (location != NULL && entry->hash == answer->hash &&
         sameText(PyTuple_GET_ITEM(location, 0), units, &answer->country) &&
@@ -175,8 +167,15 @@ PyObject *sharedLocation(PyTypeObject *type, const Unit *units, const Answer *an
     return location;
 }
 
-void forgetAnswers(void)
+void forgetAnswers(SharedAnswers *shared)
 {
     for (size_t i = 0; i < kShared; ++i)
-        Py_CLEAR(shared[i].location);
+        Py_CLEAR(shared->entries[i].location);
+}
+
+int visitAnswers(SharedAnswers *shared, visitproc visit, void *arg)
+{
+    for (size_t i = 0; i < kShared; ++i)
+        Py_VISIT(shared->entries[i].location);
+    return 0;
 }

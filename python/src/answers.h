@@ -36,11 +36,28 @@ void hashAnswer(const Unit *units, Answer *answer);
  * exception set. */
 PyObject *newLocation(PyTypeObject *type, const Unit *units, const Answer *answer);
 
+enum { kSharedBits = 10, kShared = 1 << kSharedBits };
+
+/* Answers met lately, by hash: one per module, as each interpreter has its
+ * own Location type and objects. */
+typedef struct {
+    uint64_t hash;
+    PyObject *location; /* NULL: the entry is empty */
+} SharedAnswer;
+
+typedef struct {
+    SharedAnswer entries[kShared];
+} SharedAnswers;
+
 /* Likewise, for a hashed answer, but an equal answer met before may come
  * back as the same object. */
-PyObject *sharedLocation(PyTypeObject *type, const Unit *units, const Answer *answer);
+PyObject *sharedLocation(SharedAnswers *shared, PyTypeObject *type, const Unit *units, const Answer *answer);
 
-/* Drops every shared Location: called when the Location type changes. */
-void forgetAnswers(void);
+/* Drops every shared Location: called when the Location type changes and
+ * when the module goes. */
+void forgetAnswers(SharedAnswers *shared);
+
+/* For the collector: visits every shared Location. */
+int visitAnswers(SharedAnswers *shared, visitproc visit, void *arg);
 
 #endif

@@ -8,6 +8,10 @@
  * load() switches both. A library once bound is never unloaded, so a batch
  * that runs without the interpreter lock may finish on the one it started with.
  *
+ * Everything the module keeps lives in its own state, so that each
+ * interpreter that imports it (a subinterpreter, too) has its own types,
+ * bound library and shared answers, and none can disturb another's.
+ *
  * Only the W lookups that fill caller-owned records are called: they are safe
  * from any thread. The GetAddress forms answer in records shared by the whole
  * process and are never used here.
@@ -34,18 +38,28 @@ typedef struct {
     bool (*isIpv6)(const Unit *text);
 } Engine;
 
-/* Read and written only with the interpreter lock held; a batch works on a
- * copy. */
-static Engine bound;
+typedef struct Batch Batch;
 
-/* Set once by setup(): the answer's type, the address types, and the function
- * that loads the library the usual way (and binds it) on first use. */
-static PyTypeObject *locationType;
-static PyObject *ipv4Type;
-static PyObject *ipv6Type;
-static PyObject *loadDefault;
-static PyObject *ipName;    /* "_ip" */
-static PyObject *sixtyFour; /* 64 */
+/* The module's state, read and written with the interpreter lock held. */
+typedef struct {
+    /* What bind() was given; a batch works on a copy. */
+    Engine bound;
+    /* Set by setup(): the answer's type, the address types, and the function
+     * that loads the library the usual way (and binds it) on first use. */
+    PyTypeObject *locationType;
+    PyObject *ipv4Type;
+    PyObject *ipv6Type;
+    PyObject *loadDefault;
+    PyObject *ipName;    /* "_ip" */
+    PyObject *sixtyFour; /* 64 */
+    Batch *spareBatch;   /* see takeBatch */
+    SharedAnswers answers;
+} State;
+
+static State *stateOf(PyObject *module)
+{
+    return (State *)PyModule_GetState(module);
+}
 
 enum Kind { kText, kV4, kV6, kRefused };
 
@@ -99,7 +113,7 @@ static int readText(PyObject *text, Request *request)
 }
 
 /* An int below 2**32 is IPv4, a larger one IPv6, as with ipaddress.ip_address. */
-static int readNumber(PyObject *number, bool ipv6, Request *request)
+static int readNumber(const State *state, PyObject *number, bool ipv6, Request *request)
 {
     int overflow = 0;
     const long long value = PyLong_AsLongLongAndOverflow(number, &overflow);
@@ -117,7 +131,7 @@ static int readNumber(PyObject *number, bool ipv6, Request *request)
         return 0;
     }
     if (overflow > 0) {
-        PyObject *high = PyNumber_Rshift(number, sixtyFour);
+        PyObject *high = PyNumber_Rshift(number, state->sixtyFour);
         if (high == NULL)
             return -1;
         const unsigned long long upper = PyLong_AsUnsignedLongLong(high);
@@ -138,9 +152,9 @@ static int readNumber(PyObject *number, bool ipv6, Request *request)
 
 /* The number an ipaddress object stands for: what int() gives, read from the
  * object's slot without calling its Python-level __int__. */
-static int readAddressObject(PyObject *address, bool ipv6, Request *request)
+static int readAddressObject(const State *state, PyObject *address, bool ipv6, Request *request)
 {
-    PyObject *number = PyObject_GetAttr(address, ipName);
+    PyObject *number = PyObject_GetAttr(address, state->ipName);
     if (number == NULL || !PyLong_Check(number)) {
         Py_XDECREF(number);
         PyErr_Clear();
@@ -148,7 +162,7 @@ static int readAddressObject(PyObject *address, bool ipv6, Request *request)
         if (number == NULL)
             return -1;
     }
-    const int status = readNumber(number, ipv6, request);
+    const int status = readNumber(state, number, ipv6, request);
     Py_DECREF(number);
     return status;
 }
@@ -159,25 +173,25 @@ static int isInstance(PyObject *object, PyObject *type)
 }
 
 /* The checks of lookup(), in its order; errors as it raises them. */
-static int readAddress(PyObject *address, Request *request)
+static int readAddress(const State *state, PyObject *address, Request *request)
 {
     if (PyUnicode_Check(address))
         return readText(address, request);
     /* A plain int is neither address type: no instance test for it. */
     if (PyLong_CheckExact(address))
-        return readNumber(address, false, request);
+        return readNumber(state, address, false, request);
     /* An IPv6Address itself skips the IPv4 instance test, which would walk
      * its type's bases to say no. */
-    if ((PyObject *)Py_TYPE(address) == ipv6Type)
-        return readAddressObject(address, true, request);
-    int is = isInstance(address, ipv4Type);
+    if ((PyObject *)Py_TYPE(address) == state->ipv6Type)
+        return readAddressObject(state, address, true, request);
+    int is = isInstance(address, state->ipv4Type);
     if (is != 0)
-        return is < 0 ? -1 : readAddressObject(address, false, request);
-    is = isInstance(address, ipv6Type);
+        return is < 0 ? -1 : readAddressObject(state, address, false, request);
+    is = isInstance(address, state->ipv6Type);
     if (is != 0)
-        return is < 0 ? -1 : readAddressObject(address, true, request);
+        return is < 0 ? -1 : readAddressObject(state, address, true, request);
     if (PyLong_Check(address) && !PyBool_Check(address))
-        return readNumber(address, false, request);
+        return readNumber(state, address, false, request);
     return refuseType(address);
 }
 
@@ -216,19 +230,19 @@ static PyObject *refuseText(PyObject *address)
 }
 
 /* The library, loaded and bound the usual way if nothing is bound yet. */
-static int ensureBound(void)
+static int ensureBound(State *state)
 {
-    if (bound.lookupText != NULL)
+    if (state->bound.lookupText != NULL)
         return 0;
-    if (loadDefault == NULL) {
+    if (state->loadDefault == NULL) {
         PyErr_SetString(PyExc_RuntimeError, "tarnwell._direct is not set up");
         return -1;
     }
-    PyObject *library = PyObject_CallNoArgs(loadDefault);
+    PyObject *library = PyObject_CallNoArgs(state->loadDefault);
     if (library == NULL)
         return -1;
     Py_DECREF(library);
-    if (bound.lookupText != NULL)
+    if (state->bound.lookupText != NULL)
         return 0;
     PyErr_SetString(PyExc_RuntimeError, "the Tarnwell library was loaded but not bound");
     return -1;
@@ -236,32 +250,32 @@ static int ensureBound(void)
 
 static PyObject *lookup(PyObject *module, PyObject *address)
 {
-    (void)module;
-    if (ensureBound() < 0)
+    State *state = stateOf(module);
+    if (ensureBound(state) < 0)
         return NULL;
     Request request;
-    if (readAddress(address, &request) < 0)
+    if (readAddress(state, address, &request) < 0)
         return NULL;
     Unit units[2 * kTextCapacity];
     /* One lookup is brief: releasing the interpreter lock for it would cost
      * more than it lets others do. lookup_many releases it. */
-    if (!run(&bound, &request, units))
+    if (!run(&state->bound, &request, units))
         return refuseText(address);
     Answer answer;
     readAnswer(units, &answer);
-    return newLocation(locationType, units, &answer);
+    return newLocation(state->locationType, units, &answer);
 }
 
 /* Items looked up per release of the interpreter lock. */
 enum { kBatch = 128 };
 
-typedef struct {
+struct Batch {
     Request requests[kBatch];
     PyObject *items[kBatch];
     bool answered[kBatch];
     Answer answers[kBatch];
     Unit units[kBatch][2 * kTextCapacity];
-} Batch;
+};
 
 /* How the filling of a batch ended. */
 typedef struct {
@@ -302,27 +316,24 @@ static void nameItem(Py_ssize_t index)
  * than what the allocator takes from its heap, so each fresh allocation would
  * map new pages, and the first touch of each page costs more than the lookup
  * it is for. A call that finds the spare taken (another thread's lookup_many
- * is running) allocates its own. Read and written with the interpreter lock
- * held. */
-static Batch *spareBatch;
-
-static Batch *takeBatch(void)
+ * is running) allocates its own. */
+static Batch *takeBatch(State *state)
 {
-    Batch *batch = spareBatch;
-    spareBatch = NULL;
+    Batch *batch = state->spareBatch;
+    state->spareBatch = NULL;
     return batch != NULL ? batch : PyMem_Malloc(sizeof(Batch));
 }
 
 /* Takes NULL too. */
-static void giveBackBatch(Batch *batch)
+static void giveBackBatch(State *state, Batch *batch)
 {
-    if (spareBatch == NULL)
-        spareBatch = batch;
+    if (state->spareBatch == NULL)
+        state->spareBatch = batch;
     else
         PyMem_Free(batch);
 }
 
-static void fill(Batch *batch, PyObject *iterator, bool raise, Filled *filled)
+static void fill(const State *state, Batch *batch, PyObject *iterator, bool raise, Filled *filled)
 {
     memset(filled, 0, sizeof *filled);
     while (filled->count < kBatch) {
@@ -333,7 +344,7 @@ static void fill(Batch *batch, PyObject *iterator, bool raise, Filled *filled)
             return;
         }
         Request *request = &batch->requests[filled->count];
-        if (readAddress(item, request) < 0) {
+        if (readAddress(state, item, request) < 0) {
             if (raise || !isRefusal()) {
                 Py_DECREF(item);
                 filled->end = true;
@@ -350,12 +361,12 @@ static void fill(Batch *batch, PyObject *iterator, bool raise, Filled *filled)
 
 /* Appends the batch's answers in order; with errors="raise" the first text
  * that is no address raises instead. */
-static int answer(Batch *batch, const Filled *filled, bool raise, Py_ssize_t base, PyObject *answers)
+static int answer(State *state, Batch *batch, const Filled *filled, bool raise, Py_ssize_t base, PyObject *answers)
 {
     for (Py_ssize_t i = 0; i < filled->count; ++i) {
         PyObject *location;
         if (batch->answered[i]) {
-            location = sharedLocation(locationType, batch->units[i], &batch->answers[i]);
+            location = sharedLocation(&state->answers, state->locationType, batch->units[i], &batch->answers[i]);
         } else if (!raise) {
             location = Py_None;
             Py_INCREF(location);
@@ -376,7 +387,7 @@ static int answer(Batch *batch, const Filled *filled, bool raise, Py_ssize_t bas
 
 static PyObject *lookupMany(PyObject *module, PyObject *args, PyObject *kwargs)
 {
-    (void)module;
+    State *state = stateOf(module);
     static char *keywords[] = {"addresses", "errors", NULL};
     PyObject *addresses;
     PyObject *errors = NULL;
@@ -388,26 +399,26 @@ static PyObject *lookupMany(PyObject *module, PyObject *args, PyObject *kwargs)
         PyErr_Format(PyExc_ValueError, "errors must be 'raise' or 'none', not %R", errors);
         return NULL;
     }
-    if (ensureBound() < 0)
+    if (ensureBound(state) < 0)
         return NULL;
     PyObject *iterator = PyObject_GetIter(addresses);
     if (iterator == NULL)
         return NULL;
     PyObject *answers = PyList_New(0);
-    Batch *batch = takeBatch();
+    Batch *batch = takeBatch(state);
     if (answers == NULL || batch == NULL) {
         Py_DECREF(iterator);
         Py_XDECREF(answers);
-        giveBackBatch(batch);
+        giveBackBatch(state, batch);
         return batch == NULL ? PyErr_NoMemory() : NULL;
     }
     Filled filled;
     int status = 0;
     for (Py_ssize_t base = 0; status == 0; base += filled.count) {
-        fill(batch, iterator, raise, &filled);
+        fill(state, batch, iterator, raise, &filled);
         /* The engine keeps each lookup whole without a lock; the batch works
          * on the library bound when it started. */
-        const Engine engine = bound;
+        const Engine engine = state->bound;
         if (filled.count > 0) {
             Py_BEGIN_ALLOW_THREADS;
             for (Py_ssize_t i = 0; i < filled.count; ++i) {
@@ -419,7 +430,7 @@ static PyObject *lookupMany(PyObject *module, PyObject *args, PyObject *kwargs)
             }
             Py_END_ALLOW_THREADS;
         }
-        status = answer(batch, &filled, raise, base, answers);
+        status = answer(state, batch, &filled, raise, base, answers);
         for (Py_ssize_t i = 0; i < filled.count; ++i)
             Py_DECREF(batch->items[i]);
         if (status == 0 && filled.type != NULL) {
@@ -436,7 +447,7 @@ static PyObject *lookupMany(PyObject *module, PyObject *args, PyObject *kwargs)
             break;
     }
     Py_DECREF(iterator);
-    giveBackBatch(batch);
+    giveBackBatch(state, batch);
     if (status < 0) {
         Py_DECREF(answers);
         return NULL;
@@ -446,7 +457,7 @@ static PyObject *lookupMany(PyObject *module, PyObject *args, PyObject *kwargs)
 
 static PyObject *setup(PyObject *module, PyObject *args)
 {
-    (void)module;
+    State *state = stateOf(module);
     PyObject *location, *ipv4, *ipv6, *load;
     if (!PyArg_ParseTuple(args, "O!OOO:setup", &PyType_Type, &location, &ipv4, &ipv6, &load))
         return NULL;
@@ -455,21 +466,20 @@ static PyObject *setup(PyObject *module, PyObject *args)
         return NULL;
     }
     /* Answers shared so far are of the type being replaced. */
-    forgetAnswers();
+    forgetAnswers(&state->answers);
     Py_INCREF(location);
     Py_INCREF(ipv4);
     Py_INCREF(ipv6);
     Py_INCREF(load);
-    Py_XSETREF(locationType, (PyTypeObject *)location);
-    Py_XSETREF(ipv4Type, ipv4);
-    Py_XSETREF(ipv6Type, ipv6);
-    Py_XSETREF(loadDefault, load);
+    Py_XSETREF(state->locationType, (PyTypeObject *)location);
+    Py_XSETREF(state->ipv4Type, ipv4);
+    Py_XSETREF(state->ipv6Type, ipv6);
+    Py_XSETREF(state->loadDefault, load);
     Py_RETURN_NONE;
 }
 
 static PyObject *bind(PyObject *module, PyObject *args)
 {
-    (void)module;
     PyObject *addresses[5];
     if (!PyArg_ParseTuple(args, "O!O!O!O!O!:bind", &PyLong_Type, &addresses[0], &PyLong_Type, &addresses[1],
                           &PyLong_Type, &addresses[2], &PyLong_Type, &addresses[3], &PyLong_Type, &addresses[4]))
@@ -491,7 +501,7 @@ static PyObject *bind(PyObject *module, PyObject *args)
     memcpy(&engine.lookupV6, &pointers[2], sizeof(void *));
     memcpy(&engine.isIpv4, &pointers[3], sizeof(void *));
     memcpy(&engine.isIpv6, &pointers[4], sizeof(void *));
-    bound = engine;
+    stateOf(module)->bound = engine;
     Py_RETURN_NONE;
 }
 
@@ -507,21 +517,62 @@ static PyMethodDef methods[] = {
     {NULL, NULL, 0, NULL},
 };
 
+static int execute(PyObject *module)
+{
+    State *state = stateOf(module);
+    state->ipName = PyUnicode_InternFromString("_ip");
+    state->sixtyFour = PyLong_FromLong(64);
+    return state->ipName != NULL && state->sixtyFour != NULL ? 0 : -1;
+}
+
+static int traverse(PyObject *module, visitproc visit, void *arg)
+{
+    State *state = stateOf(module);
+    Py_VISIT(state->locationType);
+    Py_VISIT(state->ipv4Type);
+    Py_VISIT(state->ipv6Type);
+    Py_VISIT(state->loadDefault);
+    return visitAnswers(&state->answers, visit, arg);
+}
+
+static int clear(PyObject *module)
+{
+    State *state = stateOf(module);
+    Py_CLEAR(state->locationType);
+    Py_CLEAR(state->ipv4Type);
+    Py_CLEAR(state->ipv6Type);
+    Py_CLEAR(state->loadDefault);
+    Py_CLEAR(state->ipName);
+    Py_CLEAR(state->sixtyFour);
+    forgetAnswers(&state->answers);
+    return 0;
+}
+
+static void release(void *module)
+{
+    clear(module);
+    PyMem_Free(stateOf(module)->spareBatch);
+    stateOf(module)->spareBatch = NULL;
+}
+
+static PyModuleDef_Slot slots[] = {
+    {Py_mod_exec, execute},
+    {0, NULL},
+};
+
 static struct PyModuleDef moduleDef = {
     PyModuleDef_HEAD_INIT,
     .m_name = "tarnwell._direct",
     .m_doc = "Lookups that call the Tarnwell library straight from C.",
-    /* The bound library and the types are the process's, as the library's
-     * own lookup state is. */
-    .m_size = -1,
+    .m_size = sizeof(State),
     .m_methods = methods,
+    .m_slots = slots,
+    .m_traverse = traverse,
+    .m_clear = clear,
+    .m_free = release,
 };
 
 PyMODINIT_FUNC PyInit__direct(void)
 {
-    ipName = PyUnicode_InternFromString("_ip");
-    sixtyFour = PyLong_FromLong(64);
-    if (ipName == NULL || sixtyFour == NULL)
-        return NULL;
-    return PyModule_Create(&moduleDef);
+    return PyModuleDef_Init(&moduleDef);
 }

@@ -54,3 +54,33 @@ def test_pip_installs_it_without_the_network(built, shipped_library, tmp_path):
     assert used == "True"
     assert answer == "纯真网络 2024年01月17日IP数据"
     assert (venv / "bin" / "tarnwell").exists()
+
+
+SUBINTERPRETER = """
+import _xxsubinterpreters as interpreters
+import ipaddress, pickle, sys
+import tarnwell
+
+address = ipaddress.ip_address("8.8.8.8")
+before = tarnwell.lookup(address)
+sub = interpreters.create()
+interpreters.run_string(sub, "import ipaddress, tarnwell\\n"
+                             "assert tarnwell.lookup(ipaddress.ip_address('8.8.8.8')).country\\n"
+                             "assert tarnwell.lookup_many(['8.8.8.8', '::1'])[1].country")
+interpreters.destroy(sub)
+after = tarnwell.lookup(address)
+many = tarnwell.lookup_many([address, "8.8.8.8"])
+assert isinstance(after, tarnwell.Location) and after == before, after
+assert all(isinstance(m, tarnwell.Location) and m == before for m in many), many
+assert pickle.loads(pickle.dumps(after)) == before
+print(before.country)
+"""
+
+
+def test_a_subinterpreter_leaves_the_main_interpreter_working(shipped_library):
+    # A process of its own: a module that shares its state across
+    # interpreters may take the whole interpreter down with it.
+    run = subprocess.run([sys.executable, "-c", SUBINTERPRETER], capture_output=True, text=True, timeout=TIMEOUT,
+                         env={**os.environ, "TARNWELL_LIBRARY": str(shipped_library)})
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.startswith("美国")
