@@ -130,17 +130,27 @@ def _refusal(text: str) -> str:
 def _answer(batch: Batch, as_json: bool, ascii_only: bool, messages: _Messages) -> Tuple[str, int]:
     """The output for one batch, and how many of its texts were no address."""
     first, texts = batch
+    # A blank line of standard input stays a blank line of the output, so the
+    # answers keep lining up with their lines; a blank argument is an error.
+    from_input = first is not None
     answers = lookup_many(texts, errors="none")
     if not as_json:
-        # One comprehension for the rows; the texts that were no address,
-        # seldom any, are reported in a pass of their own.
+        # One comprehension for the rows; a batch with texts that were no
+        # address, seldom any, is gone through again.
         rows = [f"{text}\t{answer[0]}\t{answer[1]}\n" for text, answer in zip(texts, answers) if answer is not None]
-        refused = len(texts) - len(rows)
-        if refused:
-            for index, answer in enumerate(answers):
-                if answer is None:
-                    error = _refusal(texts[index])
-                    messages.say(error if first is None else f"line {first + index}: {error}")
+        if len(rows) == len(texts):
+            return "".join(rows), 0
+        rows = []
+        refused = 0
+        for index, (text, answer) in enumerate(zip(texts, answers)):
+            if answer is not None:
+                rows.append(f"{text}\t{answer[0]}\t{answer[1]}\n")
+            elif from_input and not text:
+                rows.append("\n")
+            else:
+                refused += 1
+                error = _refusal(text)
+                messages.say(error if first is None else f"line {first + index}: {error}")
         return "".join(rows), refused
     rows = []
     refused = 0
@@ -148,6 +158,9 @@ def _answer(batch: Batch, as_json: bool, ascii_only: bool, messages: _Messages) 
         if answer is not None:
             rows.append(json.dumps({"address": text, "country": answer[0], "local": answer[1]},
                                    ensure_ascii=ascii_only))
+            continue
+        if from_input and not text:
+            rows.append("")
             continue
         refused += 1
         rows.append(json.dumps({"address": text, "error": _refusal(text)}, ensure_ascii=ascii_only))

@@ -74,7 +74,10 @@ _DIRECT_CALLS = ("LookupAddressW", "LookupAddressIntV4W", "LookupAddressIntV6W",
 
 def _declare(library: ctypes.CDLL) -> ctypes.CDLL:
     for name, (restype, argtypes) in _SIGNATURES.items():
-        function = getattr(library, name)
+        try:
+            function = getattr(library, name)
+        except AttributeError:
+            raise OSError(f"{library._name} is not the Tarnwell library: it has no {name}") from None
         function.restype = restype
         function.argtypes = argtypes
     return library

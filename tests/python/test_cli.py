@@ -28,6 +28,14 @@ def test_one_tab_separated_line_per_address(shipped_library):
     ]
 
 
+def test_blank_lines_of_standard_input_stay_blank_lines(shipped_library):
+    for options in ([], ["--json"]):
+        result = run(shipped_library, *options, "-", stdin="\n255.255.255.254\n\u3000\n")
+        assert result.returncode == 0, result.stderr
+        lines = result.stdout.split("\n")
+        assert len(lines) == 4 and lines[0] == lines[2] == lines[3] == "" and "255.255.255.254" in lines[1]
+
+
 def test_json_lines_keep_one_line_per_input(shipped_library):
     # Options may stand among the addresses.
     result = run(shipped_library, "255.255.255.254", "--json", "not-an-address", "::1")
@@ -52,10 +60,12 @@ def test_standard_input_is_read_among_the_arguments(shipped_library):
     assert addresses == ["::1", "255.255.255.254", "1.2.3.4", "2001:db8::2"]
 
 
-def test_a_missing_library_is_a_clear_error(tmp_path):
-    result = run(tmp_path / "libTarnwell.so.1", "1.2.3.4")
+@pytest.mark.parametrize("library", ["missing/libTarnwell.so.1", "libc.so.6"])
+def test_a_library_that_cannot_serve_is_a_clear_error(tmp_path, library):
+    # Missing, or a library that is not Tarnwell's.
+    result = run(tmp_path / library if "/" in library else library, "1.2.3.4")
     assert result.returncode == 2
-    assert "libTarnwell.so.1" in result.stderr and "Traceback" not in result.stderr
+    assert library.split("/")[-1] in result.stderr and "Traceback" not in result.stderr, result.stderr
 
 
 def test_standard_input_is_answered_line_by_line(shipped_library):
@@ -146,18 +156,22 @@ def test_output_that_cannot_be_written_is_reported(shipped_library):
 def test_bad_lines_are_reported_by_number_and_the_rest_answered(shipped_library):
     # More lines than one read takes, with bad ones on both sides of the
     # reads' boundaries, and line ends of every kind.
+    # A blank line is no error: it stays a blank line.
     good = "255.255.255.254"
     lines = [good] * 20_000
-    bad = {3: "abc", 4: "", 5: "1." + "1" * 120, 6: "1.2.3.4\0", 4_400: "地址" * 5, 19_999: "::1::2::3"}
+    bad = {3: "abc", 5: "1." + "1" * 120, 6: "1.2.3.4\0", 4_400: "地址" * 5, 19_999: "::1::2::3"}
     for number, text in bad.items():
         lines[number - 1] = text
+    blank = {4, 15_000}
+    for number in blank:
+        lines[number - 1] = " \t"
     stdin = "\n".join(lines[:10]) + "\r\n" + "\r".join(lines[10:20]) + "\r" + "\n".join(lines[20:])
     result = run(shipped_library, "-", stdin=stdin)
     assert result.returncode == 1
-    assert result.stdout == EDITION_LINE * (len(lines) - len(bad))
+    assert result.stdout == "".join("\n" if number in blank else EDITION_LINE
+                                    for number in range(1, len(lines) + 1) if number not in bad)
     assert result.stderr.splitlines() == [
         "tarnwell: line 3: not an IP address: 'abc'",
-        "tarnwell: line 4: not an IP address: ''",
         "tarnwell: line 5: address is longer than 99 characters",
         "tarnwell: line 6: address contains a NUL character",
         "tarnwell: line 4400: not an IP address: '地址地址地址地址地址'",
