@@ -1,6 +1,7 @@
 #include "list_address.h"
 
 #include <array>
+#include <cctype>
 #include <optional>
 
 namespace tarnwell {
@@ -202,6 +203,17 @@ bool ReadNetwork(std::string_view text, ListAddress &first, ListAddress &last)
     first = {base.ipv6, {base.value.high & ~host.high, base.value.low & ~host.low}};
     last = {base.ipv6, {base.value.high | host.high, base.value.low | host.low}};
     return true;
+}
+
+bool IsColumnHeader(const std::vector<std::string> &fields)
+{
+    const std::string_view start = fields.empty() ? std::string_view{} : std::string_view(fields[0]);
+    const std::size_t at = start.find_first_not_of(" \t");
+    if (at != std::string_view::npos &&
+        (std::isdigit(static_cast<unsigned char>(start[at])) || start.find(':') != std::string_view::npos))
+        return false;
+    ListAddress end;
+    return fields.size() < 2 || !ReadListAddress(fields[1], true, end);
 }
 
 }  // namespace tarnwell

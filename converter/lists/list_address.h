@@ -5,7 +5,9 @@
 
 #include <compare>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnwell {
 
@@ -39,5 +41,11 @@ bool ReadListAddress(std::string_view text, bool asEnd, ListAddress &address);
 // False when the text has no "/" or does not read as a network; a length
 // shorter than the address leaves the bits behind it free, whatever they hold.
 bool ReadNetwork(std::string_view text, ListAddress &first, ListAddress &last);
+
+// Whether the first line of a list, whose start field is not an address, is
+// the list's column header rather than a data line with a bad address. A
+// header names its columns: its start neither begins with a digit nor holds
+// a colon, and its second field is no address.
+bool IsColumnHeader(const std::vector<std::string> &fields);
 
 }  // namespace tarnwell

@@ -71,7 +71,7 @@ bool ReadMyIpCsv(std::string_view bytes, std::string_view fileName, std::vector<
         const std::string endText = line.fields.size() > 1 ? line.fields[1] : std::string();
         const bool network = endText.empty() && startText.find('/') != std::string::npos;
         if (network ? !ReadNetwork(startText, start, end) : !ReadListAddress(startText, false, start)) {
-            if (!firstLine)
+            if (!firstLine || !IsColumnHeader(line.fields))
                 badLine(line.number, "\"" + startText + "\" is not an address or a network");
             continue;
         }

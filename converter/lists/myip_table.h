@@ -29,7 +29,8 @@ struct MyIpSummary {
 // Reads "start,end,country,local" lines (country and local may be left off;
 // "address/length" in the start field with an empty end names a network).
 // Lines that cannot be read are skipped with a warning naming the file and
-// line; a first line without an address is a column header. The file is
+// line; a first line without an address that reads as a column header
+// (IsColumnHeader) is skipped quietly. The file is
 // read in the encoding DecideEncoding gives it, and a line that is not
 // well-formed in it is skipped with the others. False, with `error`, when no
 // range can be read.

@@ -158,7 +158,7 @@ bool ReadRangeList(std::string_view bytes, ListRole role, const bool *family, Ra
         }
         ListAddress start, end;
         if (!ReadListAddress(line.fields[0], false, start)) {
-            if (!firstLine)
+            if (!firstLine || !IsColumnHeader(line.fields))
                 reader.badLine(line.number, "\"" + line.fields[0] + "\" is not an address");
             continue;
         }

@@ -39,8 +39,8 @@ struct RangeList {
 // DecideEncoding gives it. A line that is not well-formed in that encoding or
 // cannot be read, and a range whose end lies below its start, are skipped
 // with a warning naming the file and line (the first ones; the rest are
-// counted). A first line that holds no address is a column header and is
-// skipped quietly. `family` is the family of the lists read before, if any.
+// counted). A first line that holds no address and reads as a column header
+// (IsColumnHeader) is skipped quietly. `family` is the family of the lists read before, if any.
 // A regional registry's statistics file is read as a country list of that
 // family, of IPv6 when none is given. False, with `error` naming the file and
 // line, when a range that is read belongs to the other address family, or

@@ -142,6 +142,12 @@ const std::vector<ListCase> kListCases = {
       "c.csv line 8: the start is IPv4, the end IPv6; line skipped",
       "c.csv: 1 text held control characters, written as blanks"},
      "QQWry.db"},
+    {"a first line with a bad address is named, not taken for a header",
+     "1.0.0.x,1.0.0.255,CN\n1.0.1.0,1.0.1.255,JP\n",
+     "",
+     {{"1.0.1.1", "日本|"}},
+     {"c.csv line 1: \"1.0.0.x\" is not an address; line skipped"},
+     "QQWry.db"},
 };
 
 struct ListRun {
