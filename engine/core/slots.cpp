@@ -36,7 +36,17 @@ struct SlotLoad {
     LoadCheck check = LoadCheck::kPassed;
     std::shared_ptr<SlotContent> content;
     uint64_t recordCount = 0;
+    // The file was rewritten all the while it was read: the slot keeps what
+    // it had, rather than lose it to a file that is only halfway there.
+    bool keep = false;
 };
+
+bool readImage(SlotLoad &load, const tw_wchar_t *path, std::size_t padding, ImageBytes &image)
+{
+    const FileRead read = ReadWholeFile(path, padding, image);
+    load.keep = read == FileRead::kChanging;
+    return read == FileRead::kRead;
+}
 
 // Reads and checks the whole file into `content`; false when the file is
 // absent, unreadable or refused.
@@ -44,7 +54,7 @@ bool loadFormat(SlotLoad &load, SlotContent &content, const tw_wchar_t *path, ui
 {
     switch (type & 0xFFFF) {
     case DBTYPE_IPDB: {
-        if (!ReadWholeFile(path, kIpdbPadding, content.image))
+        if (!readImage(load, path, kIpdbPadding, content.image))
             return false;
         load.check = CheckIpdbImage(content.image);
         if (load.check != LoadCheck::kPassed)
@@ -55,7 +65,7 @@ bool loadFormat(SlotLoad &load, SlotContent &content, const tw_wchar_t *path, ui
     }
     case DBTYPE_QQWRY: {
         QQWryIndex index;
-        if (!ReadWholeFile(path, 0, content.image))
+        if (!readImage(load, path, 0, content.image))
             return false;
         load.check = ReadQQWryIndex(content.image, index);
         if (load.check != LoadCheck::kPassed)
@@ -65,7 +75,7 @@ bool loadFormat(SlotLoad &load, SlotContent &content, const tw_wchar_t *path, ui
         return true;
     }
     case DBTYPE_DBF: {
-        if (!(type & (DBTYPE_IPV4 | DBTYPE_IPV6)) || !ReadWholeFile(path, 0, content.image))
+        if (!(type & (DBTYPE_IPV4 | DBTYPE_IPV6)) || !readImage(load, path, 0, content.image))
             return false;
         const bool ipv4 = type & DBTYPE_IPV4;
         load.check = LoadUserRanges(content.image, content.userRanges, ipv4 ? kUserRangesV4 : kUserRangesV6);
@@ -102,7 +112,8 @@ void LoadFile(int slot, const tw_wchar_t *path, SlotLoad &load)
 
 // Publishes every read slot in one snapshot, so that a lookup sees the whole
 // reload or none of it. A file that did not load leaves its slot's earlier
-// content and count where they were. The snapshot replaced is freed once no
+// content and count where they were, and one that kept changing the whole
+// slot as it was. The snapshot replaced is freed once no
 // lookup holds it, with the lock released.
 uint32_t publishAll(EngineState &state, SlotLoad (&loads)[kSlotCount], uint32_t selected)
 {
@@ -120,6 +131,8 @@ uint32_t publishAll(EngineState &state, SlotLoad (&loads)[kSlotCount], uint32_t 
             if (!(slotTable[slot].slotMask & selected))
                 continue;
             SlotLoad &load = loads[slot];
+            if (load.keep)
+                continue;
             next->slotLoaded[slot] = load.loaded;
             state.slotCheck[slot] = load.check;
             if (!load.loaded)

@@ -128,27 +128,27 @@ bool PathCombineW(tw_wchar_t (&out)[kMaxPath], const tw_wchar_t *directory, cons
     return true;
 }
 
-bool ReadWholeFile(const tw_wchar_t *path, std::size_t padding, ImageBytes &content)
+FileRead ReadWholeFile(const tw_wchar_t *path, std::size_t padding, ImageBytes &content)
 {
     std::string systemPath;
     if (!toSystemPath(path, systemPath))
-        return false;
+        return FileRead::kFailed;
     // Opened without waiting and read only when it is a regular file: a FIFO
     // or a device under a database's name would hold the reload until someone
     // writes to it, or forever.
     const int fd = open(systemPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return FileRead::kFailed;
     struct stat st;
     const int flags = fcntl(fd, F_GETFL);
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         close(fd);
-        return false;
+        return FileRead::kFailed;
     }
     std::unique_ptr<FILE, int (*)(FILE *)> file(fdopen(fd, "rb"), std::fclose);
     if (!file) {
         close(fd);
-        return false;
+        return FileRead::kFailed;
     }
     return ReadWholeOpenFile(file.get(), padding, stampOf, content);
 }

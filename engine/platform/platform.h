@@ -4,8 +4,8 @@
 // for, as DllMain and LoadStringW do (slots.h, string_table.h).
 #pragma once
 
-#include "large_pages.h"
 #include "tarnwell.h"
+#include "whole_file.h"
 
 #include <cstddef>
 
@@ -22,8 +22,9 @@ bool GetModuleDirectory(const void *module, tw_wchar_t (&directory)[kMaxPath]);
 // name is absent, a name in the directory that differs only in case is taken.
 bool PathCombineW(tw_wchar_t (&out)[kMaxPath], const tw_wchar_t *directory, const tw_wchar_t *name);
 
-// The file's whole content followed by `padding` zero bytes. False when it
-// cannot be opened or read whole, or is 2 GiB or larger.
-bool ReadWholeFile(const tw_wchar_t *path, std::size_t padding, ImageBytes &content);
+// The file's whole content followed by `padding` zero bytes, as
+// ReadWholeOpenFile reads it; kFailed too when it cannot be opened or is not
+// a regular file.
+FileRead ReadWholeFile(const tw_wchar_t *path, std::size_t padding, ImageBytes &content);
 
 }  // namespace tarnwell

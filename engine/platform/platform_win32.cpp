@@ -51,7 +51,7 @@ bool PathCombineW(tw_wchar_t (&out)[kMaxPath], const tw_wchar_t *directory, cons
     return ::PathCombineW(out, directory, name) != nullptr;
 }
 
-bool ReadWholeFile(const tw_wchar_t *path, std::size_t padding, ImageBytes &content)
+FileRead ReadWholeFile(const tw_wchar_t *path, std::size_t padding, ImageBytes &content)
 {
     // Read only when it is a file on a disk: a pipe or a device under a
     // database's name would hold the reload until someone writes to it. The
@@ -59,19 +59,19 @@ bool ReadWholeFile(const tw_wchar_t *path, std::size_t padding, ImageBytes &cont
     const HANDLE handle = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
-        return false;
+        return FileRead::kFailed;
     const int fd = GetFileType(handle) == FILE_TYPE_DISK
                        ? _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY)
                        : -1;
     if (fd < 0) {
         CloseHandle(handle);
-        return false;
+        return FileRead::kFailed;
     }
     // From here the descriptor owns the handle, and the stream the descriptor.
     std::unique_ptr<FILE, int (*)(FILE *)> file(_fdopen(fd, "rb"), std::fclose);
     if (!file) {
         _close(fd);
-        return false;
+        return FileRead::kFailed;
     }
     return ReadWholeOpenFile(file.get(), padding, stampOf, content);
 }

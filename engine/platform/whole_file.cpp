@@ -1,5 +1,8 @@
 #include "whole_file.h"
 
+#include <chrono>
+#include <thread>
+
 #include <climits>
 #include <cstdint>
 
@@ -24,21 +27,26 @@ bool readOnce(std::FILE *file, std::size_t padding, ImageBytes &content)
 
 }  // namespace
 
-bool ReadWholeOpenFile(std::FILE *file, std::size_t padding, FileStamper stamp, ImageBytes &content)
+FileRead ReadWholeOpenFile(std::FILE *file, std::size_t padding, FileStamper stamp, ImageBytes &content)
 {
-    // A writer that needs longer than this many readings is not one to wait for.
-    constexpr int kReadings = 4;
-    for (int reading = 0; reading < kReadings; ++reading) {
+    // Copying a database over the old one takes some milliseconds; the
+    // pauses, 150 ms in all, let such a writer finish. A reload reads without
+    // holding up the lookups, so only the reload waits.
+    constexpr int kReadings = 5;
+    auto pause = std::chrono::milliseconds(10);
+    for (int reading = 0; reading < kReadings; ++reading, pause *= 2) {
+        if (reading > 0)
+            std::this_thread::sleep_for(pause / 2);
         FileStamp before, after;
         ImageBytes bytes;
         if (!stamp(file, before) || !readOnce(file, padding, bytes) || !stamp(file, after))
-            return false;
+            return FileRead::kFailed;
         if (before == after) {
             content = std::move(bytes);
-            return true;
+            return FileRead::kRead;
         }
     }
-    return false;
+    return FileRead::kChanging;
 }
 
 }  // namespace tarnwell

@@ -17,11 +17,16 @@ struct FileStamp {
 };
 using FileStamper = bool (*)(std::FILE *file, FileStamp &stamp);
 
+enum class FileRead {
+    kRead,
+    kFailed,    // cannot be read whole, or 2 GiB or larger
+    kChanging,  // rewritten all the while it was read
+};
+
 // The content of the open `file` followed by `padding` zero bytes. A file
 // rewritten in place while it is read would give a mix of two editions, so
-// the reading is repeated until `stamp` reads the same before and after it,
-// a few times at most. False when it cannot be read whole and steady, or is
-// 2 GiB or larger.
-bool ReadWholeOpenFile(std::FILE *file, std::size_t padding, FileStamper stamp, ImageBytes &content);
+// the reading is repeated, with growing pauses for the writer to finish,
+// until `stamp` reads the same before and after it: a few times at most.
+FileRead ReadWholeOpenFile(std::FILE *file, std::size_t padding, FileStamper stamp, ImageBytes &content);
 
 }  // namespace tarnwell

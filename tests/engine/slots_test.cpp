@@ -165,18 +165,19 @@ TEST(WholeFile, ReadAgainUntilTheFileHoldsStill)
     const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::tmpfile(), std::fclose);
     ASSERT_TRUE(file);
     std::fputs("edition", file.get());
+    using enum tarnwell::FileRead;
     const struct {
         int settle;
-        bool read;
+        tarnwell::FileRead read;
         int stamps;  // one before and one after each reading
-    } cases[] = {{0, true, 2}, {3, true, 6}, {8, false, 8}};
+    } cases[] = {{0, kRead, 2}, {3, kRead, 6}, {10, kChanging, 10}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.settle);
         stampCalls = 0;
         settleAfter = c.settle;
         tarnwell::ImageBytes content;
         EXPECT_EQ(tarnwell::ReadWholeOpenFile(file.get(), 2, changingStamp, content), c.read);
-        if (c.read) {
+        if (c.read == kRead) {
             EXPECT_EQ(std::string(content.begin(), content.end()), std::string("edition\0\0", 9));
         }
         EXPECT_EQ(stampCalls, c.stamps);
