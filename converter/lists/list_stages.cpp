@@ -115,9 +115,10 @@ bool convertListsToDb(FileSystem &fs, Console &console, const ListConversion &jo
         RangeList fill;
         if (!readList(fs, console, job.fillList, ListRole::Country, &country.ipv6, fill))
             return false;
-        const uint64_t used = LayRanges(country, fill, Precedence::Under);
-        console.out << job.fillList << ": " << count(used, "piece fills", "pieces fill") << " addresses that "
-                    << job.countryList << " leaves out\n";
+        const FillSummary laid = LayFillList(country, fill);
+        console.out << job.fillList << ": " << count(laid.narrower, "range answers", "ranges answer") << " where "
+                    << job.countryList << " has only a wider range, "
+                    << count(laid.filling, "range fills", "ranges fill") << " addresses it leaves out\n";
     }
     const bool hasLocal = !job.localList.empty();
     if (hasLocal && !readList(fs, console, job.localList, ListRole::Local, &country.ipv6, local))

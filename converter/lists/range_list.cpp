@@ -87,37 +87,20 @@ public:
         ++list_.rangesRead;
         if (list_.ipv6 && start.high == end.high && (start.low != 0 || end.low != ~uint64_t{0}))
             ++list_.narrowerThanPrefix;
-        pending_.push_back({start, end, text});
+        list_.rows.push_back({start, end, text});
     }
 
-    // Published lists nest ranges: a network's block, then a part of it that
-    // lies elsewhere. The narrower range is the better answer for the addresses
-    // it shares, so the ranges are settled narrowest first (of two as wide, the
-    // earlier line first).
     void settle()
     {
-        std::ranges::stable_sort(pending_, {}, [](const Pending &p) { return width(p); });
-        for (const Pending &p : pending_)
-            if (list_.ranges.give(p.start, p.end, p.text) != Given::Whole)
-                ++list_.overlapping;
-        pending_ = {};
+        const std::vector<Given> given = SettleNarrowestFirst(list_.rows, list_.ranges);
+        list_.overlapping =
+            static_cast<uint64_t>(std::ranges::count_if(given, [](Given g) { return g != Given::Whole; }));
     }
 
 private:
     RangeList &list_;
     std::ostream &warnings_;
-    struct Pending {
-        WideAddress start, end;
-        uint32_t text;
-    };
-    static WideAddress width(const Pending &p)
-    {
-        const uint64_t borrow = p.end.low < p.start.low ? 1 : 0;
-        return {p.end.high - p.start.high - borrow, p.end.low - p.start.low};
-    }
-
     std::unordered_map<std::string, uint32_t> numbers_;
-    std::vector<Pending> pending_;
 };
 
 const char *familyName(bool ipv6)
@@ -126,6 +109,24 @@ const char *familyName(bool ipv6)
 }
 
 }  // namespace
+
+WideAddress Width(const ListRow &row)
+{
+    const uint64_t borrow = row.end.low < row.start.low ? 1 : 0;
+    return {row.end.high - row.start.high - borrow, row.end.low - row.start.low};
+}
+
+std::vector<Given> SettleNarrowestFirst(const std::vector<ListRow> &rows, RangeCoverage<WideAddress, uint32_t> &ranges)
+{
+    std::vector<uint32_t> order(rows.size());
+    for (uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::ranges::stable_sort(order, {}, [&](uint32_t i) { return Width(rows[i]); });
+    std::vector<Given> given(rows.size());
+    for (const uint32_t i : order)
+        given[i] = ranges.give(rows[i].start, rows[i].end, rows[i].text);
+    return given;
+}
 
 bool ReadRangeList(std::string_view bytes, ListRole role, const bool *family, RangeList &list, std::ostream &warnings,
                    std::string &error)

@@ -1,7 +1,8 @@
 // What list mode adds to the lists' own answers, on small lists written here
 // and answered through the engine's searches: the special-purpose blocks over
-// whatever the lists say, the holes of the country list filled from a second
-// one, and the operators' Chinese names for networks in China.
+// whatever the lists say, a second country list that fills the first's holes
+// and answers where it is more specific, and the operators' Chinese names for
+// networks in China.
 #include "list_stages.h"
 
 #include "../fixtures/qqwry_writer.h"
@@ -154,18 +155,23 @@ TEST(SpecialBlocks, AnswerInTheIpv4DataWordsWhateverTheListsSay)
     }
 }
 
-TEST(FillList, TakesOnlyTheAddressesTheCountryListLeavesOut)
+TEST(FillList, TakesTheHolesAndWhereItIsMoreSpecific)
 {
     FakeFileSystem fs;
     fs.files = {
-        // The country list: two ranges with a hole between, and one inside a
-        // wider fill range.
+        // The country list: two ranges with a hole between, one inside a
+        // wider fill range, a registry's wide block with a narrower network
+        // inside, and a wide stretch that a fill range reaches past.
         {"c.csv", "2001:200::,2001:200" + kTail + ",JP\n" + "2001:300::,2001:300" + kTail + ",DE\n" +
-                      "2c0f:f008::,2c0f:f008" + kTail + ",KE\n"},
+                      "2c0f:f008::,2c0f:f008" + kTail + ",KE\n" + "2001:c00::,2001:dff" + kTail + ",AU\n" +
+                      "2001:da9::,2001:da9" + kTail + ",KR\n" + "2001:f00::,2001:f0f" + kTail + ",AU\n"},
         // The fill list disagrees where the country list speaks, covers the
-        // hole, reaches past the last range, and nests a narrower range.
+        // hole, reaches past the last range, and nests a narrower range; it
+        // places a network inside the wide block, gives the block as a whole
+        // another country, and reaches past the wide stretch.
         {"f.csv", "2001:200::,2001:3ff" + kTail + ",US\n" + "2c0f:f000::,2c0f:f00f" + kTail + ",ZA\n" +
-                      "2c0f:f00c::,2c0f:f00c" + kTail + ",NA\n"},
+                      "2c0f:f00c::,2c0f:f00c" + kTail + ",NA\n" + "2001:da8::,2001:da9" + kTail + ",CN\n" +
+                      "2001:c00::,2001:dff" + kTail + ",NZ\n" + "2001:f0f::,2001:f10" + kTail + ",JP\n"},
         {"l.csv", "2c0f:f000::,2c0f:f000" + kTail + ",36891,Icosnet\n"},
     };
     const Conversion run = convert(fs, {.countryList = "c.csv", .localList = "l.csv", .fillList = "f.csv"});
@@ -184,10 +190,24 @@ TEST(FillList, TakesOnlyTheAddressesTheCountryListLeavesOut)
                                                  {"2c0f:f009::1", "南非|"},
                                                  {"2c0f:f00c::1", "纳米比亚|"},
                                                  {"2c0f:f00d::1", "南非|"},
+                                                 // The most specific allocation wins; as wide, the country list.
+                                                 {"2001:c00::1", "澳大利亚|"},
+                                                 {"2001:da7:ffff:ffff::", "澳大利亚|"},
+                                                 {"2001:da8::1", "中国|"},
+                                                 {"2001:da9::1", "韩国|"},
+                                                 {"2001:daa::", "澳大利亚|"},
+                                                 {"2001:f0e:ffff:ffff::", "澳大利亚|"},
+                                                 {"2001:f0f::1", "日本|"},
+                                                 {"2001:f10:ffff:ffff::", "日本|"},
+                                                 {"2001:f11::", "未知数据|"},
                                              });
-    // Pieces of the fill list that gave addresses: the US range, the two
-    // pieces of the ZA range around the NA one, and the NA one.
-    EXPECT_NE(run.out.find("f.csv: 4 pieces fill addresses that c.csv leaves out"), std::string::npos) << run.out;
+    // Rows of the fill list that won addresses: CN and JP where the country
+    // list has wider ranges; US, ZA and NA in its holes. NZ, as wide as AU,
+    // won none.
+    EXPECT_NE(run.out.find("f.csv: 2 ranges answer where c.csv has only a wider range, 3 ranges fill addresses it "
+                           "leaves out"),
+              std::string::npos)
+        << run.out;
     // A fill list of the other family is the wrong list.
     fs.files["f4.csv"] = "1.0.0.0,1.0.0.255,AU\n";
     const Conversion wrong = convert(fs, {.countryList = "c.csv", .fillList = "f4.csv"});
