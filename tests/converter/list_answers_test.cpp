@@ -7,6 +7,7 @@
 
 #include "../fixtures/qqwry_writer.h"
 #include "codepage.h"
+#include "embedded_ipv4.h"
 #include "fake_file_system.h"
 #include "list_lookup.h"
 #include "operator_names.h"
@@ -151,6 +152,33 @@ TEST(SpecialBlocks, AnswerInTheIpv4DataWordsWhateverTheListsSay)
             if (got != "edition|") {
                 EXPECT_EQ(got, expected) << block.network << " (" << block.purpose << ") at " << text;
             }
+        }
+    }
+}
+
+// The engine answers a Teredo address from its client's IPv4 address only
+// where that address locates someone: outside the very blocks laid here.
+TEST(SpecialBlocks, AreTheIpv4AddressesTheEngineFindsUnreachable)
+{
+    const auto inSomeBlock = [](uint32_t ip) {
+        for (const tarnwell::SpecialBlock &block : tarnwell::kSpecialBlocks) {
+            tarnwell::ListAddress first, last;
+            if (tarnwell::ReadNetwork(block.network, first, last) && !first.ipv6 && first.value.low <= ip &&
+                ip <= last.value.low)
+                return true;
+        }
+        return false;
+    };
+    for (const tarnwell::SpecialBlock &block : tarnwell::kSpecialBlocks) {
+        tarnwell::ListAddress first, last;
+        ASSERT_TRUE(tarnwell::ReadNetwork(block.network, first, last));
+        if (first.ipv6)
+            continue;
+        const auto low = static_cast<uint32_t>(first.value.low), high = static_cast<uint32_t>(last.value.low);
+        for (const uint32_t ip : {low, high, low - 1, high + 1}) {
+            if ((ip == low - 1 && low == 0) || (ip == high + 1 && high == 0xFFFFFFFF))
+                continue;
+            EXPECT_EQ(tarnwell::GloballyReachableIpv4(ip), !inSomeBlock(ip)) << block.network << " at " << ipv4Text(ip);
         }
     }
 }

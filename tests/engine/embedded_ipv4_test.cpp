@@ -1,7 +1,8 @@
 // IPv6 addresses that carry an IPv4 address (IPv4-mapped, NAT64 well-known
-// prefix, 6to4) answer as that IPv4 address, from the IPv4 databases in their
+// prefix, 6to4, Teredo) answer as that IPv4 address, from the IPv4 databases in their
 // order; every other IPv6 address, the neighbours of those blocks among them,
 // answers from the IPv6 databases as before.
+#include "embedded_ipv4.h"
 #include "../fixtures/dbf_writer.h"
 #include "../fixtures/ipdb_writer.h"
 #include "../fixtures/qqwry_writer.h"
@@ -57,6 +58,26 @@ Answer plainIpv4Answer(const char *dotted)
 
 class EmbeddedIpv4 : public EngineTest {};
 
+// The edges of the blocks that locate no one, as IANA's registries draw them.
+TEST(GloballyReachableIpv4, EdgesOfTheSpecialPurposeBlocks)
+{
+    const std::pair<uint32_t, bool> cases[] = {
+        {ipv4(0, 255, 255, 255), false},   {ipv4(1, 0, 0, 0), true},          {ipv4(9, 255, 255, 255), true},
+        {ipv4(10, 0, 0, 0), false},        {ipv4(11, 0, 0, 0), true},         {ipv4(100, 63, 255, 255), true},
+        {ipv4(100, 64, 0, 0), false},      {ipv4(100, 127, 255, 255), false}, {ipv4(100, 128, 0, 0), true},
+        {ipv4(127, 0, 0, 1), false},       {ipv4(169, 254, 0, 1), false},     {ipv4(169, 255, 0, 0), true},
+        {ipv4(172, 15, 255, 255), true},   {ipv4(172, 16, 0, 0), false},      {ipv4(172, 31, 255, 255), false},
+        {ipv4(172, 32, 0, 0), true},       {ipv4(192, 0, 0, 255), false},     {ipv4(192, 0, 1, 0), true},
+        {ipv4(192, 0, 2, 1), false},       {ipv4(192, 88, 99, 1), false},     {ipv4(192, 88, 100, 0), true},
+        {ipv4(192, 168, 255, 255), false}, {ipv4(192, 169, 0, 0), true},      {ipv4(198, 17, 255, 255), true},
+        {ipv4(198, 19, 255, 255), false},  {ipv4(198, 20, 0, 0), true},       {ipv4(198, 51, 100, 7), false},
+        {ipv4(203, 0, 113, 7), false},     {ipv4(203, 0, 114, 0), true},      {ipv4(223, 255, 255, 255), true},
+        {ipv4(224, 0, 0, 0), false},       {ipv4(255, 255, 255, 255), false}, {ipv4(8, 8, 8, 8), true},
+    };
+    for (const auto &[ip, reachable] : cases)
+        EXPECT_EQ(tarnwell::GloballyReachableIpv4(ip), reachable) << std::hex << ip;
+}
+
 struct EmbeddedCase {
     const char *text;
     const char *ipv4;     // the address it carries, or null for none
@@ -105,6 +126,17 @@ TEST_F(EmbeddedIpv4, EveryFormAnswersAsTheIpv4AddressItCarries)
         {"2002:102:304:ffff:1:2:3:4", "1.2.3.4", "v4 1.2.3.4"},
         {"2002::", "0.0.0.0", "v4 0.0.0.0"},
         {"2002:ffff:ffff:ffff:ffff:ffff:ffff:ffff", "255.255.255.255", "v4 255.255.255.255"},
+        // Teredo, 2001::/32: the client's address, inverted, in the last 32 bits
+        {"2001:0:4136:e378:8000:63bf:f7f7:f7f7", "8.8.8.8", "v4 8.8.8.8"},
+        {"2001::fefd:fcfb", "1.2.3.4", "v4 1.2.3.4"},
+        {"2001:0:ffff:ffff:ffff:ffff:fefd:fcfb", "1.2.3.4", "v4 1.2.3.4"},
+        // ... only when that client address is globally reachable: the
+        // edition address 255.255.255.254, 10.0.0.0, 192.168.1.1, 0.0.0.0
+        {"2001::1", nullptr, "v6 2001::/16"},
+        {"2001::f5ff:ffff", nullptr, "v6 2001::/16"},
+        {"2001::3f57:fefe", nullptr, "v6 2001::/16"},
+        {"2001::ffff:ffff", nullptr, "v6 2001::/16"},
+        {"2001:1::fefd:fcfb", nullptr, "v6 2001::/16"},
         // Neighbours of the mapped block, and the IPv4-compatible form, which is not among them
         {"::fffe:ffff:ffff", nullptr, "v6 ::/64"},
         {"::fffe:8.8.8.8", nullptr, "v6 ::/64"},
@@ -149,9 +181,9 @@ TEST_F(EmbeddedIpv4, FollowsTheIpv4OrderWhileOtherIpv6KeepsItsOwn)
     };
     loadAll();
     const std::vector<std::string> insideUserRange = {"1.2.3.4", "::ffff:1.2.3.4", "64:ff9b::1.2.3.4",
-                                                      "2002:102:304::"};
+                                                      "2002:102:304::", "2001::fefd:fcfb"};
     const std::vector<std::string> outsideUserRange = {"8.8.8.8", "::ffff:8.8.8.8", "64:ff9b::8.8.8.8",
-                                                       "2002:808:808::"};
+                                                       "2002:808:808::", "2001::f7f7:f7f7"};
     struct Step {
         uint32_t unload;
         const char *inside, *outside, *ipv6;
