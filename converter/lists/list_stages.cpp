@@ -1,5 +1,6 @@
 #include "list_stages.h"
 
+#include "as_countries.h"
 #include "codepage.h"
 #include "converter_files.h"
 #include "list_database.h"
@@ -124,6 +125,13 @@ bool convertListsToDb(FileSystem &fs, Console &console, const ListConversion &jo
     if (hasLocal && !readList(fs, console, job.localList, ListRole::Local, &country.ipv6, local))
         return false;
     local.ipv6 = country.ipv6;
+    if (hasLocal) {
+        const uint64_t given = GiveAsCountries(country, local);
+        if (given > 0)
+            console.out << job.localList << ": "
+                        << count(given, "piece no country list names takes", "pieces no country list names take")
+                        << " the country of its AS\n";
+    }
     if (job.specialBlocks)
         LaySpecialBlocks(country, local);
     CountryLocalTexts renamed;

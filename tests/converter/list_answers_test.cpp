@@ -6,6 +6,7 @@
 #include "list_stages.h"
 
 #include "../fixtures/qqwry_writer.h"
+#include "as_countries.h"
 #include "codepage.h"
 #include "embedded_ipv4.h"
 #include "fake_file_system.h"
@@ -241,6 +242,39 @@ TEST(FillList, TakesTheHolesAndWhereItIsMoreSpecific)
     const Conversion wrong = convert(fs, {.countryList = "c.csv", .fillList = "f4.csv"});
     EXPECT_FALSE(wrong.done);
     EXPECT_NE(wrong.err.find("f4.csv line 1: an IPv4 range"), std::string::npos) << wrong.err;
+}
+
+// A piece that only the AS list names takes the country most of its AS's
+// other addresses have; an AS placed nowhere leaves its piece without one.
+TEST(AsCountries, APieceNoCountryListNamesTakesItsAsCountry)
+{
+    FakeFileSystem fs;
+    fs.files = {
+        {"c.csv", "2001:200::,2001:200" + kTail + ",DE\n" + "2001:300::,2001:301" + kTail + ",FR\n"},
+        {"l.csv", "2001:200::,2001:200" + kTail + ",64500,Two countries\n" + "2001:300::,2001:300" + kTail +
+                      ",64500,Two countries\n" + "2001:301::,2001:301" + kTail + ",64500,Two countries\n" +
+                      "2001:400::,2001:400" + kTail + ",64500,Two countries\n" + "2001:500::,2001:500" + kTail +
+                      ",64501,Nowhere\n"},
+    };
+    const Conversion run = convert(fs, {.countryList = "c.csv", .localList = "l.csv"});
+    ASSERT_TRUE(run.done) << run.err;
+    expectAnswers(fs.files.at("Sixlode.db"), {
+                                                 {"2001:200::1", "德国|AS64500 Two countries"},
+                                                 {"2001:400::1", "法国|AS64500 Two countries"},  // FR has more
+                                                 {"2001:500::1", "|AS64501 Nowhere"},
+                                             });
+    EXPECT_NE(run.out.find("l.csv: 1 piece no country list names takes the country of its AS"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.err.find("1 piece named by l.csv lies outside every range of c.csv"), std::string::npos) << run.err;
+    for (const auto &[text, as] :
+         std::initializer_list<std::pair<const char *, uint32_t>>{{"AS2500 WIDE Project", 2500},
+                                                                  {"AS4134", 4134},
+                                                                  {"AS", 0},
+                                                                  {"ASx 1", 0},
+                                                                  {"AS12x", 0},
+                                                                  {"电信 AS4134", 0},
+                                                                  {"AS99999999999", 0}})
+        EXPECT_EQ(tarnwell::AsNumberOf(text), as) << text;
 }
 
 TEST(OperatorNames, TheWordOfALocalText)

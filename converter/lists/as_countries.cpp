@@ -1,0 +1,91 @@
+#include "as_countries.h"
+
+#include "range_overlay.h"
+
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <unordered_map>
+
+namespace tarnwell {
+namespace {
+
+// The addresses of [first, last] as a number that orders the sizes of
+// ranges, which is all the weighing needs.
+double size(WideAddress first, WideAddress last)
+{
+    const ListRow row{first, last, 0};
+    const WideAddress width = Width(row);
+    return static_cast<double>(width.high) * 18446744073709551616.0 + static_cast<double>(width.low) + 1.0;
+}
+
+struct Stretch {
+    WideAddress first, last;
+    uint32_t as;
+};
+
+}  // namespace
+
+uint32_t AsNumberOf(const std::string &localText)
+{
+    if (localText.size() < 3 || localText[0] != 'A' || localText[1] != 'S')
+        return 0;
+    uint64_t number = 0;
+    std::size_t i = 2;
+    for (; i < localText.size() && localText[i] >= '0' && localText[i] <= '9' && number <= UINT32_MAX; ++i)
+        number = number * 10 + static_cast<uint64_t>(localText[i] - '0');
+    const bool ends = i == localText.size() || localText[i] == ' ';
+    return i > 2 && ends && number <= UINT32_MAX ? static_cast<uint32_t>(number) : 0;
+}
+
+uint64_t GiveAsCountries(RangeList &country, const RangeList &local)
+{
+    const auto &countries = country.ranges.pieces();
+    // For each AS, the addresses of each country text; and the stretches of
+    // its pieces that no country covers.
+    std::unordered_map<uint32_t, std::map<uint32_t, double>> weights;
+    std::vector<Stretch> uncovered;
+    for (const auto &[start, piece] : local.ranges.pieces()) {
+        const uint32_t as = AsNumberOf(local.texts[piece.record]);
+        if (as == 0)
+            continue;
+        auto c = countries.upper_bound(start);
+        if (c != countries.begin() && !(std::prev(c)->second.last < start))
+            --c;
+        WideAddress from = start;
+        bool rest = true;
+        for (; c != countries.end() && !(piece.last < c->first); ++c) {
+            if (from < c->first)
+                uncovered.push_back({from, Predecessor(c->first), as});
+            const WideAddress overlapFirst = c->first < from ? from : c->first;
+            const WideAddress overlapLast = piece.last < c->second.last ? piece.last : c->second.last;
+            weights[as][c->second.record] += size(overlapFirst, overlapLast);
+            if (!(c->second.last < piece.last)) {
+                rest = false;
+                break;
+            }
+            from = Successor(c->second.last);
+        }
+        if (rest)
+            uncovered.push_back({from, piece.last, as});
+    }
+
+    RangeList given;
+    given.ipv6 = country.ipv6;
+    std::unordered_map<uint32_t, uint32_t> textOf;  // country's text number to given's
+    for (const Stretch &s : uncovered) {
+        const auto found = weights.find(s.as);
+        if (found == weights.end())
+            continue;
+        const auto best = std::ranges::max_element(found->second, {}, [](const auto &entry) { return entry.second; });
+        const auto [text, added] = textOf.try_emplace(best->first, static_cast<uint32_t>(given.texts.size()));
+        if (added)
+            given.texts.push_back(country.texts[best->first]);
+        given.ranges.give(s.first, s.last, text->second);
+    }
+    const uint64_t pieces = given.ranges.pieces().size();
+    LayRanges(country, given, Precedence::Under);
+    return pieces;
+}
+
+}  // namespace tarnwell
