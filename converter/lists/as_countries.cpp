@@ -1,10 +1,12 @@
 #include "as_countries.h"
 
+#include "operator_names.h"
 #include "range_overlay.h"
 
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <string_view>
 #include <unordered_map>
 
 namespace tarnwell {
@@ -21,33 +23,21 @@ double size(WideAddress first, WideAddress last)
 
 struct Stretch {
     WideAddress first, last;
-    uint32_t as;
+    std::string_view as;
 };
 
 }  // namespace
-
-uint32_t AsNumberOf(const std::string &localText)
-{
-    if (localText.size() < 3 || localText[0] != 'A' || localText[1] != 'S')
-        return 0;
-    uint64_t number = 0;
-    std::size_t i = 2;
-    for (; i < localText.size() && localText[i] >= '0' && localText[i] <= '9' && number <= UINT32_MAX; ++i)
-        number = number * 10 + static_cast<uint64_t>(localText[i] - '0');
-    const bool ends = i == localText.size() || localText[i] == ' ';
-    return i > 2 && ends && number <= UINT32_MAX ? static_cast<uint32_t>(number) : 0;
-}
 
 uint64_t GiveAsCountries(RangeList &country, const RangeList &local)
 {
     const auto &countries = country.ranges.pieces();
     // For each AS, the addresses of each country text; and the stretches of
     // its pieces that no country covers.
-    std::unordered_map<uint32_t, std::map<uint32_t, double>> weights;
+    std::unordered_map<std::string_view, std::map<uint32_t, double>> weights;
     std::vector<Stretch> uncovered;
     for (const auto &[start, piece] : local.ranges.pieces()) {
-        const uint32_t as = AsNumberOf(local.texts[piece.record]);
-        if (as == 0)
+        const std::string_view as = LeadingAsNumber(local.texts[piece.record]);
+        if (as.empty())
             continue;
         auto c = countries.upper_bound(start);
         if (c != countries.begin() && !(std::prev(c)->second.last < start))

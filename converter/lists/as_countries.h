@@ -9,10 +9,6 @@
 
 namespace tarnwell {
 
-// The AS of a local text as the AS list writes it ("AS2500 WIDE Project"),
-// or 0 when the text names none.
-uint32_t AsNumberOf(const std::string &localText);
-
 // Gives each piece of `local` that `country` leaves out the country that
 // `country` gives most of the other addresses of the same AS; a piece whose
 // AS has no other address with a country stays without one. Returns the

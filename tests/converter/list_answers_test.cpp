@@ -6,7 +6,6 @@
 #include "list_stages.h"
 
 #include "../fixtures/qqwry_writer.h"
-#include "as_countries.h"
 #include "codepage.h"
 #include "embedded_ipv4.h"
 #include "fake_file_system.h"
@@ -266,15 +265,6 @@ TEST(AsCountries, APieceNoCountryListNamesTakesItsAsCountry)
     EXPECT_NE(run.out.find("l.csv: 1 piece no country list names takes the country of its AS"), std::string::npos)
         << run.out;
     EXPECT_NE(run.err.find("1 piece named by l.csv lies outside every range of c.csv"), std::string::npos) << run.err;
-    for (const auto &[text, as] :
-         std::initializer_list<std::pair<const char *, uint32_t>>{{"AS2500 WIDE Project", 2500},
-                                                                  {"AS4134", 4134},
-                                                                  {"AS", 0},
-                                                                  {"ASx 1", 0},
-                                                                  {"AS12x", 0},
-                                                                  {"电信 AS4134", 0},
-                                                                  {"AS99999999999", 0}})
-        EXPECT_EQ(tarnwell::AsNumberOf(text), as) << text;
 }
 
 TEST(OperatorNames, TheWordOfALocalText)
