@@ -45,6 +45,10 @@ int run(tarnwell::FileSystem &fs, tarnwell::Console &console, const tarnwell::Co
                                            .specialBlocks = true});
         break;
     }
+    case ConverterTask::Refresh:
+        done = tarnwell::convertRefreshedQQWry(
+            fs, console, {command.refreshList, command.operatorsList, command.output, command.edition});
+        break;
     case ConverterTask::MyIp:
         done = tarnwell::convertCsvToMyIp(fs, console, {command.myIpCsv, command.output, today()});
         break;

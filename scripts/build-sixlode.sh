@@ -14,17 +14,8 @@ lists="$(mktemp -d)"
 trap 'rm -rf "$lists"' EXIT
 # The edition, which Ostrel's report shows: "ip-location-db 2.3.2026061719"
 # when every list shares its version, else each package with its own.
-editions=() versions=()
-while read -r package version _ file; do
-  xz -dc "data/$file.xz" >"$lists/$file"
-  editions+=("${package#*/} $version")
-  versions+=("$version")
-done < <(grep -v '^#' data/range-lists.txt)
-if [ "$(printf '%s\n' "${versions[@]}" | sort -u | wc -l)" -eq 1 ]; then
-  edition="${versions[0]}"
-else
-  edition="$(printf '%s\n' "${editions[@]}" | awk '!seen[$0]++' | paste -sd, | sed 's/,/, /g')"
-fi
+source scripts/range-lists.sh
+unpack_range_lists "$lists"
 cd "$lists"
 "$dbconvert" --country geo-whois-asn-country-ipv6.csv --fill asn-country-ipv6.csv --local asn-ipv6.csv \
   --operators asn-ipv4.csv --qqwry "$qqwry" --edition "ip-location-db $edition" -o "$output"

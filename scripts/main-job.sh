@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Release, converts the shipped QQWry.dat into the engine's own
-# qqwry.db and the shipped IPv6 range lists into Sixlode.db, stages Quillet
+# qqwry.db (kept as out/exact/qqwry.db) and into the refreshed QQWry.db that
+# the programs answer from, the shipped IPv6 range lists into Sixlode.db, stages Quillet
 # beside them, looks up a few addresses (the system's main job), starts
 # Ostrel for a moment, then starts the lookup site on 127.0.0.1, asks it
 # with curl and lets Ostrel press 本机外网IP against it.
@@ -11,12 +12,16 @@ cmake --build build -j"$(nproc)"
 rm -rf out && mkdir -p out
 cp build/console/Quillet build/converter/dbconvert build/window/Ostrel build/site/tarnwell-site \
   build/engine/libTarnwell.so data/qqwry.dat out/
+# The exact conversion, as dbconvert makes it without arguments, kept aside.
 (cd out && ./dbconvert)
+mkdir -p out/exact && mv out/qqwry.db out/out-qqwry.txt out/exact/
+# QQWry.db: the same with its ranges abroad brought up to date from the
+# registries' IPv4 country list in data/; it answers before QQWry.dat.
+bash scripts/build-refreshed-qqwry.sh out/dbconvert out/QQWry.db
 # Sixlode.db, the IPv6 database, from the published range lists in data/.
 bash scripts/build-sixlode.sh out/dbconvert out/Sixlode.db
-# qqwry.db loads as QQWry.db and answers before QQWry.dat; Sixlode.db answers IPv6.
-out/Quillet 8.8.8.8 1.2.3.4 114.114.114.114 255.255.255.254 2001:200::1 2001:4860:4860::8888 240e::1 2001:db8::1 \
-  not-an-address
+out/Quillet 8.8.8.8 1.2.3.4 114.114.114.114 47.209.204.199 255.255.255.254 2001:200::1 2001:da8::1 \
+  2001:4860:4860::8888 240e::1 2001:0:4136:e378:8000:63bf:f7f7:f7f7 2001:db8::1 not-an-address
 # Ostrel opens its window and stays up until stopped; where there is no
 # display it gets a virtual one.
 if [ -n "${DISPLAY:-}" ]; then display=(); else display=(xvfb-run -a); fi

@@ -10,9 +10,18 @@ const char kUsageText[] =
     "                 [--operators LIST --qqwry QQWRY.DAT] [--family ipv4|ipv6]\n"
     "                 [--edition TEXT] [-o FILE]\n"
     "       dbconvert --myip RANGES.csv [-o FILE]\n"
+    "       dbconvert --refresh LIST [--operators LIST] [--edition TEXT] [-o FILE]\n"
     "\n"
     "Without arguments, converts qqwry.dat of the current directory into qqwry.db\n"
     "(by way of out-qqwry.txt; verqqwry.txt gives its edition).\n"
+    "\n"
+    "With --refresh, does the same, then brings the ranges abroad up to date from a\n"
+    "newer IPv4 country list (\"start,end,CC\"): a range whose country the list\n"
+    "contradicts over nearly all its addresses takes the list's country, and the\n"
+    "name of the AS announcing it (--operators: \"start,end,AS,name\") as its local\n"
+    "text, a Chinese operator's name for a network in China. Places in China stay\n"
+    "unless the list says the range has left China. The edition address shows\n"
+    "both editions (--edition: the newer one; default: the list's name).\n"
     "\n"
     "With --country, builds an IPDB database from CSV range lists whose lines read\n"
     "\"start,end,text...\": Sixlode.db from IPv6 lists, QQWry.db from IPv4 lists.\n"
@@ -71,6 +80,7 @@ bool ParseCommandLine(const std::vector<std::string> &arguments, ConverterComman
         {"", "--operators", &ConverterCommand::operatorsList},
         {"", "--qqwry", &ConverterCommand::qqwry},
         {"", "--family", &ConverterCommand::family},
+        {"", "--refresh", &ConverterCommand::refreshList},
         {"-h", "--help", nullptr},
     };
     command = {};
@@ -116,6 +126,16 @@ bool ParseCommandLine(const std::vector<std::string> &arguments, ConverterComman
             return false;
         }
         command.*option->value = value;
+    }
+    if (!command.refreshList.empty()) {
+        const std::string listOptions = command.countryList + command.localList + command.fillList + command.qqwry +
+                                        command.family + command.myIpCsv;
+        if (!listOptions.empty()) {
+            error = "--refresh converts qqwry.dat of this directory; it takes only --operators, --edition and -o";
+            return false;
+        }
+        command.task = ConverterTask::Refresh;
+        return true;
     }
     if (!command.myIpCsv.empty()) {
         const std::string listOptions = command.countryList + command.localList + command.edition + command.fillList +

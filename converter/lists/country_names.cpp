@@ -22,4 +22,35 @@ std::string_view ChineseCountryName(std::string_view code)
     return found->name;
 }
 
+namespace {
+
+// The IPv4 data writes a place in China from its province, without the
+// country's name.
+constexpr std::string_view kChineseProvinces[] = {
+    "北京", "天津", "上海", "重庆", "河北",   "山西", "辽宁", "吉林", "黑龙江", "江苏", "浙江",
+    "安徽", "福建", "江西", "山东", "河南",   "湖北", "湖南", "广东", "海南",   "四川", "贵州",
+    "云南", "陕西", "甘肃", "青海", "内蒙古", "广西", "西藏", "宁夏", "新疆",
+};
+
+}  // namespace
+
+std::string_view CountryCodeOfPlace(std::string_view text)
+{
+    std::string_view code;
+    std::size_t longest = 0;
+    for (const CountryName &row : kCountryNames) {
+        const std::string_view name = row.name;
+        if (name.size() > longest && text.starts_with(name)) {
+            code = row.code;
+            longest = name.size();
+        }
+    }
+    if (!code.empty())
+        return code;
+    for (const std::string_view province : kChineseProvinces)
+        if (text.starts_with(province))
+            return "CN";
+    return {};
+}
+
 }  // namespace tarnwell

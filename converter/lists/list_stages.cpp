@@ -2,13 +2,16 @@
 
 #include "as_countries.h"
 #include "codepage.h"
+#include "command_line.h"
 #include "converter_files.h"
 #include "list_database.h"
 #include "list_text.h"
 #include "operator_names.h"
+#include "qqwry_refresh.h"
 #include "range_overlay.h"
 #include "record_text.h"
 #include "special_blocks.h"
+#include "stages.h"
 
 #include <string_view>
 
@@ -176,6 +179,39 @@ bool convertListsToDb(FileSystem &fs, Console &console, const ListConversion &jo
     console.out << output << ": " << count(summary.entries, "index entry", "index entries") << ", " << db.size()
                 << " bytes\n";
     return true;
+}
+
+bool convertRefreshedQQWry(FileSystem &fs, Console &console, const RefreshConversion &job)
+{
+    const std::string qqwry = FindFileName(fs, "qqwry.dat");
+    if (!job.output.empty() && !usableOutput(fs, console, job.output, {job.countryList, job.operatorsList, qqwry}))
+        return false;
+    const bool ipv4 = false;
+    RefreshSources sources;
+    if (!readList(fs, console, job.countryList, ListRole::Country, &ipv4, sources.countries))
+        return false;
+    if (!job.operatorsList.empty()) {
+        if (!readList(fs, console, job.operatorsList, ListRole::Local, &ipv4, sources.ases))
+            return false;
+        std::string bytes;
+        FileError fileError;
+        if (!ReadWholeFile(fs, qqwry, bytes, fileError))
+            return console.fail(fileError.reason);
+        const Image image(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+        if (const LoadCheck check = FindOperatorNames(sources.ases, image, sources.operators);
+            check != LoadCheck::kPassed)
+            return console.fail(qqwry + " cannot be read: " + LoadCheckText(check));
+    }
+    sources.edition = job.edition.empty() ? baseName(job.countryList) : job.edition;
+    BlankControlCharacters(sources.edition);
+    const ListRewrite refresh = [&](std::string &list, Console &out) {
+        out.out << "refreshing from " << job.countryList << "...\n";
+        const RefreshSummary summary = RefreshQQWryList(list, sources);
+        out.out << count(summary.refreshed, "range takes", "ranges take") << " the country of " << job.countryList
+                << " (" << summary.leftChina << " of them leaving China) of " << summary.ranges << "\n";
+        return true;
+    };
+    return RunConverter(fs, console, refresh, job.output) == kExitDone;
 }
 
 bool convertCsvToMyIp(FileSystem &fs, Console &console, const MyIpConversion &job)

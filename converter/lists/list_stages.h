@@ -29,9 +29,19 @@ struct MyIpConversion {
     DbfDate date;
 };
 
+// QQWry.dat of the current directory converted as without arguments, its
+// ranges then refreshed from a newer IPv4 country list (RefreshQQWryList).
+struct RefreshConversion {
+    std::string countryList;    // the newer IPv4 country list
+    std::string operatorsList;  // the IPv4 ranges each AS announces; empty when none
+    std::string output;         // empty: qqwry.db
+    std::string edition;        // empty: the country list's name
+};
+
 // Each returns false, after saying why on `err`, when it could not do its
 // work; the output then keeps its earlier content.
 bool convertListsToDb(FileSystem &fs, Console &console, const ListConversion &job);
+bool convertRefreshedQQWry(FileSystem &fs, Console &console, const RefreshConversion &job);
 bool convertCsvToMyIp(FileSystem &fs, Console &console, const MyIpConversion &job);
 
 }  // namespace tarnwell

@@ -97,7 +97,7 @@ bool convertAnsiToUtf8(StagedFiles &files, Console &console)
     return true;
 }
 
-bool convertTxtToDb(StagedFiles &files, Console &console)
+bool convertTxtToDb(StagedFiles &files, Console &console, const std::string &output)
 {
     FileSystem &fs = files.fileSystem();
     FileError error;
@@ -133,17 +133,27 @@ bool convertTxtToDb(StagedFiles &files, Console &console)
 
     const std::vector<uint8_t> db = writer.finish();
     const std::string_view dbBytes(reinterpret_cast<const char *>(db.data()), db.size());
-    if (!files.write(FindFileName(fs, kDbFile), dbBytes, error))
+    if (!files.write(output.empty() ? FindFileName(fs, kDbFile) : output, dbBytes, error))
         return console.fail(error.reason);
     return true;
 }
 
-int RunConverter(FileSystem &fs, Console &console)
+int RunConverter(FileSystem &fs, Console &console, const ListRewrite &rewrite, const std::string &output)
 {
     StagedFiles files(fs);
     FileError error;
-    const bool converted = convertDatToTxt(files, console) && convertAnsiToUtf8(files, console) &&
-                           convertTxtToDb(files, console) && (files.commit(error) || console.fail(error.reason));
+    const auto rewritten = [&] {
+        if (!rewrite)
+            return true;
+        const std::string txtName = FindFileName(fs, kTxtFile);
+        std::string list;
+        if (!files.read(txtName, list, error))
+            return console.fail(error.reason);
+        return rewrite(list, console) && (files.write(txtName, list, error) || console.fail(error.reason));
+    };
+    const bool converted = convertDatToTxt(files, console) && convertAnsiToUtf8(files, console) && rewritten() &&
+                           convertTxtToDb(files, console, output) &&
+                           (files.commit(error) || console.fail(error.reason));
     console.out.flush();
     return converted ? 0 : 1;
 }

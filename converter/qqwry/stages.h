@@ -7,6 +7,9 @@
 #include "converter_files.h"
 #include "file_system.h"
 
+#include <functional>
+#include <string>
+
 namespace tarnwell {
 
 // Each stage returns false, after saying why on `err`, when it could not do
@@ -14,11 +17,17 @@ namespace tarnwell {
 // writes; nothing reaches its own name before the run commits.
 bool convertDatToTxt(StagedFiles &files, Console &console);
 bool convertAnsiToUtf8(StagedFiles &files, Console &console);
-bool convertTxtToDb(StagedFiles &files, Console &console);
+// `output` names the database; empty: qqwry.db.
+bool convertTxtToDb(StagedFiles &files, Console &console, const std::string &output = {});
+
+// What a run may do to the UTF-8 range list between the second stage and the
+// third; false, after saying why, when it cannot.
+using ListRewrite = std::function<bool(std::string &list, Console &console)>;
 
 // The three stages in a row, stopping at the first that fails, and then the
 // files they wrote renamed into place; returns the exit status of the
-// program. A failed run replaces no file.
-int RunConverter(FileSystem &fs, Console &console);
+// program. A failed run replaces no file. With `rewrite`, the list the third
+// stage reads (and out-qqwry.txt) is the rewritten one.
+int RunConverter(FileSystem &fs, Console &console, const ListRewrite &rewrite = {}, const std::string &output = {});
 
 }  // namespace tarnwell

@@ -12,20 +12,23 @@
 
 namespace tarnwell {
 
-// False for an address of IANA's IPv4 special-purpose blocks that are not
-// globally reachable, and of the multicast and reserved space above them:
-// such an address locates no one.
+// IANA's IPv4 special-purpose blocks that are not globally reachable, and
+// the multicast and reserved space above them, in address order: an address
+// of these locates no one.
+struct Ipv4Block {
+    uint32_t first;
+    unsigned length;
+    constexpr uint32_t last() const { return first | (0xFFFFFFFFu >> length); }
+};
+inline constexpr Ipv4Block kIpv4NotReachable[] = {
+    {0x00000000, 8},  {0x0A000000, 8},  {0x64400000, 10}, {0x7F000000, 8},  {0xA9FE0000, 16},
+    {0xAC100000, 12}, {0xC0000000, 24}, {0xC0000200, 24}, {0xC0586300, 24}, {0xC0A80000, 16},
+    {0xC6120000, 15}, {0xC6336400, 24}, {0xCB007100, 24}, {0xE0000000, 3},
+};
+
 constexpr bool GloballyReachableIpv4(uint32_t ip)
 {
-    constexpr struct {
-        uint32_t first;
-        unsigned length;
-    } kNotReachable[] = {
-        {0x00000000, 8},  {0x0A000000, 8},  {0x64400000, 10}, {0x7F000000, 8},  {0xA9FE0000, 16},
-        {0xAC100000, 12}, {0xC0000000, 24}, {0xC0000200, 24}, {0xC0586300, 24}, {0xC0A80000, 16},
-        {0xC6120000, 15}, {0xC6336400, 24}, {0xCB007100, 24}, {0xE0000000, 3},
-    };
-    for (const auto &block : kNotReachable)
+    for (const Ipv4Block &block : kIpv4NotReachable)
         if ((ip ^ block.first) >> (32 - block.length) == 0)
             return false;
     return true;

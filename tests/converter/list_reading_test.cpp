@@ -200,6 +200,14 @@ TEST(CommandLine, TasksAndUsageErrors)
          ConverterTask::QQWryDat,
          "--operators names the networks of a --local list; none given"},
         {{"-c", "c.csv", "--family", "6"}, false, ConverterTask::QQWryDat, "--family takes ipv4 or ipv6, not 6"},
+        {{"--refresh", "c4.csv", "--operators", "a.csv", "-e", "2026-06-17", "-o", "QQWry.db"},
+         true,
+         ConverterTask::Refresh,
+         ""},
+        {{"--refresh", "c4.csv", "-c", "c.csv"},
+         false,
+         ConverterTask::QQWryDat,
+         "--refresh converts qqwry.dat of this directory; it takes only --operators, --edition and -o"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));

@@ -77,8 +77,8 @@ TEST(CodepageRoundTrip, EveryGb18030CodeOfTheBmpBothWays)
         for (int b2 = 0x30; b2 <= 0x39; ++b2)
             for (int b3 = 0x81; b3 <= 0xFE; ++b3)
                 for (int b4 = 0x30; b4 <= 0x39; ++b4)
-                    codes.push_back({static_cast<char>(b1), static_cast<char>(b2), static_cast<char>(b3),
-                                     static_cast<char>(b4)});
+                    codes.push_back(
+                        {static_cast<char>(b1), static_cast<char>(b2), static_cast<char>(b3), static_cast<char>(b4)});
     std::vector<bool> seen(0x10000);
     int failures = 0;
     for (const std::string &code : codes) {
