@@ -1,6 +1,7 @@
 #include "correction_form.h"
 
 #include "text_fields.h"
+#include "typed_address.h"
 
 namespace site {
 
@@ -23,8 +24,9 @@ CorrectionCheck CheckCorrection(const CorrectionFormValues &values)
     std::vector<std::string> &problems = check.problems;
     Correction correction;
 
-    const std::string_view start = Trim(values.start);
-    const std::string_view end = Trim(values.end);
+    // Read as typed or pasted: blanks around, full-width characters.
+    const std::string start = tarnwell::FoldTypedAddressUtf8(values.start).value_or(std::string(Trim(values.start)));
+    const std::string end = tarnwell::FoldTypedAddressUtf8(values.end).value_or(std::string(Trim(values.end)));
     const std::optional<Network> network = ParseNetwork(start);
     if (!network) {
         problems.push_back("IP地址或网段不正确");
@@ -33,7 +35,7 @@ CorrectionCheck CheckCorrection(const CorrectionFormValues &values)
         correction.last = LastAddress(*network);
         if (!end.empty()) {
             const std::optional<Address> last = ParseAddress(end);
-            if (start.find('/') != std::string_view::npos)
+            if (start.find('/') != std::string::npos)
                 problems.push_back("给出网段时不需要结束IP");
             else if (!last)
                 problems.push_back("结束IP不正确");

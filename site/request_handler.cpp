@@ -4,6 +4,7 @@
 #include "databases.h"
 #include "json_text.h"
 #include "routes.h"
+#include "typed_address.h"
 
 namespace site {
 
@@ -38,7 +39,10 @@ LookupPage PageFor(const SiteRequest &request, SiteState &state)
     page.host = request.host;
     if (request.ip) {
         page.askedFor = *request.ip;
-        const std::optional<Address> address = ParseAddress(*request.ip);
+        // The page's box is read as a person types into it; /json and
+        // /getip stay strict for programs.
+        const std::optional<std::string> typed = tarnwell::FoldTypedAddressUtf8(*request.ip);
+        const std::optional<Address> address = typed ? ParseAddress(*typed) : std::nullopt;
         if (!address) {
             page.problem = "不是IP地址";
             return page;

@@ -1,8 +1,11 @@
 #include "address_text.h"
+#include "codepage.h"
+#include "typed_address.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -423,6 +426,56 @@ TEST(AddressTextLstrrchrpos, NarrowBytesAreSignedWideUnitsUnsigned)
     EXPECT_EQ(lstrrchrposA(narrow, 0xFF, narrow + 3), nullptr);
     EXPECT_EQ(lstrrchrposW(wide, 0xFFFF, wide + 3), wide + 1);
     EXPECT_EQ(lstrrchrposW(wide, -1, wide + 3), nullptr);
+}
+
+// What a person types or pastes into a box, read into the text the address
+// readers take, or refused as no address at all.
+TEST(TypedAddress, BlanksFullWidthAndBracketsAreReadAndTheRestRefused)
+{
+    const auto utf8 = [](std::u16string_view text) {
+        const auto *units = reinterpret_cast<const tw_wchar_t *>(text.data());
+        const int n = wideToMultiByte(CP_UTF8, units, static_cast<int>(text.size()), nullptr, 0);
+        std::string out(static_cast<std::size_t>(n), '\0');
+        wideToMultiByte(CP_UTF8, units, static_cast<int>(text.size()), out.data(), n);
+        return out;
+    };
+    const struct {
+        const char16_t *typed;
+        const char *folded;  // null: refused
+    } cases[] = {
+        {u"8.8.8.8", "8.8.8.8"},
+        {u" 8.8.8.8 ", "8.8.8.8"},
+        {u"\t\u3000\u00A08.8.8.8\r\n", "8.8.8.8"},
+        {u"１．２．３．４", "1.2.3.4"},
+        {u"1。2。3。4", "1.2.3.4"},
+        {u"２４０ｅ：：１", "240e::1"},
+        {u"２００１：ＤＢ８：：ｆ", "2001:DB8::f"},
+        {u"[2001:db8::1]", "2001:db8::1"},
+        {u" [::1] ", "::1"},
+        {u"2001:db8::/48", "2001:db8::/48"},
+        {u"[1.2.3.4]", nullptr},
+        {u"[[::1]]", nullptr},
+        {u"[::1", nullptr},
+        {u"1.2.3.4 5.6.7.8", nullptr},
+        {u"8.8.8.8\n1.1.1.1", nullptr},
+        {u"::中国", nullptr},
+        {u"1.2.3.4%eth0", nullptr},
+        {u"", nullptr},
+        {u" \u3000 ", nullptr},
+    };
+    for (const auto &c : cases) {
+        const std::string typed = utf8(c.typed);
+        const std::optional<std::string> folded = FoldTypedAddress(c.typed);
+        EXPECT_EQ(folded.has_value(), c.folded != nullptr) << typed;
+        if (folded && c.folded) {
+            EXPECT_EQ(*folded, c.folded);
+        }
+        EXPECT_EQ(FoldTypedAddressUtf8(typed), folded) << typed;
+    }
+    EXPECT_EQ(FoldTypedAddressUtf8("\xFF"
+                                   "8.8.8.8"),
+              std::nullopt)
+        << "bytes that are no UTF-8";
 }
 
 }  // namespace

@@ -128,6 +128,9 @@ TEST(SiteCorrectionForm, RangesAndTextsAreChecked)
         {{" 1.2.3.0/24 ", "", "中国", "电信", "note\nline two"}, "1.2.3.0", "1.2.3.255"},
         {{"1.2.3.0", "1.2.4.255", "中国", "", ""}, "1.2.3.0", "1.2.4.255"},
         {{"2001:db8::/48", "", "文档", "", ""}, "2001:db8::", "2001:db8:0:ffff:ffff:ffff:ffff:ffff"},
+        // As typed with a Chinese input method, or pasted with blanks around.
+        {{"\u3000１．２．３．０", "1。2。3。9\u00A0", "中国", "", ""}, "1.2.3.0", "1.2.3.9"},
+        {{"1.2.3.0 1.2.3.9", "", "中国", "", ""}, nullptr, nullptr},
         {{"1.2.3.4", "", longChinese, "", ""}, "1.2.3.4", "1.2.3.4"},
         {{"", "", "中国", "", ""}, nullptr, nullptr},
         {{"300.1.1.1", "", "中国", "", ""}, nullptr, nullptr},

@@ -20,6 +20,7 @@ import tempfile
 import threading
 import time
 import unittest
+import urllib.parse
 
 import html5lib
 
@@ -124,6 +125,18 @@ class Endpoints(SiteCase):
         document = json.loads(self.site.get("/json?ip=8.8.8.8")[2])
         self.assertEqual(sorted(document), ["country", "family", "found", "ip", "local"])
         self.assertIn("美国", document["country"])
+
+    def test_the_page_reads_what_users_paste_while_json_stays_strict(self):
+        browser = {"Accept": BROWSER_ACCEPT}
+        for typed, shown in ((" 8.8.8.8 ", "8.8.8.8"), ("\u3000１．２．３．４", "1.2.3.4"), ("[::1]", "::1")):
+            with self.subTest(typed=typed):
+                status, _, body = self.site.get("/ip/?ip=" + urllib.parse.quote(typed), headers=browser)
+                self.assertEqual(status, 200)
+                self.assertIn(f'id="result-ip">{shown}<', body.decode())
+                self.assertEqual(self.site.get("/json?ip=" + urllib.parse.quote(typed))[0], 400)
+        for typed in ("1.2.3.4 5.6.7.8", "::中国", "[1.2.3.4]"):
+            with self.subTest(typed=typed):
+                self.assertEqual(self.site.get("/ip/?ip=" + urllib.parse.quote(typed), headers=browser)[0], 400)
 
     def test_dual_stack_answers_mapped_peers_as_ipv4(self):
         site = self.start(listen=("[::]:0",))

@@ -150,9 +150,23 @@ void WindowTest::query_data()
     QTest::newRow("IPv4, Enter") << some << "1.2.3.4" << true << QStringLiteral(" IP : 1.2.3.4\n地址: IANA 保留地址");
     // What the console tool calls no address is not looked up.
     const QString invalid = QStringLiteral(" IP : 非法IP地址");
-    for (const char *junk : {"abc", "北京", "-1", " ", "1::2::3", "3232235777"})
+    for (const char *junk : {"abc", "北京", "-1", " ", "1::2::3", "3232235777", "::中国", "::x", "2001:db8:::1",
+                             "2001:db8::g", "1.2.3.4 5.6.7.8", "8.8.8.8\n1.1.1.1", "[1.2.3.4]", "[2001:db8::1"})
         QTest::newRow(qPrintable(QStringLiteral("no address: '%1'").arg(QString::fromUtf8(junk))))
             << some << QString::fromUtf8(junk) << true << invalid;
+    // Read as a person types it, shown as typed: blanks around it, a Chinese
+    // input method's full-width characters, brackets from a URL.
+    const QString ipv4Answer = QStringLiteral("\n地址: IANA 保留地址");
+    for (const char *typed : {" 1.2.3.4 ", "\t1.2.3.4", "\u30001.2.3.4\u3000", "１．２．３．４", "1。2。3。4"})
+        QTest::newRow(qPrintable(QStringLiteral("typed: '%1'").arg(QString::fromUtf8(typed))))
+            << some << QString::fromUtf8(typed) << true
+            << QStringLiteral(" IP : ") + QString::fromUtf8(typed) + ipv4Answer;
+    for (const char *typed : {"[2001:db8::1]", "２００１：ｄｂ８：：１", " 2001:DB8::1 "})
+        QTest::newRow(qPrintable(QStringLiteral("typed: '%1'").arg(QString::fromUtf8(typed))))
+            << some << QString::fromUtf8(typed) << true
+            << QStringLiteral(" IP : ") + QString::fromUtf8(typed) + QStringLiteral("\n地址: 文档 地址");
+    QTest::newRow("typed: full-width IPv4 inside IPv6") << some << QStringLiteral("::ｆｆｆｆ:1.2.3.4") << true
+                                                        << QStringLiteral(" IP : ::ｆｆｆｆ:1.2.3.4") + ipv4Answer;
     QTest::newRow("IPv6 as typed") << some << "2001:db8::1" << false
                                    << QStringLiteral(" IP : 2001:db8::1\n地址: 文档 地址");
     // A family without a database answers as the library and the console tool do.

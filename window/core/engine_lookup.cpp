@@ -1,12 +1,16 @@
 #include "engine_lookup.h"
 
 #include "fixed_texts.h"
+#include "literal_address.h"
 #include "query_text.h"
 #include "report_text.h"
 #include "tarnwell.h"
 #include "tarnwell_embedded.h"
+#include "typed_address.h"
 
 #include <array>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace ostrel {
@@ -100,9 +104,14 @@ std::u16string GetIP(const std::u16string &text)
     return LocationText(country, local);
 }
 
-bool IsAddressText(const std::u16string &text)
+std::u16string BoxQueryText(const std::u16string &input)
 {
-    return IsIpv6W(wide(text)) || IsIpv4W(wide(text));
+    const std::optional<std::string> folded = tarnwell::FoldTypedAddress(input);
+    if (!folded)
+        return InvalidQueryText();
+    const std::u16string text(folded->begin(), folded->end());
+    const bool address = IsIpv6W(wide(text)) ? IsLiteralAddress(text) : IsIpv4W(wide(text));
+    return address ? QueryText(input, GetIP(text)) : InvalidQueryText();
 }
 
 std::u16string ReloadAndReport()

@@ -12,8 +12,12 @@ namespace ostrel {
 // is "未知数据", as the library and the console tool answer.
 std::u16string GetIP(const std::u16string &text);
 
-// The test the console tool applies to its arguments: IPv6 or IPv4 text.
-bool IsAddressText(const std::u16string &text);
+// txOut after a query of the box's text `input`, shown exactly as typed. The
+// text is read as a person types it (FoldTypedAddress: blanks around it,
+// full-width characters, brackets); then IPv6 text must be an IPv6 address
+// as inet_pton reads it, while IPv4 text keeps the engine's reading with its
+// short forms. Anything else is 非法IP地址: nonsense is never located.
+std::u16string BoxQueryText(const std::u16string &input);
 
 // Reloads every database from the executable's directory and returns the
 // text of the version report.

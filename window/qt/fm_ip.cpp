@@ -60,7 +60,7 @@ void fmIP::Query()
         c.txIP->setFocus();
         return;
     }
-    showOutput(toQString(IsAddressText(input) ? QueryText(input, GetIP(input)) : InvalidQueryText()));
+    showOutput(toQString(BoxQueryText(input)));
     // The next address typed replaces this one.
     c.txIP->selectAll();
     c.txIP->setFocus();

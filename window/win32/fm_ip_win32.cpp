@@ -338,7 +338,7 @@ void FmIp::Query()
         SetFocus(txIP);
         return;
     }
-    showOutput(IsAddressText(input) ? QueryText(input, GetIP(input)) : InvalidQueryText());
+    showOutput(BoxQueryText(input));
     // The next address typed replaces this one.
     SendMessageW(txIP, EM_SETSEL, 0, -1);
     SetFocus(txIP);
