@@ -76,6 +76,7 @@ private slots:
     void publicAddress();
     void publicAddressFailures_data();
     void publicAddressFailures();
+    void unsetSiteAsksForOne();
     void refusedConnectionSaysSo();
     void damagedDatabaseIsNamed();
     void linkSaysWhereItLeads();
@@ -321,6 +322,16 @@ void WindowTest::publicAddressFailures()
     window.controls().cmLocalIP->click();
     // No location line: a failure is not a located address.
     QCOMPARE(window.controls().txOut->toPlainText(), publicAddressTop + reason);
+}
+
+void WindowTest::unsetSiteAsksForOne()
+{
+    writeDatabases({"QQWry.db"});
+    ostrel::fmIP window(ostrel::SiteHostFromSetting(u""));
+    window.show();
+    window.controls().cmLocalIP->click();
+    QCOMPARE(window.controls().txOut->toPlainText(),
+             publicAddressTop + QStringLiteral("未设置查询站点: 请在 Ostrel.ini 的 [Site] 中填写 Host"));
 }
 
 void WindowTest::refusedConnectionSaysSo()

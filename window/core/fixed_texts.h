@@ -49,6 +49,7 @@ inline constexpr const char16_t *QueryCancelled = u"查询已取消";
 
 // A Host in Ostrel.ini that is no host: the first, the value, the second, the host used.
 inline constexpr const char16_t *RefusedHost = u"Ostrel.ini 中 [Site] 的 Host 设置无效: ";
+inline constexpr const char16_t *SiteNotSet = u"未设置查询站点: 请在 Ostrel.ini 的 [Site] 中填写 Host";
 inline constexpr const char16_t *UsingHost = u", 已改用 ";
 
 inline constexpr const char16_t *NoBrowser = u"无法打开浏览器, 请手动访问: ";

@@ -3,6 +3,7 @@
 #include "app_identity.h"
 #include "fixed_texts.h"
 #include "literal_address.h"
+#include "query_text.h"
 #include "text_util.h"
 
 namespace ostrel {
@@ -84,7 +85,7 @@ SiteHost SiteHostFromSetting(std::u16string_view value)
 {
     const std::u16string_view host = Trimmed(value);
     if (host.empty())
-        return {DefaultSiteHost, {}};
+        return {DefaultSiteHost, {}, true};
     if (!isHostAndPort(host))
         return {DefaultSiteHost, std::u16string(host)};
     return {std::u16string(host), {}};
@@ -98,6 +99,11 @@ std::u16string WithSettingNote(std::u16string_view text, const SiteHost &site)
     if (!noted.empty() && !noted.ends_with(u"\r\n"))
         noted += u"\r\n";
     return noted + text::RefusedHost + shownValue(site.refused) + text::UsingHost + site.host;
+}
+
+std::u16string SiteNotSetText()
+{
+    return PublicAddressFailureText(text::SiteNotSet);
 }
 
 std::u16string PublicAddressUrl(std::u16string_view host)

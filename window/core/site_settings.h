@@ -19,12 +19,20 @@ struct SiteHost {
     std::u16string host;
     // Empty when the setting named a host or named none.
     std::u16string refused;
+    // The setting named none (as the archive ships it): the public-address
+    // query asks for one rather than trying DefaultSiteHost, a reserved name
+    // that answers no one.
+    bool unset = false;
 };
 
 // The host a setting `value` names: trimmed, it must be a host name or
 // address with an optional port from 1 to 65535. An empty value gives
-// DefaultSiteHost; so does any other value, which is kept as refused.
+// DefaultSiteHost, marked unset; so does any other value, which is kept as
+// refused.
 SiteHost SiteHostFromSetting(std::u16string_view value);
+
+// txOut after 本机外网IP while no site is set: where to set one.
+std::u16string SiteNotSetText();
 
 // `text` followed, on a line of its own, by what was wrong with the setting
 // and which host is used instead; `text` alone when nothing was.

@@ -68,6 +68,10 @@ void fmIP::Query()
 
 void fmIP::LocalIpQuery()
 {
+    if (site.unset) {
+        showOutput(toQString(SiteNotSetText()));
+        return;
+    }
     WebRequest *http = Http.forQuery();
     if (!http)
         return;

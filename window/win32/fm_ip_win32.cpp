@@ -346,6 +346,10 @@ void FmIp::Query()
 
 void FmIp::LocalIpQuery()
 {
+    if (site.unset) {
+        showOutput(SiteNotSetText());
+        return;
+    }
     WinHttpRequest *http = Http.forQuery();
     if (!http)
         return;

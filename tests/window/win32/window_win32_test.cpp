@@ -520,6 +520,14 @@ TEST_F(WindowWin32Test, RefusedConnectionSaysSo)
     EXPECT_EQ(txOut(), publicAddressTop + "无法连接到 " + utf8(host));
 }
 
+TEST_F(WindowWin32Test, UnsetSiteAsksForOne)
+{
+    writeDatabases({"QQWry.db"});
+    window = std::make_unique<FmIp>(ostrel::SiteHostFromSetting(u""), 5s);
+    click(ostrel::ID_cmLocalIP);
+    EXPECT_EQ(txOut(), publicAddressTop + "未设置查询站点: 请在 Ostrel.ini 的 [Site] 中填写 Host");
+}
+
 TEST_F(WindowWin32Test, SecondQueryWhileWaitingTakesOver)
 {
     writeDatabases({"QQWry.db"});
