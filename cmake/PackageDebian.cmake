@@ -25,8 +25,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 # Only the Python package needs python3, and Ostrel shows Chinese only with a
-# CJK font.
+# CJK font. Qt's own texts in Ostrel (buttons, right-click menus) are Chinese
+# through Qt's translations, which the library scan cannot find.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3, fonts-wqy-zenhei")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n")
 set(CPACK_STRIP_FILES ON)
 
 if(TARNWELL_INSTALL_PYTHONDIR)

@@ -6,7 +6,7 @@ apt-get update -qq
 apt-get install -y -qq --no-install-recommends \
   build-essential cmake pkg-config binutils python3 \
   libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev clang-format-14 \
-  qt6-base-dev xvfb xauth fonts-wqy-zenhei \
+  qt6-base-dev qt6-translations-l10n xvfb xauth fonts-wqy-zenhei \
   locales python3-pytest python3-setuptools python3-pip python3-venv python3-dev
 # The Debian package: cpack's dependency scan needs file and dpkg-shlibdeps.
 apt-get install -y -qq --no-install-recommends file dpkg-dev

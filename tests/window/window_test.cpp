@@ -2,6 +2,7 @@
 // written beside the test program, the query, and the public-address query
 // against a server on 127.0.0.1, also when the window closes or a second
 // query starts while the first waits.
+#include "chinese_translations.h"
 #include "fm_ip.h"
 #include "link_label.h"
 #include "local_http_server.h"
@@ -14,11 +15,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <memory>
 
 using namespace std::chrono_literals;
 
@@ -214,7 +218,7 @@ void WindowTest::emptyInputAsksForAnAddress()
     QVERIFY(QTest::qWaitForWindowActive(&window));
     const QString report = window.controls().txOut->toPlainText();
 
-    QString text, title;
+    QString text, title, button;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
     QTimer::singleShot(0, this, [&] {
@@ -224,6 +228,7 @@ void WindowTest::emptyInputAsksForAnAddress()
         title = box->windowTitle();
         icon = box->icon();
         buttons = box->standardButtons();
+        button = box->button(QMessageBox::Ok)->text();
         box->accept();
     });
     window.controls().cmSearch->click();
@@ -232,6 +237,14 @@ void WindowTest::emptyInputAsksForAnAddress()
     QCOMPARE(title, QStringLiteral("Vellamo"));
     QCOMPARE(icon, QMessageBox::Warning);
     QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    // Qt's own texts in Chinese, as the rest of the window.
+    QCOMPARE(button, QStringLiteral("确定"));
+    std::unique_ptr<QMenu> menu(window.controls().txIP->createStandardContextMenu());
+    QStringList actions;
+    for (const QAction *action : menu->actions())
+        if (!action->isSeparator())
+            actions << action->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0);
+    QCOMPARE(actions.first(), QStringLiteral("撤消(U)"));
     QCOMPARE(window.controls().txOut->toPlainText(), report);
     // Typing goes on where the message asked for the address: the window's
     // focus is there (the offscreen platform gives no window back its
@@ -423,5 +436,11 @@ void WindowTest::exitWhileWaitingEndsTheWait()
     QVERIFY(clock.elapsed() < std::chrono::milliseconds(limit).count());
 }
 
-QTEST_MAIN(WindowTest)
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    ostrel::InstallChineseTranslations(app);
+    WindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "window_test.moc"
