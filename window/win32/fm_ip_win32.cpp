@@ -209,11 +209,23 @@ bool FmIp::ProcessPendingMessages()
             PostQuitMessage(static_cast<int>(message.wParam));
             return false;
         }
-        if (dialogForm && IsDialogMessageW(dialogForm, &message))
+        if (HandleShortcut(message) || (dialogForm && IsDialogMessageW(dialogForm, &message)))
             continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
+    return true;
+}
+
+bool FmIp::HandleShortcut(const MSG &message)
+{
+    if (message.message != WM_KEYDOWN || message.wParam != 'A' || GetKeyState(VK_CONTROL) >= 0 ||
+        GetKeyState(VK_MENU) < 0)
+        return false;
+    wchar_t className[8];
+    if (GetClassNameW(message.hwnd, className, 8) == 0 || lstrcmpiW(className, L"Edit") != 0)
+        return false;
+    SendMessageW(message.hwnd, EM_SETSEL, 0, -1);
     return true;
 }
 

@@ -50,6 +50,11 @@ public:
     // queued for the loop that ends it).
     static bool ProcessPendingMessages();
 
+    // A keyboard shortcut the controls lack: Ctrl+A selects the whole text of
+    // an edit box, as it does in every other program. True when `message`
+    // was one and is handled; every loop of the program asks first.
+    static bool HandleShortcut(const MSG &message);
+
 private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);

@@ -10,7 +10,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     ostrel::FmIp window(ostrel::ReadSiteHost());
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        if (IsDialogMessageW(window.window(), &message))
+        if (ostrel::FmIp::HandleShortcut(message) || IsDialogMessageW(window.window(), &message))
             continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);

@@ -12,10 +12,12 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -316,7 +318,13 @@ INSTANTIATE_TEST_SUITE_P(
         QueryCase{"Negative", someDatabases, "-1", true, " IP : 非法IP地址"},
         QueryCase{"Blank", someDatabases, " ", true, " IP : 非法IP地址"},
         QueryCase{"TwoDoubleColons", someDatabases, "1::2::3", true, " IP : 非法IP地址"},
-        QueryCase{"BareNumber", someDatabases, "3232235777", true, " IP : 非法IP地址"}),
+        QueryCase{"BareNumber", someDatabases, "3232235777", true, " IP : 非法IP地址"},
+        // Read as a person types it, shown as typed; nonsense refused.
+        QueryCase{"FullWidth", someDatabases, "\u3000１．２．３．４ ", true,
+                  " IP : \u3000１．２．３．４ \r\n地址: IANA 保留地址"},
+        QueryCase{"Bracketed", someDatabases, "[2001:db8::1]", true, " IP : [2001:db8::1]\r\n地址: 文档 地址"},
+        QueryCase{"NotAnIpv6Address", someDatabases, "::中国", true, " IP : 非法IP地址"},
+        QueryCase{"TwoAddresses", someDatabases, "1.2.3.4 5.6.7.8", true, " IP : 非法IP地址"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The read-only box leaves Enter to the dialog manager, as the Qt window does.
@@ -518,6 +526,31 @@ TEST_F(WindowWin32Test, RefusedConnectionSaysSo)
     open(host, 5s);
     click(ostrel::ID_cmLocalIP);
     EXPECT_EQ(txOut(), publicAddressTop + "无法连接到 " + utf8(host));
+}
+
+TEST_F(WindowWin32Test, CtrlASelectsTheWholeBox)
+{
+    open(u"127.0.0.1");
+    for (const int id : {ostrel::ID_txIP, ostrel::ID_txOut}) {
+        const HWND box = control(id);
+        SetWindowTextW(box, L"2001:db8::1");
+        SendMessageW(box, EM_SETSEL, 3, 3);
+        SetFocus(box);
+        // Ctrl held, as the thread's keyboard state tells it, then A.
+        BYTE keys[256];
+        GetKeyboardState(keys);
+        BYTE held[256];
+        std::copy(std::begin(keys), std::end(keys), held);
+        held[VK_CONTROL] = 0x80;
+        SetKeyboardState(held);
+        PostMessageW(box, WM_KEYDOWN, 'A', 0x001E0001);
+        FmIp::ProcessPendingMessages();
+        SetKeyboardState(keys);
+        DWORD first = 0, last = 0;
+        SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&first), reinterpret_cast<LPARAM>(&last));
+        EXPECT_EQ(first, 0u) << id;
+        EXPECT_EQ(last, static_cast<DWORD>(GetWindowTextLengthW(box))) << id;
+    }
 }
 
 TEST_F(WindowWin32Test, UnsetSiteAsksForOne)
