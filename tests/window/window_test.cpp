@@ -319,6 +319,12 @@ void WindowTest::publicAddressFailures_data()
                                                          true,
                                                          true}
                                          << QStringLiteral("回答不完整");
+    // Each misbehaving server named for what it did.
+    QTest::newRow("closed without a byte") << AnswerScript{{{0, ""}}} << QStringLiteral("连接被关闭");
+    QTest::newRow("redirect loop") << AnswerScript{{{0,
+                                                     "HTTP/1.1 302 Found\r\nLocation: /getip\r\n"
+                                                     "Content-Length: 0\r\nConnection: close\r\n\r\n"}}}
+                                   << QStringLiteral("重定向过多");
     QTest::newRow("one long line") << AnswerScript{{{0, LocalHttpServer::head() + QByteArray(300000, '1')}}}
                                    << QStringLiteral("回答不是IP地址: ") + QString(64, QLatin1Char('1')) + "…";
 }

@@ -31,6 +31,12 @@ enum class Failure {
     // The answer began but did not end properly: fewer bytes than its length
     // promised, or the transport broke off in the middle.
     CutShort,
+    // The connection was made, but what came back was no HTTP answer.
+    NotHttp,
+    // The connection was made and closed before any answer.
+    ClosedWithoutAnswer,
+    // The site sent the request from one place to another without end.
+    TooManyRedirects,
 };
 
 struct Answer {
@@ -69,8 +75,9 @@ public:
     // The transport saw the answer end; one that came short of its promised
     // length ends cut short.
     void ResponseFinished(std::uint64_t request);
-    // The transport failed: before an answer began (CouldNotConnect) or in
-    // the middle of one (CutShort).
+    // The transport failed: before an answer began (CouldNotConnect,
+    // NotHttp, ClosedWithoutAnswer, TooManyRedirects) or in the middle of one
+    // (CutShort).
     void Failed(std::uint64_t request, Failure failure);
 
     // Ends the current request and every wait for it, at the wait's next turn.

@@ -45,6 +45,9 @@ inline constexpr const char16_t *ServerStatus = u"服务器回答了错误状态
 inline constexpr const char16_t *NotAnAddress = u"回答不是IP地址: ";
 inline constexpr const char16_t *EmptyAnswer = u"回答是空的";
 inline constexpr const char16_t *CutShort = u"回答不完整";
+inline constexpr const char16_t *NotHttp = u"回答不是HTTP";
+inline constexpr const char16_t *ClosedWithoutAnswer = u"连接被关闭";
+inline constexpr const char16_t *TooManyRedirects = u"重定向过多";
 inline constexpr const char16_t *QueryCancelled = u"查询已取消";
 
 // A Host in Ostrel.ini that is no host: the first, the value, the second, the host used.

@@ -48,6 +48,12 @@ std::u16string PublicAddressReport(const Answer &answer, std::u16string_view hos
         return PublicAddressFailureText(text::QueryCancelled);
     case Failure::CutShort:
         return PublicAddressFailureText(text::CutShort);
+    case Failure::NotHttp:
+        return PublicAddressFailureText(text::NotHttp);
+    case Failure::ClosedWithoutAnswer:
+        return PublicAddressFailureText(text::ClosedWithoutAnswer);
+    case Failure::TooManyRedirects:
+        return PublicAddressFailureText(text::TooManyRedirects);
     case Failure::None:
         break;
     }

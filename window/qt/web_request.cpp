@@ -29,6 +29,23 @@ bool brokeOff(QNetworkReply::NetworkError error)
            error == QNetworkReply::ProtocolFailure;
 }
 
+// Why a request got no answer: the connection was made for all but the
+// errors of reaching the site.
+Failure unansweredFailure(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ProtocolFailure:
+        return Failure::NotHttp;
+    // Qt reports bytes that are no HTTP at all this way too.
+    case QNetworkReply::RemoteHostClosedError:
+        return Failure::ClosedWithoutAnswer;
+    case QNetworkReply::TooManyRedirectsError:
+        return Failure::TooManyRedirects;
+    default:
+        return Failure::CouldNotConnect;
+    }
+}
+
 }  // namespace
 
 WebRequest::WebRequest(QObject *parent)
@@ -85,9 +102,11 @@ void WebRequest::open(QNetworkReply *newReply, std::uint64_t request)
         // An answer with an error status still came from the server; only a
         // request that got no answer at all failed to connect, and one whose
         // connection failed after the answer began was cut short.
-        const bool answered = newReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+        // A redirect loop answers each time: it is told apart by its error.
+        const bool answered = newReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() &&
+                              newReply->error() != QNetworkReply::TooManyRedirectsError;
         if (!answered && newReply->error() != QNetworkReply::NoError)
-            exchange.Failed(request, Failure::CouldNotConnect);
+            exchange.Failed(request, unansweredFailure(newReply->error()));
         else if (answered && brokeOff(newReply->error()))
             exchange.Failed(request, Failure::CutShort);
         else

@@ -24,6 +24,8 @@ struct HttpEvent {
     std::string bytes;
     // The body's length the head promised, when it named one.
     std::optional<std::uint64_t> length;
+    // Why no answer came, for Failed.
+    Failure failure = Failure::CouldNotConnect;
 };
 
 // What the callback needs, owned by the request handle: freed when WinHTTP
@@ -31,6 +33,7 @@ struct HttpEvent {
 struct RequestContext {
     HWND eventWindow;
     std::uint64_t request;
+    bool connected = false;
     bool started = false;
     char buffer[8192];
 };
@@ -41,12 +44,26 @@ const wchar_t *wide(const std::u16string &text)
 }
 
 void post(const RequestContext &context, EventKind kind, int status = 0, std::string bytes = {},
-          std::optional<std::uint64_t> length = std::nullopt)
+          std::optional<std::uint64_t> length = std::nullopt, Failure failure = Failure::CouldNotConnect)
 {
-    auto *copy = new HttpEvent{context.request, kind, status, std::move(bytes), length};
+    auto *copy = new HttpEvent{context.request, kind, status, std::move(bytes), length, failure};
     // A window already gone takes no messages; the event dies here instead.
     if (!PostMessageW(context.eventWindow, WM_HTTP_EVENT, 0, reinterpret_cast<LPARAM>(copy)))
         delete copy;
+}
+
+// Why a request got no answer, from WinHTTP's error. A connection closed
+// before any byte comes as an invalid response too (so Wine's WinHTTP has
+// it), and is named as one.
+Failure unansweredFailure(const RequestContext &context, DWORD error)
+{
+    if (error == ERROR_WINHTTP_INVALID_SERVER_RESPONSE)
+        return Failure::NotHttp;
+    if (error == ERROR_WINHTTP_REDIRECT_FAILED)
+        return Failure::TooManyRedirects;
+    if (context.connected && error == ERROR_WINHTTP_CONNECTION_ERROR)
+        return Failure::ClosedWithoutAnswer;
+    return Failure::CouldNotConnect;
 }
 
 void CALLBACK statusCallback(HINTERNET handle, DWORD_PTR contextValue, DWORD status, LPVOID info, DWORD infoLength)
@@ -98,10 +115,17 @@ void CALLBACK statusCallback(HINTERNET handle, DWORD_PTR contextValue, DWORD sta
         if (!WinHttpQueryDataAvailable(handle, nullptr))
             post(*context, EventKind::Broken);
         break;
+    case WINHTTP_CALLBACK_STATUS_CONNECTED_TO_SERVER:
+        context->connected = true;
+        break;
     case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
-        // Before the answer began the site could not be reached; after, the
-        // answer broke off.
-        post(*context, context->started ? EventKind::Broken : EventKind::Failed);
+        // Before the answer began the site could not be reached, or gave no
+        // answer; after, the answer broke off.
+        if (context->started)
+            post(*context, EventKind::Broken);
+        else
+            post(*context, EventKind::Failed, 0, {}, std::nullopt,
+                 unansweredFailure(*context, static_cast<const WINHTTP_ASYNC_RESULT *>(info)->dwError));
         break;
     case WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING:
         delete context;
@@ -273,7 +297,7 @@ LRESULT CALLBACK WinHttpRequest::eventWindowProc(HWND window, UINT message, WPAR
         exchange.ResponseFinished(event->request);
         break;
     case EventKind::Failed:
-        exchange.Failed(event->request, Failure::CouldNotConnect);
+        exchange.Failed(event->request, event->failure);
         break;
     case EventKind::Broken:
         exchange.Failed(event->request, Failure::CutShort);

@@ -513,6 +513,11 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{
             "HtmlPage", {{{0, head + "<html>busy</html>"}}}, publicAddressTop + "回答不是IP地址: <html>busy</html>"},
         AnswerCase{"Silence", {{}, false}, publicAddressTop + "没有回答, 已等待 500 毫秒"},
+        // Each misbehaving server named for what it did.
+        AnswerCase{"NoHttp", {{{0, "\x16\x03\x01 garbage, not HTTP\r\n\r\n"}}}, publicAddressTop + "回答不是HTTP"},
+        AnswerCase{"RedirectLoop",
+                   {{{0, "HTTP/1.1 302 Found\r\nLocation: /getip\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"}}},
+                   publicAddressTop + "重定向过多"},
         // Held open after 300 kB on one line: only the cap ends this before the limit.
         AnswerCase{"OneLongLine",
                    {{{0, head + std::string(300000, '1')}}, false},
