@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -385,6 +386,16 @@ void WindowTest::linkSaysWhereItLeads()
     ostrel::fmIP window(site(QStringLiteral("lookup.example.org:8080")));
     QCOMPARE(window.controls().lbCopyright->toolTip(), QStringLiteral("http://lookup.example.org:8080/ip/"));
     QVERIFY(window.controls().lbCopyright->font().underline());
+    QVERIFY(window.controls().lbCopyright->text().endsWith(QStringLiteral("lookup.example.org:8080")));
+
+    // A long host is shortened in its middle to fit, and whole in the tooltip.
+    const QString longHost = QStringLiteral("a-very-long-host-name.of-a-lookup-site.example.org:8080");
+    ostrel::fmIP longWindow(site(longHost));
+    const QLabel *link = longWindow.controls().lbCopyright;
+    QVERIFY(link->text().contains(QChar(0x2026)));
+    QVERIFY(link->text().endsWith(QStringLiteral(".org:8080")));
+    QVERIFY(QFontMetrics(link->font()).horizontalAdvance(link->text()) <= link->width());
+    QCOMPARE(link->toolTip(), QStringLiteral("http://") + longHost + QStringLiteral("/ip/"));
 }
 
 void WindowTest::closingWhileWaitingEndsTheWait()

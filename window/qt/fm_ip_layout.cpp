@@ -8,6 +8,7 @@
 #include "site_settings.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
@@ -104,12 +105,15 @@ FmIpControls LayOutFmIp(QWidget *form, const QString &host)
     c.Option1->setChecked(true);
     c.Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     c.cmExtract->setEnabled(false);
-    c.lbCopyright->setText(toQString(text::Copyright) + QLatin1Char(' ') + host);
     c.lbCopyright->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // It looks like the link it is, and says where it leads.
     QFont linkFont = c.lbCopyright->font();
     linkFont.setUnderline(true);
     c.lbCopyright->setFont(linkFont);
+    // A long host is shortened in its middle to the label's width, never cut
+    // off or wrapped out of sight; the tooltip has the whole address.
+    c.lbCopyright->setText(QFontMetrics(linkFont).elidedText(toQString(text::Copyright) + QLatin1Char(' ') + host,
+                                                             Qt::ElideMiddle, c.lbCopyright->width()));
     QPalette linkColours = c.lbCopyright->palette();
     linkColours.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0xCC));
     c.lbCopyright->setPalette(linkColours);

@@ -53,7 +53,9 @@ ControlClass controlClass(const ControlPlace &place)
     case ControlKind::Label:
         return {L"STATIC", SS_LEFT, 0};
     case ControlKind::LinkLabel:
-        return {L"STATIC", SS_LEFT | SS_NOTIFY, 0};
+        // One line: a long host is shortened in its middle rather than
+        // wrapped out of sight; the tooltip has the whole address.
+        return {L"STATIC", SS_LEFT | SS_NOTIFY | SS_PATHELLIPSIS | SS_NOPREFIX, 0};
     case ControlKind::TextBox:
         return {L"EDIT", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE};
     case ControlKind::Button:
