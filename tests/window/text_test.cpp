@@ -241,6 +241,21 @@ void TextTest::siteHost_data()
                                << QStringLiteral("lookup\uFFFD\uFFFD.example");
     QTest::newRow("leading dot") << QByteArray("[Site]\nHost=.example.org\n") << defaultHost
                                  << QStringLiteral(".example.org");
+    // The file as editors save it: names in any case, Notepad's "Unicode"
+    // (UTF-16 with a byte-order mark), UTF-8 with one, and GB18030.
+    QTest::newRow("lower case") << QByteArray("; comment\r\n[site]\r\nhost=lookup.example.org\r\n")
+                                << "lookup.example.org" << QString();
+    const QString unicode = QStringLiteral("[Site]\r\nHost=lookup.example.org\r\n");
+    QByteArray utf16("\xFF\xFE", 2);
+    for (const QChar c : unicode)
+        utf16.append(static_cast<char>(c.unicode() & 0xFF)).append(static_cast<char>(c.unicode() >> 8));
+    QTest::newRow("UTF-16 with a byte-order mark") << utf16 << "lookup.example.org" << QString();
+    QTest::newRow("UTF-8 with a byte-order mark")
+        << QByteArray("\xEF\xBB\xBF[Site]\nHost=\"lookup.example.org\"\n") << "lookup.example.org" << QString();
+    QTest::newRow("Chinese host in UTF-8")
+        << QByteArray("[Site]\nHost=中国.cn\n") << defaultHost << QStringLiteral("中国.cn");
+    QTest::newRow("Chinese host in GB18030")
+        << QByteArray("[Site]\nHost=\xD6\xD0\xB9\xFA.cn\n") << defaultHost << QStringLiteral("中国.cn");
 }
 
 void TextTest::siteHost()

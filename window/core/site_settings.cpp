@@ -1,10 +1,13 @@
 #include "site_settings.h"
 
 #include "app_identity.h"
+#include "codepage.h"
 #include "fixed_texts.h"
 #include "literal_address.h"
 #include "query_text.h"
 #include "text_util.h"
+
+#include <algorithm>
 
 namespace ostrel {
 namespace {
@@ -79,7 +82,73 @@ std::u16string shownValue(std::u16string_view value)
     return Shortened(shown);
 }
 
+// The file's text: UTF-16 by its byte-order mark, UTF-8 when it is valid
+// UTF-8, GB18030 otherwise.
+std::u16string fileText(std::string_view file)
+{
+    const auto decoded = [](unsigned codePage, std::string_view bytes) {
+        const int units = tarnwell::multiByteToWide(codePage, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+        std::u16string text(units > 0 ? static_cast<std::size_t>(units) : 0, u'\0');
+        if (units > 0)
+            tarnwell::multiByteToWide(codePage, bytes.data(), static_cast<int>(bytes.size()),
+                                      reinterpret_cast<tw_wchar_t *>(text.data()), units);
+        return text;
+    };
+    if (file.size() >= 2 && (file.starts_with("\xFF\xFE") || file.starts_with("\xFE\xFF"))) {
+        const bool little = file[0] == '\xFF';
+        std::u16string text;
+        for (std::size_t i = 2; i + 1 < file.size(); i += 2) {
+            const auto low = static_cast<unsigned char>(file[i + (little ? 0 : 1)]);
+            const auto high = static_cast<unsigned char>(file[i + (little ? 1 : 0)]);
+            text.push_back(static_cast<char16_t>(high << 8 | low));
+        }
+        return text;
+    }
+    if (file.starts_with("\xEF\xBB\xBF"))
+        file.remove_prefix(3);
+    std::u16string text = decoded(tarnwell::CP_UTF8, file);
+    if (text.find(u'\uFFFD') != std::u16string::npos)
+        text = decoded(tarnwell::CP_GB18030, file);
+    return text;
+}
+
+bool sameIgnoringCase(std::u16string_view a, std::u16string_view b)
+{
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char16_t x, char16_t y) { return lower(x) == lower(y); });
+}
+
 }  // namespace
+
+std::u16string SiteSettingInFile(std::string_view file)
+{
+    const std::u16string text = fileText(file);
+    std::u16string_view rest = text;
+    bool inSite = false;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find_first_of(u"\r\n");
+        const std::u16string_view line = Trimmed(rest.substr(0, end));
+        rest.remove_prefix(end == std::u16string_view::npos ? rest.size() : end + 1);
+        if (line.empty() || line.front() == u';' || line.front() == u'#')
+            continue;
+        if (line.front() == u'[') {
+            const std::size_t close = line.find(u']');
+            inSite =
+                close != std::u16string_view::npos && sameIgnoringCase(Trimmed(line.substr(1, close - 1)), u"Site");
+            continue;
+        }
+        const std::size_t equals = line.find(u'=');
+        if (!inSite || equals == std::u16string_view::npos ||
+            !sameIgnoringCase(Trimmed(line.substr(0, equals)), u"Host"))
+            continue;
+        std::u16string_view value = Trimmed(line.substr(equals + 1));
+        if (value.size() >= 2 && value.front() == u'"' && value.back() == u'"')
+            value = value.substr(1, value.size() - 2);
+        return std::u16string(value);
+    }
+    return {};
+}
 
 SiteHost SiteHostFromSetting(std::u16string_view value)
 {

@@ -1,7 +1,7 @@
 // Where the maker's lookup site lives. The host is a setting (key Host of
 // section [Site] in Ostrel.ini beside the executable) so that the program can
 // follow the site when it moves without a new build. Each window reads the
-// file its own way; the rules for the value are these.
+// file's bytes; the reading of the file and the rules for the value are these.
 #pragma once
 
 #include <string>
@@ -33,6 +33,14 @@ SiteHost SiteHostFromSetting(std::u16string_view value);
 
 // txOut after 本机外网IP while no site is set: where to set one.
 std::u16string SiteNotSetText();
+
+// The value of key Host in section [Site] of an Ostrel.ini whose bytes are
+// `file`, as an editor saves it: section and key names without regard to
+// case; UTF-16 with a byte-order mark (Notepad's "Unicode"), UTF-8 with or
+// without one, or else GB18030 (Notepad's "ANSI" on a Chinese system). Lines
+// beginning with ';' or '#' are comments; one pair of quotes around the value
+// is dropped. Empty when no such key is there.
+std::u16string SiteSettingInFile(std::string_view file);
 
 // `text` followed, on a line of its own, by what was wrong with the setting
 // and which host is used instead; `text` alone when nothing was.

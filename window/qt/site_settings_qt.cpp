@@ -4,19 +4,20 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QSettings>
+#include <QFile>
+
+#include <string_view>
 
 namespace ostrel {
 
 SiteHost ReadSiteHost(const QString &iniPath)
 {
-    const QSettings settings(iniPath, QSettings::IniFormat);
-    const QVariant value = settings.value(QStringLiteral("Site/Host"));
-    // Qt reads a value with a comma as a list; it is refused as written, not
-    // taken for no value.
-    const QString text =
-        value.typeId() == QMetaType::QStringList ? value.toStringList().join(QLatin1Char(',')) : value.toString();
-    return SiteHostFromSetting(toU16(text));
+    QFile file(iniPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return SiteHostFromSetting(u"");
+    // A settings file is a few lines; more than this is no settings file.
+    const QByteArray bytes = file.read(1 << 20);
+    return SiteHostFromSetting(SiteSettingInFile(std::string_view(bytes.constData(), bytes.size())));
 }
 
 QString SettingsFilePath()

@@ -405,9 +405,17 @@ SiteHost ReadSiteHost()
     std::wstring ini(path, length);
     ini.erase(ini.find_last_of(L"\\/") + 1);
     ini += reinterpret_cast<const wchar_t *>(SettingsFileName);
-    wchar_t value[512];
-    const DWORD read = GetPrivateProfileStringW(L"Site", L"Host", L"", value, 512, ini.c_str());
-    return SiteHostFromSetting(std::u16string_view(reinterpret_cast<const char16_t *>(value), read));
+    const HANDLE file = CreateFileW(ini.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return SiteHostFromSetting(u"");
+    // A settings file is a few lines; more than this is no settings file.
+    std::string bytes(1 << 20, '\0');
+    DWORD read = 0;
+    const bool ok = ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
+    CloseHandle(file);
+    bytes.resize(ok ? read : 0);
+    return SiteHostFromSetting(SiteSettingInFile(bytes));
 }
 
 }  // namespace ostrel
