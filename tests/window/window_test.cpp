@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -85,6 +86,7 @@ private slots:
     void refusedConnectionSaysSo();
     void damagedDatabaseIsNamed();
     void linkSaysWhereItLeads();
+    void failedOpenerSaysSo();
     void closingWhileWaitingEndsTheWait();
     void secondQueryWhileWaiting();
     void exitWhileWaitingEndsTheWait();
@@ -396,6 +398,45 @@ void WindowTest::linkSaysWhereItLeads()
     QVERIFY(link->text().endsWith(QStringLiteral(".org:8080")));
     QVERIFY(QFontMetrics(link->font()).horizontalAdvance(link->text()) <= link->width());
     QCOMPARE(link->toolTip(), QStringLiteral("http://") + longHost + QStringLiteral("/ip/"));
+}
+
+void WindowTest::failedOpenerSaysSo()
+{
+    // A browser opener of our own at the front of the search path: one that
+    // fails, as xdg-open does when it finds no way, and one that succeeds.
+    QTemporaryDir bin;
+    QVERIFY(bin.isValid());
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8() + ':' + path);
+    for (const int status : {4, 0}) {
+        QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(opener.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        opener.write("#!/bin/sh\nexit " + QByteArray::number(status) + "\n");
+        opener.close();
+        opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+        ostrel::fmIP window(site(QStringLiteral("lookup.example.org")));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        // The message box runs its own loop: it is answered from a timer.
+        QString said;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                said = box->text();
+                box->accept();
+            }
+        });
+        answer.start(20);
+        QTest::mouseClick(window.controls().lbCopyright, Qt::LeftButton);
+        QElapsedTimer waited;
+        waited.start();
+        while (said.isEmpty() && waited.elapsed() < (status == 0 ? 1500 : 10000))
+            QTest::qWait(20);
+        QCOMPARE(said,
+                 status == 0 ? QString() : QStringLiteral("无法打开浏览器, 请手动访问: http://lookup.example.org/ip/"));
+    }
+    qputenv("PATH", path);
 }
 
 void WindowTest::closingWhileWaitingEndsTheWait()

@@ -12,12 +12,13 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 
 namespace ostrel {
@@ -85,8 +86,28 @@ void fmIP::LocalIpQuery()
 void fmIP::OpenSitePage()
 {
     const QString url = toQString(SitePageUrl(site.host));
-    if (!QDesktopServices::openUrl(QUrl(url)))
+    const auto noBrowser = [this, url] {
         QMessageBox::information(this, toQString(ApplicationTitle), toQString(text::NoBrowser) + url);
+    };
+    // QDesktopServices starts xdg-open detached and cannot tell that it
+    // failed; run it here to learn its status. It ends at once when it finds
+    // no way to open the page; one that ran a browser in the foreground ends
+    // with the browser, long after, and its status then says nothing.
+    auto *opener = new QProcess(QCoreApplication::instance());
+    QElapsedTimer started;
+    started.start();
+    connect(opener, &QProcess::finished, this, [opener, started, noBrowser](int code, QProcess::ExitStatus status) {
+        if ((status != QProcess::NormalExit || code != 0) && started.elapsed() < 10000)
+            noBrowser();
+        opener->deleteLater();
+    });
+    connect(opener, &QProcess::errorOccurred, this, [opener, noBrowser](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        noBrowser();
+        opener->deleteLater();
+    });
+    opener->start(QStringLiteral("xdg-open"), {url});
 }
 
 void fmIP::Exit()
