@@ -22,28 +22,26 @@ bool isHostCharacter(char16_t c)
     return isAsciiDigit(c) || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'.' || c == u'-';
 }
 
-// A host name, an IPv4 address or a bracketed IPv6 address, with an optional
-// port, and nothing else: the value is pasted into the site's addresses, where
-// a '/', '?', '@' or '#' would send the requests somewhere else.
-bool isHostAndPort(std::u16string_view value)
+}  // namespace
+
+std::optional<HostAndPort> SplitHostAndPort(std::u16string_view value)
 {
     std::u16string_view host = value;
     std::u16string_view port;
     if (!value.empty() && value.front() == u'[') {
         const std::size_t close = value.find(u']');
         if (close == std::u16string_view::npos)
-            return false;
-        const std::u16string_view inside = value.substr(1, close - 1);
-        if (inside.find(u':') == std::u16string_view::npos || !IsLiteralAddress(inside))
-            return false;
-        host = {};
+            return std::nullopt;
+        host = value.substr(1, close - 1);
+        if (host.find(u':') == std::u16string_view::npos || !IsLiteralAddress(host))
+            return std::nullopt;
         const std::u16string_view rest = value.substr(close + 1);
         if (!rest.empty()) {
             if (rest.front() != u':')
-                return false;
+                return std::nullopt;
             port = rest.substr(1);
             if (port.empty())
-                return false;
+                return std::nullopt;
         }
     } else {
         const std::size_t colon = value.find(u':');
@@ -51,26 +49,30 @@ bool isHostAndPort(std::u16string_view value)
             host = value.substr(0, colon);
             port = value.substr(colon + 1);
             if (port.empty())
-                return false;
+                return std::nullopt;
         }
         if (host.empty() || host.front() == u'.' || host.front() == u'-' || host.back() == u'.' || host.back() == u'-')
-            return false;
+            return std::nullopt;
         for (char16_t c : host)
             if (!isHostCharacter(c))
-                return false;
+                return std::nullopt;
     }
     if (port.empty())
-        return true;
+        return HostAndPort{std::u16string(host), 0};
     if (port.size() > 5)
-        return false;
+        return std::nullopt;
     std::uint32_t number = 0;
     for (char16_t c : port) {
         if (!isAsciiDigit(c))
-            return false;
+            return std::nullopt;
         number = number * 10 + (c - u'0');
     }
-    return number >= 1 && number <= 65535;
+    if (number < 1 || number > 65535)
+        return std::nullopt;
+    return HostAndPort{std::u16string(host), static_cast<std::uint16_t>(number)};
 }
+
+namespace {
 
 // The refused value as the window can show it: control characters (a stray
 // byte of another encoding may read as one) made visible, the length bounded.
@@ -155,7 +157,7 @@ SiteHost SiteHostFromSetting(std::u16string_view value)
     const std::u16string_view host = Trimmed(value);
     if (host.empty())
         return {DefaultSiteHost, {}, true};
-    if (!isHostAndPort(host))
+    if (!SplitHostAndPort(host))
         return {DefaultSiteHost, std::u16string(host)};
     return {std::u16string(host), {}};
 }

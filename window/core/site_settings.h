@@ -4,6 +4,8 @@
 // file's bytes; the reading of the file and the rules for the value are these.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +26,16 @@ struct SiteHost {
     // that answers no one.
     bool unset = false;
 };
+
+// A host name, an IPv4 address or a bracketed IPv6 address, with an optional
+// port from 1 to 65535, and nothing else: the value is pasted into the site's
+// addresses, where a '/', '?', '@' or '#' would send the requests somewhere
+// else. The host comes without its brackets; port 0 stands for none.
+struct HostAndPort {
+    std::u16string host;
+    std::uint16_t port;
+};
+std::optional<HostAndPort> SplitHostAndPort(std::u16string_view value);
 
 // The host a setting `value` names: trimmed, it must be a host name or
 // address with an optional port from 1 to 65535. An empty value gives

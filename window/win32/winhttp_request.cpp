@@ -216,20 +216,25 @@ bool WinHttpRequest::open(const std::u16string &url, const std::u16string &body,
 {
     if (!session)
         return false;
-    URL_COMPONENTS parts{};
-    parts.dwStructSize = sizeof parts;
-    parts.dwHostNameLength = static_cast<DWORD>(-1);
-    parts.dwUrlPathLength = static_cast<DWORD>(-1);
-    if (!WinHttpCrackUrl(wide(url), 0, 0, &parts))
+    // The window's addresses are http://host[:port]/path with a host the
+    // setting's rules allowed; split here, as WinHttpCrackUrl under Wine
+    // cannot read a bracketed IPv6 host.
+    constexpr std::u16string_view scheme = u"http://";
+    if (!url.starts_with(scheme))
         return false;
-    const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
-    const std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
+    const std::u16string_view rest = std::u16string_view(url).substr(scheme.size());
+    const std::size_t slash = rest.find(u'/');
+    const std::optional<HostAndPort> authority = SplitHostAndPort(rest.substr(0, slash));
+    if (!authority || slash == std::u16string_view::npos)
+        return false;
+    const std::u16string path(rest.substr(slash));
+    const INTERNET_PORT port = authority->port != 0 ? authority->port : INTERNET_DEFAULT_HTTP_PORT;
 
-    connection = WinHttpConnect(session, host.c_str(), parts.nPort, 0);
+    connection = WinHttpConnect(session, wide(authority->host), port, 0);
     if (!connection)
         return false;
     const bool get = body.empty();
-    requestHandle = WinHttpOpenRequest(connection, get ? L"GET" : L"POST", path.c_str(), nullptr, WINHTTP_NO_REFERER,
+    requestHandle = WinHttpOpenRequest(connection, get ? L"GET" : L"POST", wide(path), nullptr, WINHTTP_NO_REFERER,
                                        WINHTTP_DEFAULT_ACCEPT_TYPES, 0);
     if (!requestHandle)
         return false;

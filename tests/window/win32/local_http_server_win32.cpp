@@ -19,9 +19,19 @@ bool readable(SOCKET socket)
     return select(0, &set, nullptr, nullptr, &wait) > 0;
 }
 
-SOCKET boundListener(std::uint16_t &port)
+SOCKET boundListener(bool ipv6, std::uint16_t &port)
 {
-    const SOCKET socket = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    const SOCKET socket = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (ipv6) {
+        sockaddr_in6 address{};
+        address.sin6_family = AF_INET6;
+        address.sin6_addr = in6addr_loopback;
+        bind(socket, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        int length = sizeof address;
+        getsockname(socket, reinterpret_cast<sockaddr *>(&address), &length);
+        port = ntohs(address.sin6_port);
+        return socket;
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -47,10 +57,10 @@ void startWinsock()
 
 }  // namespace
 
-LocalHttpServer::LocalHttpServer(std::vector<AnswerScript> scripts) : scripts(std::move(scripts))
+LocalHttpServer::LocalHttpServer(std::vector<AnswerScript> scripts, bool ipv6) : scripts(std::move(scripts)), ipv6(ipv6)
 {
     startWinsock();
-    const SOCKET socket = boundListener(listenPort);
+    const SOCKET socket = boundListener(ipv6, listenPort);
     listen(socket, SOMAXCONN);
     listener = socket;
     acceptor = std::thread([this] { acceptLoop(); });
@@ -67,7 +77,7 @@ LocalHttpServer::~LocalHttpServer()
 
 std::u16string LocalHttpServer::hostAndPort() const
 {
-    std::u16string text = u"127.0.0.1:";
+    std::u16string text = ipv6 ? u"[::1]:" : u"127.0.0.1:";
     for (char c : std::to_string(listenPort))
         text.push_back(static_cast<char16_t>(c));
     return text;
@@ -90,7 +100,7 @@ std::uint16_t LocalHttpServer::closedPort()
 {
     startWinsock();
     std::uint16_t port = 0;
-    closesocket(boundListener(port));
+    closesocket(boundListener(false, port));
     return port;
 }
 

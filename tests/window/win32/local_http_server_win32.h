@@ -37,7 +37,8 @@ class LocalHttpServer {
 public:
     // Request n, counted in the order requests arrive whole, is answered with
     // scripts[n]; later ones with the last script.
-    explicit LocalHttpServer(std::vector<AnswerScript> scripts);
+    // On 127.0.0.1, or with `ipv6` on ::1.
+    explicit LocalHttpServer(std::vector<AnswerScript> scripts, bool ipv6 = false);
     ~LocalHttpServer();
 
     std::uint16_t port() const { return listenPort; }
@@ -58,6 +59,7 @@ private:
     std::vector<AnswerScript> scripts;
     std::uintptr_t listener;
     std::uint16_t listenPort = 0;
+    bool ipv6;
     std::atomic<bool> stopping{false};
     mutable std::mutex lock;
     std::vector<ReceivedRequest> received;

@@ -418,6 +418,19 @@ TEST_F(WindowWin32Test, RefusedSettingIsNamed)
     EXPECT_EQ(txOut(), report + note);
 }
 
+// A site named by its IPv6 address, brackets and port.
+TEST_F(WindowWin32Test, PublicAddressFromAnIpv6Site)
+{
+    writeDatabases({"QQWry.db"});
+    LocalHttpServer server({{{{0, LocalHttpServer::head() + "1.2.3.4"}}}}, true);
+    ASSERT_EQ(server.hostAndPort().substr(0, 6), u"[::1]:");
+    open(server.hostAndPort(), 5s);
+    click(ostrel::ID_cmLocalIP);
+    EXPECT_EQ(txOut(), publicAddressShown("1.2.3.4", "IANA 保留地址"));
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].path, "/getip");
+}
+
 TEST_F(WindowWin32Test, PublicAddressInOneChunkWithAMark)
 {
     writeDatabases({"QQWry.db"});
