@@ -38,6 +38,7 @@ private slots:
     void siteHost_data();
     void siteHost();
     void refusedFiles();
+    void linkLine();
     void settingNote();
     void publicAddressReport_data();
     void publicAddressReport();
@@ -291,6 +292,18 @@ void TextTest::refusedFiles()
              QStringLiteral("打开IP数据库错误!\r\n无法读取 QQWry.db: why\r\n"));
     QCOMPARE(toQString(ostrel::VersionReportText(DB_QQWRY_DAT, count, getIp, refused)),
              QStringLiteral("  纯真IPv4数据库记录数: 7\r\n        qqwry.dat 版本: v\r\n无法读取 QQWry.db: why\r\n"));
+}
+
+void TextTest::linkLine()
+{
+    // Each character one unit wide: the rule alone.
+    const auto width = [](std::u16string_view text) { return static_cast<int>(text.size()); };
+    const auto line = [&](const char16_t *host, int room) {
+        return toQString(ostrel::LinkLineText(u"LEADTEXT", host, room, width));
+    };
+    QCOMPARE(line(u"h.org", 20), QStringLiteral("LEADTEXT h.org"));
+    QCOMPARE(line(u"host.example.org", 20), QStringLiteral("LE\u2026 host.example.org"));
+    QCOMPARE(line(u"a-very-long-host.example.org", 20), QStringLiteral("a-very-lo\u2026xample.org"));
 }
 
 void TextTest::settingNote()

@@ -3,6 +3,7 @@
 // against a server on 127.0.0.1, also when the window closes or a second
 // query starts while the first waits.
 #include "chinese_translations.h"
+#include "fixed_texts.h"
 #include "fm_ip.h"
 #include "link_label.h"
 #include "local_http_server.h"
@@ -390,12 +391,13 @@ void WindowTest::linkSaysWhereItLeads()
     QVERIFY(window.controls().lbCopyright->font().underline());
     QVERIFY(window.controls().lbCopyright->text().endsWith(QStringLiteral("lookup.example.org:8080")));
 
-    // A long host is shortened in its middle to fit, and whole in the tooltip.
+    // A long host stays whole on the line, the fixed text before it giving
+    // way, and is whole in the tooltip.
     const QString longHost = QStringLiteral("a-very-long-host-name.of-a-lookup-site.example.org:8080");
     ostrel::fmIP longWindow(site(longHost));
     const QLabel *link = longWindow.controls().lbCopyright;
-    QVERIFY(link->text().contains(QChar(0x2026)));
-    QVERIFY(link->text().endsWith(QStringLiteral(".org:8080")));
+    QVERIFY(link->text().endsWith(QChar(0x2026) + QStringLiteral(" ") + longHost));
+    QVERIFY(link->text().startsWith(ostrel::toQString(ostrel::text::Copyright).left(6)));
     QVERIFY(QFontMetrics(link->font()).horizontalAdvance(link->text()) <= link->width());
     QCOMPARE(link->toolTip(), QStringLiteral("http://") + longHost + QStringLiteral("/ip/"));
 }

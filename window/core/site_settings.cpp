@@ -177,6 +177,28 @@ std::u16string SiteNotSetText()
     return PublicAddressFailureText(text::SiteNotSet);
 }
 
+std::u16string LinkLineText(std::u16string_view lead, std::u16string_view host, int room,
+                            const std::function<int(std::u16string_view)> &width)
+{
+    const std::u16string whole = std::u16string(lead) + u" " + std::u16string(host);
+    if (width(whole) <= room)
+        return whole;
+    // The longest start of the lead that fits beside the whole host.
+    for (std::size_t kept = lead.size(); kept-- > 0;) {
+        const std::u16string shown = std::u16string(lead.substr(0, kept)) + u"\u2026 " + std::u16string(host);
+        if (width(shown) <= room)
+            return shown;
+    }
+    // No room even for "… " beside it: the host alone, shortened in its middle.
+    for (std::size_t kept = host.size(); kept-- > 0;) {
+        const std::u16string shown = std::u16string(host.substr(0, kept / 2)) + u"\u2026" +
+                                     std::u16string(host.substr(host.size() - (kept - kept / 2)));
+        if (width(shown) <= room)
+            return shown;
+    }
+    return u"\u2026";
+}
+
 std::u16string PublicAddressUrl(std::u16string_view host)
 {
     return u"http://" + std::u16string(host) + u"/getip";

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +58,13 @@ std::u16string SiteSettingInFile(std::string_view file);
 // `text` followed, on a line of its own, by what was wrong with the setting
 // and which host is used instead; `text` alone when nothing was.
 std::u16string WithSettingNote(std::u16string_view text, const SiteHost &site);
+
+// The link line's text in `room`, as `width` measures texts: the fixed text
+// `lead`, a blank and `host`. The host is shown whole when it can be: the
+// lead gives way first, cut at its end with "…"; only a host wider than the
+// whole line is shortened, in its middle.
+std::u16string LinkLineText(std::u16string_view lead, std::u16string_view host, int room,
+                            const std::function<int(std::u16string_view)> &width);
 
 // The answer of GET http://host/getip is the caller's public address.
 std::u16string PublicAddressUrl(std::u16string_view host);

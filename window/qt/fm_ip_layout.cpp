@@ -110,10 +110,13 @@ FmIpControls LayOutFmIp(QWidget *form, const QString &host)
     QFont linkFont = c.lbCopyright->font();
     linkFont.setUnderline(true);
     c.lbCopyright->setFont(linkFont);
-    // A long host is shortened in its middle to the label's width, never cut
-    // off or wrapped out of sight; the tooltip has the whole address.
-    c.lbCopyright->setText(QFontMetrics(linkFont).elidedText(toQString(text::Copyright) + QLatin1Char(' ') + host,
-                                                             Qt::ElideMiddle, c.lbCopyright->width()));
+    // A long host is never cut off or wrapped out of sight; the tooltip has
+    // the whole address.
+    const QFontMetrics metrics(linkFont);
+    c.lbCopyright->setText(
+        toQString(LinkLineText(text::Copyright, toU16(host), c.lbCopyright->width(), [&](std::u16string_view text) {
+            return metrics.horizontalAdvance(toQString(std::u16string(text)));
+        })));
     QPalette linkColours = c.lbCopyright->palette();
     linkColours.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0xCC));
     c.lbCopyright->setPalette(linkColours);
