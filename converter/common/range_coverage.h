@@ -84,6 +84,15 @@ public:
     // Piece start to its last address and record, in address order.
     const std::map<Key, Piece> &pieces() const { return pieces_; }
 
+    // The first piece that holds `address` or lies above it.
+    typename std::map<Key, Piece>::const_iterator pieceFrom(Key address) const
+    {
+        auto it = pieces_.upper_bound(address);
+        if (it != pieces_.begin() && !(std::prev(it)->second.last < address))
+            --it;
+        return it;
+    }
+
 private:
     void enter(Key start, Key last, Record record) { pieces_.emplace(start, Piece{last, record}); }
 

@@ -4,7 +4,6 @@
 #include "range_overlay.h"
 
 #include <algorithm>
-#include <iterator>
 #include <map>
 #include <string_view>
 #include <unordered_map>
@@ -39,9 +38,7 @@ uint64_t GiveAsCountries(RangeList &country, const RangeList &local)
         const std::string_view as = LeadingAsNumber(local.texts[piece.record]);
         if (as.empty())
             continue;
-        auto c = countries.upper_bound(start);
-        if (c != countries.begin() && !(std::prev(c)->second.last < start))
-            --c;
+        auto c = country.ranges.pieceFrom(start);
         WideAddress from = start;
         bool rest = true;
         for (; c != countries.end() && !(piece.last < c->first); ++c) {

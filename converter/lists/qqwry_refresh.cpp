@@ -5,7 +5,6 @@
 #include "embedded_ipv4.h"
 
 #include <algorithm>
-#include <iterator>
 #include <map>
 #include <string_view>
 #include <vector>
@@ -14,71 +13,6 @@ namespace tarnwell {
 namespace {
 
 constexpr std::string_view kEditionCountry = "纯真网络";
-
-struct Dominant {
-    uint32_t text = 0;
-    double share = 0;  // of the range's addresses; 0 when the list says nothing there
-};
-
-// The text that `list` gives most of [first, last].
-Dominant dominant(const RangeList &list, uint32_t first, uint32_t last)
-{
-    const auto &pieces = list.ranges.pieces();
-    const WideAddress from{0, first}, to{0, last};
-    auto it = pieces.upper_bound(from);
-    if (it != pieces.begin() && !(std::prev(it)->second.last < from))
-        --it;
-    std::map<uint32_t, uint64_t> sizes;
-    for (; it != pieces.end() && !(to < it->first); ++it) {
-        const uint64_t low = std::max(it->first.low, from.low), high = std::min(it->second.last.low, to.low);
-        sizes[it->second.record] += high - low + 1;
-    }
-    Dominant best;
-    uint64_t bestSize = 0;
-    for (const auto &[text, size] : sizes)
-        if (size > bestSize) {
-            best.text = text;
-            bestSize = size;
-        }
-    best.share = static_cast<double>(bestSize) / (static_cast<double>(last - first) + 1);
-    return best;
-}
-
-std::string localText(const RefreshSources &sources, uint32_t first, uint32_t last, bool china)
-{
-    if (sources.ases.texts.empty())
-        return {};
-    const Dominant as = dominant(sources.ases, first, last);
-    if (as.share == 0)
-        return {};
-    const std::string &text = sources.ases.texts[as.text];
-    if (china) {
-        const std::string_view number = LeadingAsNumber(text);
-        const auto name = number.empty() ? sources.operators.end() : sources.operators.find(std::string(number));
-        if (name != sources.operators.end())
-            return name->second + " AS" + std::string(number);
-    }
-    return text;
-}
-
-struct Line {
-    std::string_view start, end, country, local;
-};
-
-bool splitLine(std::string_view text, Line &line)
-{
-    std::string_view fields[4];
-    for (int i = 0; i < 3; ++i) {
-        const std::size_t tab = text.find('\t');
-        if (tab == std::string_view::npos)
-            return false;
-        fields[i] = text.substr(0, tab);
-        text.remove_prefix(tab + 1);
-    }
-    fields[3] = text;
-    line = {fields[0], fields[1], fields[2], fields[3]};
-    return true;
-}
 
 // The stretches of [first, last] in address order, each with the text the
 // newer list gives it, or none where it says nothing.
@@ -110,13 +44,9 @@ void addSegment(std::vector<Segment> &out, uint32_t first, uint32_t last, const 
 std::vector<Segment> segments(const RangeList &list, uint32_t first, uint32_t last)
 {
     std::vector<Segment> out;
-    const auto &pieces = list.ranges.pieces();
-    const WideAddress from{0, first}, to{0, last};
-    auto it = pieces.upper_bound(from);
-    if (it != pieces.begin() && !(std::prev(it)->second.last < from))
-        --it;
+    const WideAddress to{0, last};
     uint64_t next = first;
-    for (; it != pieces.end() && !(to < it->first); ++it) {
+    for (auto it = list.ranges.pieceFrom({0, first}); it != list.ranges.pieces().end() && !(to < it->first); ++it) {
         const uint64_t low = std::max<uint64_t>(it->first.low, first),
                        high = std::min<uint64_t>(it->second.last.low, last);
         if (next < low)
@@ -127,6 +57,65 @@ std::vector<Segment> segments(const RangeList &list, uint32_t first, uint32_t la
     if (next <= last)
         addSegment(out, static_cast<uint32_t>(next), last, nullptr);
     return out;
+}
+
+struct Dominant {
+    const std::string *text = nullptr;
+    double share = 0;  // of the range's addresses; 0 when the list says nothing there
+};
+
+// The text that `list` gives most of [first, last].
+Dominant dominant(const RangeList &list, uint32_t first, uint32_t last)
+{
+    std::map<const std::string *, uint64_t> sizes;
+    for (const Segment &segment : segments(list, first, last))
+        if (segment.text)
+            sizes[segment.text] += uint64_t{segment.last} - segment.first + 1;
+    Dominant best;
+    uint64_t bestSize = 0;
+    for (const auto &[text, size] : sizes)
+        if (size > bestSize) {
+            best.text = text;
+            bestSize = size;
+        }
+    best.share = static_cast<double>(bestSize) / (static_cast<double>(last - first) + 1);
+    return best;
+}
+
+std::string localText(const RefreshSources &sources, uint32_t first, uint32_t last, bool china)
+{
+    if (sources.ases.texts.empty())
+        return {};
+    const Dominant as = dominant(sources.ases, first, last);
+    if (!as.text)
+        return {};
+    const std::string &text = *as.text;
+    if (china) {
+        const std::string_view number = LeadingAsNumber(text);
+        const auto name = number.empty() ? sources.operators.end() : sources.operators.find(std::string(number));
+        if (name != sources.operators.end())
+            return name->second + " AS" + std::string(number);
+    }
+    return text;
+}
+
+struct Line {
+    std::string_view start, end, country, local;
+};
+
+bool splitLine(std::string_view text, Line &line)
+{
+    std::string_view fields[4];
+    for (int i = 0; i < 3; ++i) {
+        const std::size_t tab = text.find('\t');
+        if (tab == std::string_view::npos)
+            return false;
+        fields[i] = text.substr(0, tab);
+        text.remove_prefix(tab + 1);
+    }
+    fields[3] = text;
+    line = {fields[0], fields[1], fields[2], fields[3]};
+    return true;
 }
 
 void appendLine(std::string &out, uint32_t first, uint32_t last, std::string_view country, std::string_view local)
@@ -143,6 +132,14 @@ void appendLine(std::string &out, uint32_t first, uint32_t last, std::string_vie
 
 RefreshSummary RefreshQQWryList(std::string &list, const RefreshSources &sources)
 {
+    // The newer list's few hundred texts are read once, not once a stretch.
+    const std::vector<std::string> &newerTexts = sources.countries.texts;
+    std::vector<std::string_view> newerCodes;
+    for (const std::string &text : newerTexts)
+        newerCodes.push_back(CountryCodeOfPlace(text));
+    const auto codeOf = [&](const std::string *text) {
+        return text ? newerCodes[static_cast<std::size_t>(text - newerTexts.data())] : std::string_view{};
+    };
     RefreshSummary summary;
     std::string out;
     out.reserve(list.size() + list.size() / 8);
@@ -177,12 +174,11 @@ RefreshSummary RefreshQQWryList(std::string &list, const RefreshSources &sources
             // A place in China keeps its province, city and operator unless
             // the newer list puts nearly the whole range abroad.
             const Dominant newer = dominant(sources.countries, first, last);
-            const std::string &name = sources.countries.texts[newer.text];
-            const std::string_view now = CountryCodeOfPlace(name);
+            const std::string_view now = codeOf(newer.text);
             if (newer.share >= kContradicted && !now.empty() && now != "CN") {
                 ++summary.refreshed;
                 ++summary.leftChina;
-                appendLine(out, first, last, name, localText(sources, first, last, false));
+                appendLine(out, first, last, *newer.text, localText(sources, first, last, false));
             } else {
                 out.append(text).append("\r\n");
             }
@@ -193,7 +189,7 @@ RefreshSummary RefreshQQWryList(std::string &list, const RefreshSources &sources
         // that have since gone separate ways.
         bool changed = false;
         for (const Segment &segment : segments(sources.countries, first, last)) {
-            const std::string_view now = segment.text ? CountryCodeOfPlace(*segment.text) : std::string_view{};
+            const std::string_view now = codeOf(segment.text);
             if (now.empty() || now == was) {
                 appendLine(out, segment.first, segment.last, line.country, line.local);
                 continue;
