@@ -153,14 +153,15 @@ TEST(ExchangeTest, AnswerPastTheCapIsCutAndItsRequestAborted)
 }
 
 // The promised length counts bytes as they came, before decoding; a redirect's
-// answer starts the count again.
-TEST(ExchangeTest, AnswerShortOfItsLengthIsCutShort)
+// answer starts the count again, and its framing is its own.
+TEST(ExchangeTest, AnswerNotEndedAsFramedIsCutShort)
 {
     struct Case {
         const char *name;
         std::optional<std::uint64_t> promised;
         std::vector<std::string> chunks;
         Failure failure;
+        bool endUnverifiable = false;
     };
     const Case cases[] = {
         {"all of it", 7, {"1.2.", "3.4"}, Failure::None},
@@ -169,15 +170,17 @@ TEST(ExchangeTest, AnswerShortOfItsLengthIsCutShort)
         // Three bytes, one character.
         {"counted in bytes", 3, {"\xE4\xB8\xAD"}, Failure::None},
         {"no length promised", std::nullopt, {"1.2."}, Failure::None},
+        {"an end the transport cannot vouch for", std::nullopt, {"1.2.3.4"}, Failure::CutShort, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedExchange s;
         const auto request = s.exchange.Begin();
         s.at(1, [&] {
-            s.exchange.ResponseStarted(request, 302, 40);
+            // A redirect's own framing does not carry over to the final answer.
+            s.exchange.ResponseStarted(request, 302, 40, true);
             s.exchange.DataAvailable(request, std::string(40, 'r'));
-            s.exchange.ResponseStarted(request, 200, c.promised);
+            s.exchange.ResponseStarted(request, 200, c.promised, c.endUnverifiable);
             for (const std::string &chunk : c.chunks)
                 s.exchange.DataAvailable(request, chunk);
         });

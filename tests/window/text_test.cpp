@@ -7,6 +7,7 @@
 #include "site_settings.h"
 #include "site_settings_qt.h"
 #include "tarnwell.h"
+#include "text_util.h"
 #include "utf8_chunk_decoder.h"
 
 #include <QFile>
@@ -33,6 +34,8 @@ private slots:
     void queryText();
     void publicAddressText_data();
     void publicAddressText();
+    void pastedOnOneLine_data();
+    void pastedOnOneLine();
     void decodeChunks_data();
     void decodeChunks();
     void siteHost_data();
@@ -129,6 +132,28 @@ void TextTest::queryText()
     QFETCH(QString, local);
     QFETCH(QString, expected);
     QCOMPARE(toQString(ostrel::QueryText(toU16(input), ostrel::LocationText(toU16(country), toU16(local)))), expected);
+}
+
+void TextTest::pastedOnOneLine_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("two lines, CR LF") << "8.8.8.8\r\n1.1.1.1"
+                                      << "8.8.8.8 1.1.1.1";
+    QTest::newRow("LF and a lone CR") << "a\nb\rc"
+                                      << "a b c";
+    QTest::newRow("a line copied with its end") << "240e::1\r\n"
+                                                << "240e::1 ";
+    QTest::newRow("blank lines each count") << "1\n\r\n2"
+                                            << "1  2";
+    QTest::newRow("one line as it was") << QStringLiteral("１．２．３．４\t") << QStringLiteral("１．２．３．４\t");
+}
+
+void TextTest::pastedOnOneLine()
+{
+    QFETCH(QString, pasted);
+    QFETCH(QString, line);
+    QCOMPARE(toQString(ostrel::OnOneLine(toU16(pasted))), line);
 }
 
 void TextTest::publicAddressText_data()

@@ -110,6 +110,9 @@ void WebRequestTest::endings_data()
         << AnswerScript{{{0, LocalHttpServer::head(200, 12) + "203.0.11"}, {100, ""}}, true, true} << cutShort;
     QTest::newRow("chunks without their last, then reset")
         << AnswerScript{{{0, chunked + "8\r\n203.0.11\r\n"}, {100, ""}}, true, true} << cutShort;
+    QTest::newRow("a chunk cut short, then closed") << answer({{0, chunked + "f\r\n114.114.114.11"}}) << cutShort;
+    QTest::newRow("a whole chunk without the last, then closed")
+        << answer({{0, chunked + "e\r\n114.114.114.11\r\n"}, {300, ""}}) << cutShort;
     QTest::newRow("chunks to their last") << answer({{0, chunked + "b\r\n203.0.113.9\r\n0\r\n\r\n"}}) << none;
 }
 

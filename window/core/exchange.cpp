@@ -15,13 +15,15 @@ std::uint64_t Exchange::Begin()
     answer = {};
     decoder.reset();
     promisedBytes.reset();
+    endUnverifiable = false;
     receivedBytes = 0;
     DataArrived = false;
     ResponseDone = false;
     return requestNumber;
 }
 
-void Exchange::ResponseStarted(std::uint64_t request, int status, std::optional<std::uint64_t> length)
+void Exchange::ResponseStarted(std::uint64_t request, int status, std::optional<std::uint64_t> length,
+                               bool unverifiable)
 {
     if (!isCurrent(request))
         return;
@@ -30,6 +32,7 @@ void Exchange::ResponseStarted(std::uint64_t request, int status, std::optional<
     answer.status = status;
     decoder.reset();
     promisedBytes = length;
+    endUnverifiable = unverifiable;
     receivedBytes = 0;
 }
 
@@ -52,7 +55,7 @@ void Exchange::ResponseFinished(std::uint64_t request)
 {
     if (!isCurrent(request))
         return;
-    if (promisedBytes && receivedBytes < *promisedBytes)
+    if (endUnverifiable || (promisedBytes && receivedBytes < *promisedBytes))
         answer.failure = Failure::CutShort;
     ResponseDone = true;
 }

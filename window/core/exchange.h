@@ -70,10 +70,14 @@ public:
 
     // `length` is the number of bytes the answer's head promised, when the
     // transport hands over the body's bytes as they came (not decompressed).
-    void ResponseStarted(std::uint64_t request, int status, std::optional<std::uint64_t> length = std::nullopt);
+    // `endUnverifiable`: the body is framed in a way the transport decodes
+    // without telling whether its framing ended properly, so no end of it
+    // counts as complete.
+    void ResponseStarted(std::uint64_t request, int status, std::optional<std::uint64_t> length = std::nullopt,
+                         bool endUnverifiable = false);
     void DataAvailable(std::uint64_t request, std::string_view bytes);
     // The transport saw the answer end; one that came short of its promised
-    // length ends cut short.
+    // length, or whose end cannot be verified, ends cut short.
     void ResponseFinished(std::uint64_t request);
     // The transport failed: before an answer began (CouldNotConnect,
     // NotHttp, ClosedWithoutAnswer, TooManyRedirects) or in the middle of one
@@ -105,6 +109,7 @@ private:
     Answer answer;
     Utf8ChunkDecoder decoder;
     std::optional<std::uint64_t> promisedBytes;
+    bool endUnverifiable = false;
     std::uint64_t receivedBytes = 0;
     bool DataArrived = false;
     bool ResponseDone = false;

@@ -22,6 +22,19 @@ std::u16string Shortened(std::u16string_view text, bool more)
     return part;
 }
 
+std::u16string OnOneLine(std::u16string_view pasted)
+{
+    std::u16string line;
+    line.reserve(pasted.size());
+    for (std::size_t i = 0; i < pasted.size(); ++i) {
+        const char16_t c = pasted[i];
+        if (c == u'\r' && i + 1 < pasted.size() && pasted[i + 1] == u'\n')
+            continue;
+        line += (c == u'\r' || c == u'\n') ? u' ' : c;
+    }
+    return line;
+}
+
 std::u16string Decimal(std::uint64_t value)
 {
     char16_t digits[20];

@@ -14,6 +14,11 @@ std::u16string_view Trimmed(std::u16string_view text);
 // left off or `more` says that something follows it.
 std::u16string Shortened(std::u16string_view text, bool more = false);
 
+// Text pasted into a one-line box, its line breaks (CR LF, CR, LF) each made
+// one blank: the box then shows every line, and two pasted addresses read as
+// the two texts they are instead of the first line alone.
+std::u16string OnOneLine(std::u16string_view pasted);
+
 // The decimal text of `value`: a minus sign only when negative, no padding.
 std::u16string Decimal(std::int64_t value);
 std::u16string Decimal(std::uint64_t value);

@@ -8,6 +8,7 @@
 #include "public_address.h"
 #include "query_text.h"
 #include "site_settings.h"
+#include "text_util.h"
 #include "winhttp_request.h"
 
 #include <commctrl.h>
@@ -78,6 +79,28 @@ LRESULT CALLBACK readOnlyBoxProc(HWND window, UINT message, WPARAM wParam, LPARA
     if (message == WM_GETDLGCODE)
         return result & ~(DLGC_WANTTAB | DLGC_WANTALLKEYS);
     return result;
+}
+
+// A one-line edit box pastes the first line of the clipboard alone, so that
+// "8.8.8.8" and a line break and "1.1.1.1" would be looked up as the first
+// address; this one pastes every line, each break made a blank.
+LRESULT CALLBACK addressBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+{
+    if (message != WM_PASTE || (GetWindowLongW(window, GWL_STYLE) & ES_READONLY) ||
+        !IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(window))
+        return DefSubclassProc(window, message, wParam, lParam);
+    std::u16string line;
+    if (const HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto *text = static_cast<const char16_t *>(GlobalLock(data))) {
+            // Bounded by the block, should the text lack its terminating zero.
+            std::u16string_view pasted(text, GlobalSize(data) / sizeof(char16_t));
+            line = OnOneLine(pasted.substr(0, pasted.find(u'\0')));
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    SendMessageW(window, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(wide(line)));
+    return 0;
 }
 
 int screenDpi()
@@ -186,6 +209,7 @@ void FmIp::createControls()
                      reinterpret_cast<WPARAM>(place.kind == ControlKind::LinkLabel ? linkFont : font), FALSE);
     }
     SetWindowSubclass(control(ID_txOut), readOnlyBoxProc, 0, 0);
+    SetWindowSubclass(control(ID_txIP), addressBoxProc, 0, 0);
     SendMessageW(control(ID_Option1), BM_SETCHECK, BST_CHECKED, 0);
     EnableWindow(control(ID_cmExtract), FALSE);
 

@@ -26,6 +26,8 @@ struct HttpEvent {
     std::optional<std::uint64_t> length;
     // Why no answer came, for Failed.
     Failure failure = Failure::CouldNotConnect;
+    // The answer's end cannot be verified, for Started.
+    bool endUnverifiable = false;
 };
 
 // What the callback needs, owned by the request handle: freed when WinHTTP
@@ -44,9 +46,10 @@ const wchar_t *wide(const std::u16string &text)
 }
 
 void post(const RequestContext &context, EventKind kind, int status = 0, std::string bytes = {},
-          std::optional<std::uint64_t> length = std::nullopt, Failure failure = Failure::CouldNotConnect)
+          std::optional<std::uint64_t> length = std::nullopt, Failure failure = Failure::CouldNotConnect,
+          bool endUnverifiable = false)
 {
-    auto *copy = new HttpEvent{context.request, kind, status, std::move(bytes), length, failure};
+    auto *copy = new HttpEvent{context.request, kind, status, std::move(bytes), length, failure, endUnverifiable};
     // A window already gone takes no messages; the event dies here instead.
     if (!PostMessageW(context.eventWindow, WM_HTTP_EVENT, 0, reinterpret_cast<LPARAM>(copy)))
         delete copy;
@@ -89,8 +92,16 @@ void CALLBACK statusCallback(HINTERNET handle, DWORD_PTR contextValue, DWORD sta
         if (WinHttpQueryHeaders(handle, WINHTTP_QUERY_CONTENT_LENGTH | WINHTTP_QUERY_FLAG_NUMBER,
                                 WINHTTP_HEADER_NAME_BY_INDEX, &promised, &size, WINHTTP_NO_HEADER_INDEX))
             length = promised;
+        // The request asks for HTTP/1.0, so a site that keeps to the protocol
+        // never frames its answer in chunks. WinHTTP decodes chunks without
+        // saying whether the last one came (under Wine a chunk cut short ends
+        // like a whole answer), so a chunked answer cannot count as complete.
+        size = 0;
+        const bool framed = WinHttpQueryHeaders(handle, WINHTTP_QUERY_TRANSFER_ENCODING, WINHTTP_HEADER_NAME_BY_INDEX,
+                                                WINHTTP_NO_OUTPUT_BUFFER, &size, WINHTTP_NO_HEADER_INDEX) ||
+                            GetLastError() == ERROR_INSUFFICIENT_BUFFER;
         context->started = true;
-        post(*context, EventKind::Started, static_cast<int>(code), {}, length);
+        post(*context, EventKind::Started, static_cast<int>(code), {}, length, Failure::CouldNotConnect, framed);
         if (!WinHttpQueryDataAvailable(handle, nullptr))
             post(*context, EventKind::Broken);
         break;
@@ -234,7 +245,9 @@ bool WinHttpRequest::open(const std::u16string &url, const std::u16string &body,
     if (!connection)
         return false;
     const bool get = body.empty();
-    requestHandle = WinHttpOpenRequest(connection, get ? L"GET" : L"POST", wide(path), nullptr, WINHTTP_NO_REFERER,
+    // HTTP/1.0, so that the answer comes framed by its length or by the close,
+    // never in chunks (see the answer's head above).
+    requestHandle = WinHttpOpenRequest(connection, get ? L"GET" : L"POST", wide(path), L"HTTP/1.0", WINHTTP_NO_REFERER,
                                        WINHTTP_DEFAULT_ACCEPT_TYPES, 0);
     if (!requestHandle)
         return false;
@@ -293,7 +306,7 @@ LRESULT CALLBACK WinHttpRequest::eventWindowProc(HWND window, UINT message, WPAR
     Exchange &exchange = self->exchange;
     switch (event->kind) {
     case EventKind::Started:
-        exchange.ResponseStarted(event->request, event->status, event->length);
+        exchange.ResponseStarted(event->request, event->status, event->length, event->endUnverifiable);
         break;
     case EventKind::Data:
         exchange.DataAvailable(event->request, event->bytes);

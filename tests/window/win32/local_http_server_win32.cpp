@@ -145,7 +145,9 @@ void LocalHttpServer::serve(std::uintptr_t handle)
         if (first) {
             const std::size_t space = line.find(' ');
             request.method = line.substr(0, space);
-            request.path = line.substr(space + 1, line.find(' ', space + 1) - space - 1);
+            const std::size_t secondSpace = line.find(' ', space + 1);
+            request.path = line.substr(space + 1, secondSpace - space - 1);
+            request.version = line.substr(secondSpace + 1);
             continue;
         }
         const std::size_t colon = line.find(':');

@@ -29,6 +29,7 @@ struct AnswerScript {
 struct ReceivedRequest {
     std::string method;
     std::string path;
+    std::string version;
     std::vector<std::pair<std::string, std::string>> headers;  // in the order received
     bool closedByClient = false;
 };

@@ -337,6 +337,29 @@ TEST_F(WindowWin32Test, EnterInTheOutputBoxRunsTheQuery)
     EXPECT_EQ(txOut(), " IP : 1.2.3.4\r\n地址: IANA 保留地址");
 }
 
+// Two pasted lines are two addresses, not the first alone.
+TEST_F(WindowWin32Test, PastedLinesStayInTheBox)
+{
+    writeDatabases(someDatabases);
+    open(u"127.0.0.1");
+    const HWND box = control(ostrel::ID_txIP);
+    const std::u16string pasted = u"8.8.8.8\r\n1.1.1.1";
+    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (pasted.size() + 1) * sizeof(char16_t));
+    ASSERT_NE(block, nullptr);
+    std::copy_n(pasted.c_str(), pasted.size() + 1, static_cast<char16_t *>(GlobalLock(block)));
+    GlobalUnlock(block);
+    ASSERT_TRUE(OpenClipboard(box));
+    EmptyClipboard();
+    ASSERT_NE(SetClipboardData(CF_UNICODETEXT, block), nullptr);
+    CloseClipboard();
+
+    setText(box, "");
+    SendMessageW(box, WM_PASTE, 0, 0);
+    EXPECT_EQ(textOf(box), "8.8.8.8 1.1.1.1");
+    pressEnterIn(ostrel::ID_txIP);
+    EXPECT_EQ(txOut(), " IP : 非法IP地址");
+}
+
 TEST_F(WindowWin32Test, EmptyInputAsksForAnAddress)
 {
     writeDatabases({"QQWry.dat"});
@@ -444,6 +467,8 @@ TEST_F(WindowWin32Test, PublicAddressInOneChunkWithAMark)
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "GET");
     EXPECT_EQ(requests[0].path, "/getip");
+    // So that no site that keeps to the protocol answers in chunks.
+    EXPECT_EQ(requests[0].version, "HTTP/1.0");
     // The program's own headers, in the order it set them.
     std::vector<std::string> own;
     for (const auto &[name, value] : requests[0].headers) {
@@ -476,6 +501,7 @@ TEST_P(PublicAddressTest, ShowsTheAnswerOrWhatWentWrong)
 }
 
 const std::string head = LocalHttpServer::head();
+const std::string chunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, PublicAddressTest,
@@ -511,18 +537,16 @@ INSTANTIATE_TEST_SUITE_P(
                    {{{0, LocalHttpServer::head(200, 12) + "203.0.11"}, {100, ""}}, true, true},
                    publicAddressTop + "回答不完整"},
         AnswerCase{"ChunksWithoutTheirLastThenReset",
-                   {{{0,
-                      "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
-                      "8\r\n203.0.11\r\n"},
-                     {100, ""}},
-                    true,
-                    true},
+                   {{{0, chunkedHead + "8\r\n203.0.11\r\n"}, {100, ""}}, true, true},
                    publicAddressTop + "回答不完整"},
-        AnswerCase{"ChunksToTheirLast",
-                   {{{0,
-                      "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
-                      "7\r\n1.2.3.4\r\n0\r\n\r\n"}}},
-                   publicAddressShown("1.2.3.4", "IANA 保留地址")},
+        // Chunks answer no HTTP/1.0 request, and WinHTTP hides whether the last came.
+        AnswerCase{
+            "ChunkCutShortThenClosed", {{{0, chunkedHead + "f\r\n114.114.114.11"}}}, publicAddressTop + "回答不完整"},
+        AnswerCase{"WholeChunkWithoutTheLastThenClosed",
+                   {{{0, chunkedHead + "e\r\n114.114.114.11\r\n"}, {300, ""}}},
+                   publicAddressTop + "回答不完整"},
+        AnswerCase{
+            "ChunksToTheirLast", {{{0, chunkedHead + "7\r\n1.2.3.4\r\n0\r\n\r\n"}}}, publicAddressTop + "回答不完整"},
         AnswerCase{
             "HtmlPage", {{{0, head + "<html>busy</html>"}}}, publicAddressTop + "回答不是IP地址: <html>busy</html>"},
         AnswerCase{"Silence", {{}, false}, publicAddressTop + "没有回答, 已等待 500 毫秒"},
