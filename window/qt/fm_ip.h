@@ -1,5 +1,7 @@
 // fmIP, the program's one window: wires the controls of its layout to the
-// report, the query, the public-address query and the site link.
+// report, the query, the public-address query and the site link. The form's
+// name and its controls' (txIP, cmSearch, ...) are those of the window the
+// program was designed as; the Win32 face keeps them too.
 #pragma once
 
 #include "fm_ip_layout.h"

@@ -128,7 +128,7 @@ HFONT createFormFont(int dpi, bool underline)
 
 }  // namespace
 
-FmIp::FmIp(const SiteHost &site, std::chrono::milliseconds waitLimit) : site(site), waitLimit(waitLimit)
+fmIP::fmIP(const SiteHost &site, std::chrono::milliseconds waitLimit) : site(site), waitLimit(waitLimit)
 {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     icon = LoadIconW(instance, MAKEINTRESOURCEW(iconResource));
@@ -178,7 +178,7 @@ FmIp::FmIp(const SiteHost &site, std::chrono::milliseconds waitLimit) : site(sit
     SetFocus(control(ID_txIP));
 }
 
-FmIp::~FmIp()
+fmIP::~fmIP()
 {
     Http.hold(nullptr);
     if (IsWindow(form))
@@ -190,7 +190,7 @@ FmIp::~FmIp()
     DestroyCursor(handCursor);
 }
 
-void FmIp::createControls()
+void fmIP::createControls()
 {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     const int dpi = screenDpi();
@@ -226,7 +226,7 @@ void FmIp::createControls()
     SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
-bool FmIp::ProcessPendingMessages()
+bool fmIP::ProcessPendingMessages()
 {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -243,7 +243,7 @@ bool FmIp::ProcessPendingMessages()
     return true;
 }
 
-bool FmIp::HandleShortcut(const MSG &message)
+bool fmIP::HandleShortcut(const MSG &message)
 {
     if (message.message != WM_KEYDOWN || message.wParam != 'A' || GetKeyState(VK_CONTROL) >= 0 ||
         GetKeyState(VK_MENU) < 0)
@@ -255,18 +255,18 @@ bool FmIp::HandleShortcut(const MSG &message)
     return true;
 }
 
-LRESULT CALLBACK FmIp::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK fmIP::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_NCCREATE) {
-        auto *self = static_cast<FmIp *>(reinterpret_cast<CREATESTRUCTW *>(lParam)->lpCreateParams);
+        auto *self = static_cast<fmIP *>(reinterpret_cast<CREATESTRUCTW *>(lParam)->lpCreateParams);
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
         self->form = window;
     }
-    auto *self = reinterpret_cast<FmIp *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto *self = reinterpret_cast<fmIP *>(GetWindowLongPtrW(window, GWLP_USERDATA));
     return self ? self->handle(message, wParam, lParam) : DefWindowProcW(window, message, wParam, lParam);
 }
 
-LRESULT FmIp::handle(UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT fmIP::handle(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_COMMAND:
@@ -342,30 +342,30 @@ LRESULT FmIp::handle(UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(form, message, wParam, lParam);
 }
 
-void FmIp::saveFocus()
+void fmIP::saveFocus()
 {
     const HWND focused = GetFocus();
     if (focused && IsChild(form, focused))
         savedFocus = focused;
 }
 
-void FmIp::restoreFocus()
+void fmIP::restoreFocus()
 {
     SetFocus(savedFocus && IsWindow(savedFocus) ? savedFocus : control(ID_txIP));
 }
 
-void FmIp::showOutput(const std::u16string &text)
+void fmIP::showOutput(const std::u16string &text)
 {
     SetWindowTextW(control(ID_txOut), wide(text));
 }
 
-void FmIp::VersionReport()
+void fmIP::VersionReport()
 {
     showOutput(u"");
     showOutput(WithSettingNote(ReloadAndReport(), site));
 }
 
-void FmIp::Query()
+void fmIP::Query()
 {
     const HWND txIP = control(ID_txIP);
     const std::u16string input = windowText(txIP);
@@ -382,7 +382,7 @@ void FmIp::Query()
     SetFocus(txIP);
 }
 
-void FmIp::LocalIpQuery()
+void fmIP::LocalIpQuery()
 {
     if (site.unset) {
         showOutput(SiteNotSetText());
@@ -400,7 +400,7 @@ void FmIp::LocalIpQuery()
     Http.queryReturned();
 }
 
-void FmIp::OpenSitePage()
+void fmIP::OpenSitePage()
 {
     const std::u16string url = SitePageUrl(site.host);
     // The shell's result: above 32 when a program took the address.
@@ -411,7 +411,7 @@ void FmIp::OpenSitePage()
                     reinterpret_cast<const wchar_t *>(ApplicationTitle), MB_OK | MB_ICONINFORMATION);
 }
 
-void FmIp::Exit()
+void fmIP::Exit()
 {
     // End at once: a query still waiting stops at its next turn instead of
     // holding the program open until its limit.

@@ -32,15 +32,15 @@ enum ControlId : int {
     ID_Option1,
 };
 
-class FmIp {
+class fmIP {
 public:
     // `site` is the maker's lookup site; `waitLimit` the silence after which
     // the public-address query gives up. The window is created, loaded
     // (first report, request object) and shown.
-    FmIp(const SiteHost &site, std::chrono::milliseconds waitLimit = std::chrono::seconds(30));
-    ~FmIp();
-    FmIp(const FmIp &) = delete;
-    FmIp &operator=(const FmIp &) = delete;
+    fmIP(const SiteHost &site, std::chrono::milliseconds waitLimit = std::chrono::seconds(30));
+    ~fmIP();
+    fmIP(const fmIP &) = delete;
+    fmIP &operator=(const fmIP &) = delete;
 
     HWND window() const { return form; }
 

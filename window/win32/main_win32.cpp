@@ -7,10 +7,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
-    ostrel::FmIp window(ostrel::ReadSiteHost());
+    ostrel::fmIP window(ostrel::ReadSiteHost());
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        if (ostrel::FmIp::HandleShortcut(message) || IsDialogMessageW(window.window(), &message))
+        if (ostrel::fmIP::HandleShortcut(message) || IsDialogMessageW(window.window(), &message))
             continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);

@@ -63,14 +63,14 @@ int main(int argc, char **argv)
         return 2;
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
-    ostrel::FmIp window(ostrel::SiteHost{ostrel::DefaultSiteHost, {}});
+    ostrel::fmIP window(ostrel::SiteHost{ostrel::DefaultSiteHost, {}});
     const std::string address = argv[1];
     const std::wstring wide(address.begin(), address.end());
     SendMessageW(GetDlgItem(window.window(), ostrel::ID_txIP), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
     SendMessageW(GetDlgItem(window.window(), ostrel::ID_cmSearch), BM_CLICK, 0, 0);
     // Let the window paint itself on the display before it is copied.
     for (int i = 0; i < 50; ++i) {
-        ostrel::FmIp::ProcessPendingMessages();
+        ostrel::fmIP::ProcessPendingMessages();
         Sleep(20);
     }
     return saveBitmap(window.window(), argv[2]) ? 0 : 1;

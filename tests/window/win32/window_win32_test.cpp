@@ -22,7 +22,7 @@
 #include <vector>
 
 using namespace std::chrono_literals;
-using ostrel::FmIp;
+using ostrel::fmIP;
 
 namespace {
 
@@ -108,7 +108,7 @@ protected:
 
     void open(const std::u16string &host, std::chrono::milliseconds limit = 30s)
     {
-        window = std::make_unique<FmIp>(ostrel::SiteHost{host, {}}, limit);
+        window = std::make_unique<fmIP>(ostrel::SiteHost{host, {}}, limit);
     }
 
     HWND control(int id) const { return GetDlgItem(window->window(), id); }
@@ -120,10 +120,10 @@ protected:
         SetFocus(control(id));
         PostMessageW(control(id), WM_KEYDOWN, VK_RETURN, 0x001C0001);
         PostMessageW(control(id), WM_KEYUP, VK_RETURN, 0xC01C0001);
-        FmIp::ProcessPendingMessages();
+        fmIP::ProcessPendingMessages();
     }
 
-    std::unique_ptr<FmIp> window;
+    std::unique_ptr<fmIP> window;
 };
 
 // The controls at the places of the form's table, with their texts, font,
@@ -187,7 +187,7 @@ TEST_F(WindowWin32Test, ControlsSitWhereTheFormPutsThem)
         const HWND focused = GetFocus();
         PostMessageW(focused, WM_KEYDOWN, VK_TAB, 0x000F0001);
         PostMessageW(focused, WM_KEYUP, VK_TAB, 0xC00F0001);
-        FmIp::ProcessPendingMessages();
+        fmIP::ProcessPendingMessages();
         EXPECT_EQ(GetDlgCtrlID(GetFocus()), order[i]) << "after Tab number " << i;
     }
 }
@@ -416,10 +416,10 @@ TEST_F(WindowWin32Test, FocusComesBackAfterMinimizeAndRestore)
     for (const int id : {ostrel::ID_txIP, ostrel::ID_cmVersion}) {
         SetFocus(control(id));
         SendMessageW(form, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-        FmIp::ProcessPendingMessages();
+        fmIP::ProcessPendingMessages();
         EXPECT_TRUE(IsIconic(form));
         SendMessageW(form, WM_SYSCOMMAND, SC_RESTORE, 0);
-        FmIp::ProcessPendingMessages();
+        fmIP::ProcessPendingMessages();
         EXPECT_FALSE(IsIconic(form));
         EXPECT_EQ(GetFocus(), control(id)) << id;
     }
@@ -431,7 +431,7 @@ TEST_F(WindowWin32Test, FocusComesBackAfterMinimizeAndRestore)
 TEST_F(WindowWin32Test, RefusedSettingIsNamed)
 {
     writeDatabases({"QQWry.dat"});
-    window = std::make_unique<FmIp>(ostrel::SiteHostFromSetting(u"lookup.example.org:99999"));
+    window = std::make_unique<fmIP>(ostrel::SiteHostFromSetting(u"lookup.example.org:99999"));
     const std::string note =
         "Ostrel.ini 中 [Site] 的 Host 设置无效: lookup.example.org:99999, 已改用 ip.vellamo.example";
     const std::string report = "  纯真IPv4数据库记录数: 2\r\n        qqwry.dat 版本: QQWry dat edition\r\n";
@@ -586,7 +586,7 @@ TEST_F(WindowWin32Test, CtrlASelectsTheWholeBox)
         held[VK_CONTROL] = 0x80;
         SetKeyboardState(held);
         PostMessageW(box, WM_KEYDOWN, 'A', 0x001E0001);
-        FmIp::ProcessPendingMessages();
+        fmIP::ProcessPendingMessages();
         SetKeyboardState(keys);
         DWORD first = 0, last = 0;
         SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&first), reinterpret_cast<LPARAM>(&last));
@@ -598,7 +598,7 @@ TEST_F(WindowWin32Test, CtrlASelectsTheWholeBox)
 TEST_F(WindowWin32Test, UnsetSiteAsksForOne)
 {
     writeDatabases({"QQWry.db"});
-    window = std::make_unique<FmIp>(ostrel::SiteHostFromSetting(u""), 5s);
+    window = std::make_unique<fmIP>(ostrel::SiteHostFromSetting(u""), 5s);
     click(ostrel::ID_cmLocalIP);
     EXPECT_EQ(txOut(), publicAddressTop + "未设置查询站点: 请在 Ostrel.ini 的 [Site] 中填写 Host");
 }
