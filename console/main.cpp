@@ -29,18 +29,14 @@ void lookUp(const WideString &argument, AddressRecordW &record)
     // A database that has no range for the address leaves the record as it
     // was: emptied, it cannot show the previous argument's place.
     record.country[0] = record.local[0] = 0;
-    const int32_t texts = LookupAddressW(argument.c_str(), &record);
+    // Neither pointer is null, so the lookup always answers in the record.
+    LookupAddressW(argument.c_str(), &record);
     print(TW_TEXT(" IP : "));
     print(argument);
-    print(TW_TEXT("\n地址:"));
-    if (texts > 0) {
-        print(TW_TEXT(" "));
-        print(record.country);
-        if (texts != 1) {
-            print(TW_TEXT(" "));
-            print(record.local);
-        }
-    }
+    print(TW_TEXT("\n地址: "));
+    print(record.country);
+    print(TW_TEXT(" "));
+    print(record.local);
     print(TW_TEXT("\n\n"));
 }
 

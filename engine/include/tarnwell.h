@@ -73,9 +73,13 @@ typedef struct Ipv6Address {
     uint64_t high;
 } Ipv6Address;
 
-/* Lookups. The LookupAddress forms return 2 when the record was filled and 0
- * when the text or the record is null. The GetAddress forms answer in static
- * records owned by the library, valid until the next lookup from any thread. */
+/* Lookups. The LookupAddress forms return 0 when the text or the record is
+ * null, else 2 whatever they found: a database that has no range for the
+ * address (one below its first range, or a record it cannot read) leaves the
+ * record's texts as they were, so a caller that must tell a miss empties them
+ * first; a family with no database loaded answers 未知数据 and an empty local
+ * text. The GetAddress forms answer in static records owned by the library,
+ * valid until the next lookup from any thread. */
 TARNWELL_API AddressRecordA *GetAddressA(const char *text);
 TARNWELL_API AddressRecordA *GetAddressIntV4A(uint32_t ip);
 TARNWELL_API AddressRecordW *GetAddressIntV4W(uint32_t ip);
