@@ -35,11 +35,12 @@ The sources, all Debian's:
 """
 import gettext
 import json
+import os
 import re
 import subprocess
 import sys
 
-ROOT = __file__.rsplit("/fields/", 1)[0]
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 CONVERTER_TABLE = ROOT + "/converter/lists/country_names_table.cpp"
 ISO_3166_1 = "/usr/share/iso-codes/json/iso_3166-1.json"
 ISO_3166_2 = "/usr/share/iso-codes/json/iso_3166-2.json"
