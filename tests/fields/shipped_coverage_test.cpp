@@ -14,8 +14,9 @@
 //   without any province, so its share is printed and not held to this.
 // - A range in China names a city when, past its province as the text writes
 //   it (江苏省, or 广西 for 广西壮族自治区), it holds 市, 州, 地区 or 盟,
-//   or when its province is a municipality. Each must keep it: the city
-//   begins the rest of the text (or is the municipality as written).
+//   or when its province is a municipality. Each must keep it whole: the
+//   city begins the rest of the text (or is the municipality as written),
+//   and a city in 州 has no 市 behind it.
 #include "answer_fields.h"
 #include "country_names.h"
 #include "image_reader.h"
@@ -122,8 +123,10 @@ void countCity(std::string_view text, const tarnwell::AnswerFields &fields, uint
     if (!names)
         return;
     coverage.namingCity += ranges;
-    const bool kept =
-        !fields.city.empty() && (municipality ? text.starts_with(fields.city) : rest.starts_with(fields.city));
+    // Kept whole: 苏州 would be 苏州市 cut short (乐山市市中区 holds a district 市中区).
+    const std::string_view from = municipality ? text : rest;
+    const bool kept = !fields.city.empty() && from.starts_with(fields.city) &&
+                      !(fields.city.ends_with("州") && from.substr(fields.city.size()).starts_with("市"));
     if (kept)
         coverage.cityKept += ranges;
     else
