@@ -218,10 +218,13 @@ def run(settings: Path, *arguments: str, **keywords) -> subprocess.CompletedProc
 
 def snapshot(state: Path) -> Dict[str, object]:
     """Everything a reader of the state folder could see: each link's target
-    and each file's size and contents' digest (the lock file aside)."""
+    and each file's size and contents' digest (the lock file and the staging
+    folders of runs aside)."""
     seen: Dict[str, object] = {}
     for path in sorted(state.rglob("*")):
         name = str(path.relative_to(state))
+        if name.startswith("staging-"):
+            continue
         if path.is_symlink():
             seen[name] = ("link", os.readlink(path))
         elif path.is_file() and name != "lock":
@@ -229,6 +232,11 @@ def snapshot(state: Path) -> Dict[str, object]:
         elif path.is_dir():
             seen[name] = "folder"
     return seen
+
+
+def leftovers(state: Path) -> List[str]:
+    """What runs left in the state folder beside the editions."""
+    return sorted(path.name for path in state.iterdir() if path.name.startswith(("staging-", ".")))
 
 
 @pytest.fixture(scope="session")

@@ -13,7 +13,7 @@ from pathlib import Path
 
 import pytest
 
-from conftest import NEWER, SHIPPED, run, snapshot, write_settings
+from conftest import NEWER, SHIPPED, leftovers, run, snapshot, write_settings
 
 SITE = os.environ.get("TARNWELL_TEST_SITE")
 MOVED = "2a01:e00::1"  # in the French network the newer version moves to Italy
@@ -90,7 +90,7 @@ def test_update_switches_whole_editions_and_rolls_back(tmp_path, state, registry
         assert sorted(p.name for p in edition.iterdir()) == [
             "QQWry.db", "Sixlode.db", "edition.json", "inputs", "report.json", "report.txt"]
         assert f"@ip-location-db/asn {NEWER}" in (edition / "inputs" / "range-lists.txt").read_text()
-        assert not [p for p in state.iterdir() if p.name.startswith("staging-")]
+        assert leftovers(state) == []
 
         report = json.loads((edition / "report.json").read_text())
         ipv4, ipv6 = report["families"]["IPv4"], report["families"]["IPv6"]
