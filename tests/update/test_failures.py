@@ -7,7 +7,7 @@ import errno
 
 import pytest
 
-from conftest import cut_short, leftovers, redirect, run, snapshot, write_settings
+from local_registry import cut_short, leftovers, redirect, run, snapshot, write_settings
 from tarnwell_update import cli, fetch
 
 NO_SOURCE, FAILED = 3, 1

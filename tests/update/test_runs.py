@@ -5,7 +5,7 @@ from __future__ import annotations
 import subprocess
 import sys
 
-from conftest import UPDATER, leftovers, run, snapshot, write_settings
+from local_registry import UPDATER, leftovers, run, snapshot, write_settings
 
 BUSY = 4
 

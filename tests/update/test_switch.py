@@ -13,7 +13,7 @@ from pathlib import Path
 
 import pytest
 
-from conftest import NEWER, SHIPPED, leftovers, run, snapshot, write_settings
+from local_registry import NEWER, SHIPPED, leftovers, run, snapshot, write_settings
 
 SITE = os.environ.get("TARNWELL_TEST_SITE")
 MOVED = "2a01:e00::1"  # in the French network the newer version moves to Italy
