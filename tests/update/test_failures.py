@@ -7,7 +7,7 @@ import errno
 
 import pytest
 
-from local_registry import cut_short, leftovers, redirect, run, snapshot, write_settings
+from local_registry import body, cut_short, leftovers, redirect, run, snapshot, write_settings
 from tarnwell_update import cli, fetch
 
 NO_SOURCE, FAILED = 3, 1
@@ -48,6 +48,12 @@ def failing_check(registry, releases):
     registry.serve(releases["broken"])
 
 
+def qqwry_of_another_checksum(registry, releases):
+    registry.serve(releases["shipped"])
+    registry.routes["/qqwry.dat"] = body(b"not the file named")
+    return {"qqwry": [{"url": registry.url + "/qqwry.dat", "sha256": "0" * 64}]}
+
+
 CASES = [
     # case, settings beyond the usual, status, what the message says
     (bad_integrity, {}, NO_SOURCE, "does not match its integrity value"),
@@ -57,12 +63,13 @@ CASES = [
     (redirect_loop, {}, NO_SOURCE, "redirect"),
     (over_the_size_limit, {"max_download_bytes": 1 << 20}, NO_SOURCE, "more than the limit of 1048576"),
     (failing_check, {}, FAILED, "2001:4860:4860::8888 answers '中国"),
+    (qqwry_of_another_checksum, {}, NO_SOURCE, "not the " + "0" * 64 + " named"),
 ]
 
 
 @pytest.mark.parametrize("case, more, status, message", CASES, ids=[case[0].__name__ for case in CASES])
 def test_a_failed_update_changes_nothing(tmp_path, state, registry, releases, case, more, status, message):
-    case(registry, releases)
+    more = {**more, **(case(registry, releases) or {})}
     before = snapshot(state)
     result = run(write_settings(tmp_path, state, [registry.url], **more))
     assert result.returncode == status, result.stderr

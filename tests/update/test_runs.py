@@ -2,10 +2,11 @@
 nothing new or only look."""
 from __future__ import annotations
 
+import hashlib
 import subprocess
 import sys
 
-from local_registry import UPDATER, leftovers, run, snapshot, write_settings
+from local_registry import SOURCE, UPDATER, leftovers, run, snapshot, write_settings
 
 BUSY = 4
 
@@ -33,11 +34,15 @@ def test_a_second_run_is_refused_while_one_runs(tmp_path, state, registry):
 
 def test_the_same_versions_are_up_to_date_without_a_download(tmp_path, state, registry, releases):
     registry.serve(releases["shipped"])
+    # A QQWry.dat named with the checksum of the one the edition has is not
+    # fetched again either.
+    shipped = hashlib.sha256((SOURCE / "data" / "qqwry.dat").read_bytes()).hexdigest()
     before = snapshot(state)
-    result = run(write_settings(tmp_path, state, [registry.url]))
+    result = run(write_settings(tmp_path, state, [registry.url],
+                                qqwry=[{"url": registry.url + "/qqwry.dat", "sha256": shipped}]))
     assert result.returncode == 0, result.stderr
     assert "already up to date" in result.stdout
-    assert not [path for path in registry.requests if path.startswith("/archives/")]
+    assert not [path for path in registry.requests if path.startswith(("/archives/", "/qqwry"))]
     assert snapshot(state) == before and leftovers(state) == []
 
 
