@@ -54,6 +54,8 @@ if(TARGET tarnwell-site)
     COMPONENT Runtime)
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/Updater.cmake)
+
 # pkg-config: the prefix is found from the .pc file's own place, so a tree
 # installed with --prefix or DESTDIR, or moved afterwards, still works.
 set(tarnwell_pc_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -4,7 +4,8 @@
 # over the same range starts; the reloads and the whole converter; then the
 # one-shot Quillet, the first reload in a fresh process and the memory beside
 # the images, as whole processes; then the last-level cache misses of a spread
-# lookup under cachegrind; then a lookup's cost from Python. The benchmark
+# lookup under cachegrind; then a lookup's cost from Python; then a whole
+# tarnwell-update from a registry on 127.0.0.1 (bench/whole_update.py). The benchmark
 # build makes the real Sixlode.db from the shipped range lists
 # (build-bench/bench/data/); the mmdb that the IPv6 lookup is compared with
 # (libmaxminddb) is fetched by its pinned version and checksum into
@@ -31,6 +32,7 @@ TARNWELL_BENCH_MMDB="${mmdb:-}" build-bench/bench/tarnwell_bench --benchmark_min
 python3 bench/whole_process.py build-bench ${TARNWELL_BENCH_AGAINST:+"$TARNWELL_BENCH_AGAINST"}
 python3 bench/llc_misses.py build-bench
 python3 bench/python_lookup.py build-bench
+/usr/bin/python3 bench/whole_update.py build-bench
 stage="$(mktemp -d)"
 trap 'rm -rf "$stage"' EXIT
 cp data/qqwry.dat "$stage/QQWry.dat"

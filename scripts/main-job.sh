@@ -16,10 +16,9 @@ cp build/console/Quillet build/converter/dbconvert build/window/Ostrel build/sit
 (cd out && ./dbconvert)
 mkdir -p out/exact && mv out/qqwry.db out/out-qqwry.txt out/exact/
 # QQWry.db: the same with its ranges abroad brought up to date from the
-# registries' IPv4 country list in data/; it answers before QQWry.dat.
-bash scripts/build-refreshed-qqwry.sh out/dbconvert out/QQWry.db
+# registries' IPv4 country list in data/ (it answers before QQWry.dat), and
 # Sixlode.db, the IPv6 database, from the published range lists in data/.
-bash scripts/build-sixlode.sh out/dbconvert out/Sixlode.db
+bash scripts/build-databases.sh out/dbconvert out
 out/Quillet 8.8.8.8 1.2.3.4 114.114.114.114 47.209.204.199 255.255.255.254 2001:200::1 2001:da8::1 \
   2001:4860:4860::8888 240e::1 2001:0:4136:e378:8000:63bf:f7f7:f7f7 2001:db8::1 not-an-address
 # Ostrel opens its window and stays up until stopped; where there is no

@@ -1,17 +1,17 @@
-# Sourced by the scripts that build databases from the range lists in data/:
-# unpack_range_lists FOLDER decompresses every list data/range-lists.txt names
-# into FOLDER and sets `edition` to what the databases show as their edition:
+# Sourced by the scripts that build databases from the range lists in data/
+# (or in a folder laid out like it, as the updater stages a new edition's):
+# unpack_range_lists FOLDER DATA decompresses every list DATA/range-lists.txt
+# names into FOLDER and sets `edition` to what the databases show as their edition:
 # "2.3.2026061719" when every list shares its version, else each package with
 # its own, and `list_date` to that version's date ("2026-06-17") when shared.
-# Run from the top of the source tree.
 unpack_range_lists() {
-  local folder=$1 package version file
+  local folder=$1 data=$2 package version file
   local editions=() versions=()
   while read -r package version _ file; do
-    xz -dc "data/$file.xz" >"$folder/$file"
+    xz -dc "$data/$file.xz" >"$folder/$file"
     editions+=("${package#*/} $version")
     versions+=("$version")
-  done < <(grep -v '^#' data/range-lists.txt)
+  done < <(grep -v '^#' "$data/range-lists.txt")
   if [ "$(printf '%s\n' "${versions[@]}" | sort -u | wc -l)" -eq 1 ]; then
     edition="${versions[0]}"
     local stamp=${edition##*.}

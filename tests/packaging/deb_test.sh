@@ -159,6 +159,20 @@ has "$(curl -s "${url}json?ip=8.8.8.8")" '"country":"美国' "tarnwell-site does
 has "$(curl -s "${url}getip")" "^127\.0\.0\.1$" "tarnwell-site does not answer /getip"
 kill "$site_pid" && wait "$site_pid"
 
+echo "== tarnwell-update and its timer"
+for entry in "\./usr/bin/tarnwell-update -> \.\./share/tarnwell/update/tarnwell-update\$" \
+    "\./usr/share/tarnwell/scripts/build-databases\.sh\$" "\./usr/share/tarnwell/data/range-lists\.txt\$" \
+    "\./usr/lib/systemd/system/tarnwell-update\.service\$" "\./usr/lib/systemd/system/tarnwell-update\.timer\$"; do
+  has "$contents" " $entry" "the package lacks $entry"
+done
+for unit in tarnwell-update.service tarnwell-update.timer; do
+  systemd-analyze verify "/usr/lib/systemd/system/$unit" || fail "systemd-analyze refuses $unit"
+  if compgen -G "/etc/systemd/system/*.wants/$unit" >/dev/null; then fail "$unit is enabled"; fi
+done
+# The installed defaults find the installed programs; the state folder is the test's.
+printf '{"state": "%s"}\n' "$work/state" >"$work/update.json"
+has "$(tarnwell-update --settings "$work/update.json" status)" "^current: none$" "tarnwell-update does not run"
+
 echo "== Ostrel"
 status=0
 xvfb-run -a timeout 3 Ostrel || status=$?
@@ -173,7 +187,7 @@ while read -r _ _ _ _ _ path _; do
   [[ $path == */ ]] && continue
   if [[ -e $path || -L $path ]]; then fail "$path is left after removal"; fi
 done <<<"$contents"
-for folder in /usr/lib/tarnwell /usr/lib/python3/dist-packages/tarnwell /usr/lib/"$multiarch"/cmake/Tarnwell; do
+for folder in /usr/lib/tarnwell /usr/share/tarnwell /usr/lib/python3/dist-packages/tarnwell /usr/lib/"$multiarch"/cmake/Tarnwell; do
   if [[ -e $folder ]]; then fail "$folder is left after removal"; fi
 done
 if grep -q libTarnwell <<<"$(ldconfig -p)"; then fail "the loader's cache still names libTarnwell"; fi

@@ -1,0 +1,31 @@
+"""The rebuild: the build script the main job runs, at low priority, on the
+staged lists."""
+from __future__ import annotations
+
+import os
+import subprocess
+from pathlib import Path
+
+from . import UpdateError
+
+# The databases the build script makes, each checked before a switch.
+DATABASES = ("QQWry.db", "Sixlode.db")
+_TIME_LIMIT = 900
+
+
+def rebuild(scripts: Path, dbconvert: Path, inputs: Path, edition: Path) -> None:
+    command = ["bash", str(scripts / "build-databases.sh"), str(dbconvert), str(edition), str(inputs)]
+    try:
+        result = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, text=True, errors="replace",
+                                timeout=_TIME_LIMIT, preexec_fn=lambda: os.nice(10))
+    except subprocess.TimeoutExpired:
+        raise UpdateError(f"the rebuild took more than {_TIME_LIMIT} s") from None
+    except OSError as error:
+        raise UpdateError(f"the rebuild could not start: {error}") from None
+    if result.returncode != 0:
+        tail = "\n".join(result.stdout.strip().splitlines()[-5:])
+        raise UpdateError(f"the rebuild failed (status {result.returncode}):\n{tail}")
+    missing = [name for name in DATABASES if not (edition / name).is_file()]
+    if missing:
+        raise UpdateError(f"the rebuild made no {', '.join(missing)}")
