@@ -170,8 +170,9 @@ bool MmdbTree::write(TreeRecord root, uint64_t dataSize, std::string &out, uint3
 
     const uint64_t count = order.size();
     // A data record holds node count + 16 + the value's offset: the 16 zero
-    // bytes between the tree and the data section are counted in.
-    const uint64_t largest = count + 16 + dataSize;
+    // bytes between the tree and the data section are counted in. No value
+    // starts at the section's last byte or later.
+    const uint64_t largest = dataSize == 0 ? count : count + 16 + dataSize - 1;
     if (largest >= uint64_t{1} << 32)
         return false;
     recordSize = largest < uint64_t{1} << 24 ? 24 : largest < uint64_t{1} << 28 ? 28 : 32;

@@ -3,6 +3,8 @@
 // forms, the pointer sizes, and values written once.
 #include "mmdb_data.h"
 
+#include "../fixtures/hex_bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,23 +13,13 @@ namespace {
 
 using tarnwell::MmdbValue;
 
-std::string hex(const std::string &bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (const unsigned char b : bytes) {
-        text += text.empty() ? "" : " ";
-        text += digits[b >> 4];
-        text += digits[b & 15];
-    }
-    return text;
-}
+using fixtures::HexBytes;
 
 std::string encoded(const MmdbValue &value)
 {
     std::string out;
     tarnwell::EncodeMmdbValue(value, out);
-    return hex(out);
+    return HexBytes(out);
 }
 
 TEST(MmdbEncoding, ValuesAsTheFormatWritesThem)
@@ -72,7 +64,7 @@ TEST(MmdbEncoding, LongSizesSpillIntoFollowingBytes)
         tarnwell::EncodeMmdbValue({std::string(c.length, 'x')}, out);
         const std::size_t headSize = (c.head.size() + 1) / 3;
         EXPECT_EQ(out.size(), headSize + c.length) << c.length;
-        EXPECT_EQ(hex(out.substr(0, headSize)), c.head) << c.length;
+        EXPECT_EQ(HexBytes(out.substr(0, headSize)), c.head) << c.length;
     }
 }
 
@@ -95,7 +87,7 @@ TEST(MmdbEncoding, PointersTakeTheShortestSize)
     for (const Case &c : cases) {
         std::string out;
         tarnwell::EncodeMmdbPointer(c.offset, out);
-        EXPECT_EQ(hex(out), c.bytes) << c.offset;
+        EXPECT_EQ(HexBytes(out), c.bytes) << c.offset;
     }
 }
 
@@ -110,7 +102,7 @@ TEST(MmdbEncoding, IdenticalValuesAreWrittenOnce)
     EXPECT_EQ(data.add(second), 7u);
     // "xyz" (four bytes) becomes a pointer to offset 3 in the second map; the
     // key "b", as short as a pointer, stays itself.
-    EXPECT_EQ(hex(std::string(data.bytes())), "e1 41 61 43 78 79 7a e1 41 62 20 03");
+    EXPECT_EQ(HexBytes(data.bytes()), "e1 41 61 43 78 79 7a e1 41 62 20 03");
 }
 
 TEST(MmdbEncoding, RepeatedInnerMapsBecomePointers)
@@ -119,9 +111,9 @@ TEST(MmdbEncoding, RepeatedInnerMapsBecomePointers)
     const MmdbValue names{MmdbValue::Map{{"en", {std::string("China")}}}};
     data.add({MmdbValue::Map{{"x", names}}});
     const std::size_t before = data.bytes().size();
-    EXPECT_EQ(hex(std::string(data.bytes())), "e1 41 78 e1 42 65 6e 45 43 68 69 6e 61");
+    EXPECT_EQ(HexBytes(data.bytes()), "e1 41 78 e1 42 65 6e 45 43 68 69 6e 61");
     data.add({MmdbValue::Map{{"y", names}}});
-    EXPECT_EQ(hex(std::string(data.bytes().substr(before))), "e1 41 79 20 03");
+    EXPECT_EQ(HexBytes(data.bytes().substr(before)), "e1 41 79 20 03");
 }
 
 }  // namespace

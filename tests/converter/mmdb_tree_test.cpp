@@ -5,6 +5,8 @@
 #include "embedded_ipv4.h"
 #include "ipv4_in_ipv6.h"
 
+#include "../fixtures/hex_bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,16 +23,7 @@ constexpr TreeRecord data(uint32_t offset)
     return {TreeRecord::kData, offset};
 }
 
-std::string hex(const std::string &bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (const unsigned char b : bytes) {
-        text += digits[b >> 4];
-        text += digits[b & 15];
-    }
-    return text;
-}
+using fixtures::HexBytes;
 
 struct Written {
     std::string bytes;
@@ -56,20 +49,23 @@ TEST(MmdbTree, AsFewNodesAsThePiecesAllow)
         std::string bytes;
     };
     const Case cases[] = {
-        {"neighbours alike are one block", {{0, data(0)}, {1, data(0)}, {2, data(7)}, {3, data(7)}}, 1, "000011000018"},
+        {"neighbours alike are one block",
+         {{0, data(0)}, {1, data(0)}, {2, data(7)}, {3, data(7)}},
+         1,
+         "00 00 11 00 00 18"},
         {"equal subtrees are one node",
          {{0, data(0)}, {1, data(7)}, {2, data(0)}, {3, data(7)}},
          2,
-         "000001000001000012000019"},
-        {"one answer for all is the root's two records", {{0, data(3)}}, 1, "000014000014"},
-        {"nothing answered", {{0, {}}, {2, {}}}, 1, "000001000001"},
-        {"a piece inside a block", {{0, {}}, {1, data(0)}, {2, {}}}, 2, "000001000002000002000012"},
+         "00 00 01 00 00 01 00 00 12 00 00 19"},
+        {"one answer for all is the root's two records", {{0, data(3)}}, 1, "00 00 14 00 00 14"},
+        {"nothing answered", {{0, {}}, {2, {}}}, 1, "00 00 01 00 00 01"},
+        {"a piece inside a block", {{0, {}}, {1, data(0)}, {2, {}}}, 2, "00 00 01 00 00 02 00 00 02 00 00 12"},
     };
     for (const Case &c : cases) {
         const Written w = written(c.pieces, 2, 100);
         EXPECT_EQ(w.nodes, c.nodes) << c.what;
         EXPECT_EQ(w.recordSize, 24) << c.what;
-        EXPECT_EQ(hex(w.bytes), c.bytes) << c.what;
+        EXPECT_EQ(HexBytes(w.bytes), c.bytes) << c.what;
     }
 }
 
@@ -80,24 +76,19 @@ TEST(MmdbTree, RecordSizeFollowsWhatTheRecordsMustName)
     const std::vector<TreePiece> pieces = {{0, data(0x1234567)}, {1, data(0x2345678)}};
     const Written narrow = written(pieces, 1, 0x3000000);
     EXPECT_EQ(narrow.recordSize, 28);
-    EXPECT_EQ(hex(narrow.bytes),
-              "234578"
-              "12"
-              "345689");
+    EXPECT_EQ(HexBytes(narrow.bytes), "23 45 78 12 34 56 89");
     const Written wide = written(pieces, 1, uint64_t{1} << 28);
     EXPECT_EQ(wide.recordSize, 32);
-    EXPECT_EQ(hex(wide.bytes),
-              "01234578"
-              "02345689");
-    const Written small = written({{0, data(1)}, {1, data(2)}}, 1, (uint64_t{1} << 24) - 18);
+    EXPECT_EQ(HexBytes(wide.bytes), "01 23 45 78 02 34 56 89");
+    const Written small = written({{0, data(1)}, {1, data(2)}}, 1, (uint64_t{1} << 24) - 17);
     EXPECT_EQ(small.recordSize, 24);
-    EXPECT_EQ(written({{0, data(1)}, {1, data(2)}}, 1, (uint64_t{1} << 24) - 17).recordSize, 28);
+    EXPECT_EQ(written({{0, data(1)}, {1, data(2)}}, 1, (uint64_t{1} << 24) - 16).recordSize, 28);
 
     MmdbTree tree;
     std::string bytes;
     uint32_t nodes;
     uint16_t size;
-    EXPECT_FALSE(tree.write(tree.build(pieces, 1), uint64_t{1} << 32, bytes, nodes, size));
+    EXPECT_FALSE(tree.write(tree.build(pieces, 1), (uint64_t{1} << 32) - 16, bytes, nodes, size));
 }
 
 TEST(MmdbTree, OverlaidPiecesKeepWhatLiesAround)
