@@ -53,7 +53,7 @@ const char kUsageText[] =
     "every address as Tarnwell does with the databases of this directory (MyIP.dbf,\n"
     "then QQWry.db or else QQWry.dat, and Sixlode.db), for the programs that read\n"
     "that format. IPv4 lives at ::/96 there, as those programs expect; an address\n"
-    "Tarnwell finds nothing for has no record. Docs: docs/mmdb.md.\n"
+    "Tarnwell finds nothing for, or answers 未知数据, has no record (docs/mmdb.md).\n"
     "\n"
     "  -o, --output FILE    the file to write (default as named above)\n"
     "  -h, --help           this text\n"

@@ -5,6 +5,7 @@
 #include "image_reader.h"
 #include "ipdb.h"
 #include "ipv4_in_ipv6.h"
+#include "list_database.h"
 #include "mmdb_record.h"
 #include "qqwry.h"
 #include "tarnwell.h"
@@ -166,9 +167,17 @@ std::vector<TreePiece> answerPieces(const std::vector<uint64_t> &starts, MmdbDat
             pieces.push_back({first, {}});
             continue;
         }
-        ++answers.answered;
         exported.country = answer.country();
         exported.local = answer.local();
+        // A database built from range lists answers its gaps as the engine
+        // answers an address no database knows; to a reader of the format
+        // that is an address without a record.
+        if (exported.country == kUnknownText && exported.local.empty()) {
+            ++answers.unknown;
+            pieces.push_back({first, {}});
+            continue;
+        }
+        ++answers.answered;
         pieces.push_back({first, {TreeRecord::kData, data.add(RecordOfAnswer(exported))}});
     }
     return pieces;

@@ -36,9 +36,10 @@ bool convertFolderToMmdb(FileSystem &fs, Console &console, const MmdbConversion 
     console.out << output << ": the answers of";
     for (const std::string &database : answers.databases)
         console.out << " " << database;
-    console.out << "; " << answers.answered << " pieces answered, " << answers.unanswered
-                << " the engine finds nothing for (no record); " << summary.nodeCount << " nodes of "
-                << summary.recordSize << " bits, " << summary.dataBytes << " bytes of records\n";
+    console.out << "; " << answers.answered << " pieces answered, " << answers.unanswered + answers.unknown
+                << " without a record (" << answers.unanswered << " the engine finds nothing for, " << answers.unknown
+                << " answered 未知数据); " << summary.nodeCount << " nodes of " << summary.recordSize << " bits, "
+                << summary.dataBytes << " bytes of records\n";
     return true;
 }
 

@@ -11,8 +11,10 @@
 namespace tarnwell {
 
 struct MmdbConversion {
-    std::string output;       // empty: Tarnwell.mmdb
-    uint64_t buildEpoch = 0;  // the metadata's build time, in seconds since 1970
+    std::string output;  // empty: Tarnwell.mmdb
+    // The metadata's build time, in seconds since 1970; libmaxminddb refuses
+    // a file that gives 0.
+    uint64_t buildEpoch = 0;
 };
 
 // False, after saying why on `err`, when it could not do its work; the

@@ -1,8 +1,8 @@
 """A folder's databases exported with dbconvert --mmdb, read back by the
 readers people run: libmaxminddb's mmdblookup, python3-maxminddb and
 python3-geoip2. Every answer is the engine's, in each IPv6 form that carries
-an IPv4 address too; an address the engine finds nothing for has no record,
-and a family without a database none at all.
+an IPv4 address too; an address the engine finds nothing for, or answers
+未知数据, has no record, and a family without a database none at all.
 """
 import ipaddress
 import re
@@ -33,7 +33,8 @@ SIXLODE_ROWS = [
     ("2001:db8::", "文档", "2001:db8::/32"),
     ("2001:db9::", "IANA保留地址", ""),
     ("240e::", "中国", "电信"),
-    ("240f::", "IANA保留地址", ""),
+    ("240f::", "未知数据", ""),     # a gap of the lists, as a list-built database answers it
+    ("2410::", "IANA保留地址", ""),
     ("ffff:ffff:ffff:fffe::", "ip-location-db", "2026-12-19"),
 ]
 MYIP_CSV = """start,end,country,local
@@ -63,6 +64,7 @@ CASES = [
     ("2001:db8:2::5", "Sixlode.db", None),
     ("64:ff9b::1:0:0", "Sixlode.db", None),      # past 64:ff9b::/96: the /64's own answer
     ("::1:0:0:0", None, None),                   # ::/64 outside the IPv4 blocks: Sixlode.db has nothing
+    ("240f::1", None, None),                     # 未知数据: as if no database knew it
     ("ffff:ffff:ffff:ffff::1", "Sixlode.db", None),
     # IPv4 lives at ::/96, so ::a.b.c.d answers as a.b.c.d.
     ("::1.0.0.1", "QQWry.dat", "1.0.0.1"),

@@ -6,7 +6,8 @@ ones in each IPv6 form that carries them.
 
 Left out, as docs/mmdb.md says the format forces: addresses inside ::/96
 (IPv4's place in the file) and Teredo addresses whose client address is
-not all zeros or all ones (they keep their /64's answer).
+not all zeros or all ones (they keep their /64's answer). An address
+without a record is one the engine finds nothing for or answers 未知数据.
 """
 import ipaddress
 import shutil
@@ -16,6 +17,8 @@ import maxminddb
 import pytest
 
 from conftest import answer_from, export, given
+
+UNKNOWN = "未知数据"
 
 
 def qqwry_dat_starts(image):
@@ -82,8 +85,12 @@ def test_every_range_answers_as_the_engine(shipped, engine):
     with maxminddb.open_database(str(shipped / "Tarnwell.mmdb"), maxminddb.MODE_MMAP_EXT) as reader:
         for address, answer in zip(ipv4 + ipv6, expected):
             record = reader.get(address)
-            got = (record["tarnwell"]["country"], record["tarnwell"]["local"]) if record else ("", "")
-            if got != tuple(answer):
+            if record is None:
+                # What the engine finds nothing for, or answers as for an
+                # address no database knows, has no record.
+                if tuple(answer) not in (("", ""), (UNKNOWN, "")):
+                    mismatches.append(str(address))
+            elif (record["tarnwell"]["country"], record["tarnwell"]["local"]) != tuple(answer):
                 mismatches.append(str(address))
         for form, ip in carried:
             if reader.get(form) != reader.get(ip):
