@@ -138,27 +138,39 @@ void addUserKeys(const UserRangeIndex<Key> &index, std::vector<uint64_t> &keys)
         keys.push_back(index.keys.key(k));
 }
 
-// The first addresses of the pieces: 0 and every key, once each, in order.
-std::vector<uint64_t> pieceStarts(std::vector<uint64_t> keys)
+// A family's databases as the engine asks them: the user's ranges first,
+// then the family's own file.
+struct FamilySources {
+    bool userRanges = false;         // MyIP.dbf holds ranges of the family
+    const char *database = nullptr;  // the family's file, when one loaded
+    std::string userEdition, databaseEdition;
+};
+
+// The records of the family's pieces, one from each of `keys`:
+// `inUserRanges(first)` tells whether MyIP.dbf holds the piece,
+// `lookUp(first, answer)` asks the engine, false for a piece that another
+// subtree will answer.
+template <class InUserRanges, class LookUp>
+std::vector<TreePiece> answerFamily(const FamilySources &sources, std::vector<uint64_t> keys, MmdbDataSection &data,
+                                    FolderAnswers &answers, InUserRanges inUserRanges, LookUp lookUp)
 {
+    if (!sources.userRanges && !sources.database)
+        return {{0, {}}};
+    for (const char *name : {sources.userRanges ? kMyIp.name : nullptr, sources.database})
+        if (name && std::find(answers.databases.begin(), answers.databases.end(), name) == answers.databases.end())
+            answers.databases.push_back(name);
     keys.push_back(0);
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    return keys;
-}
 
-// The records of the pieces from `starts`: `ask(first, answer)` looks the
-// piece's first address up and names the database that answered.
-template <class Ask>
-std::vector<TreePiece> answerPieces(const std::vector<uint64_t> &starts, MmdbDataSection &data, FolderAnswers &answers,
-                                    Ask ask)
-{
     std::vector<TreePiece> pieces;
-    pieces.reserve(starts.size());
-    for (const uint64_t first : starts) {
+    pieces.reserve(keys.size());
+    for (const uint64_t first : keys) {
+        const bool mine = sources.userRanges && inUserRanges(first);
         Answer answer;
-        ExportAnswer exported;
-        if (!ask(first, answer, exported)) {
+        // Without the family's database the engine answers what the user's
+        // ranges leave "未知数据", which the file leaves out.
+        if ((!mine && !sources.database) || !lookUp(first, answer)) {
             pieces.push_back({first, {}});
             continue;
         }
@@ -167,8 +179,8 @@ std::vector<TreePiece> answerPieces(const std::vector<uint64_t> &starts, MmdbDat
             pieces.push_back({first, {}});
             continue;
         }
-        exported.country = answer.country();
-        exported.local = answer.local();
+        ExportAnswer exported{answer.country(), answer.local(), mine ? kMyIp.name : sources.database,
+                              mine ? sources.userEdition : sources.databaseEdition};
         // A database built from range lists answers its gaps as the engine
         // answers an address no database knows; to a reader of the format
         // that is an address without a record.
@@ -183,6 +195,15 @@ std::vector<TreePiece> answerPieces(const std::vector<uint64_t> &starts, MmdbDat
     return pieces;
 }
 
+// The edition of a file from the answer at its version address.
+template <class LookUpOwn>
+std::string editionOf(LookUpOwn lookUpOwn)
+{
+    Answer answer;
+    lookUpOwn(answer.record());
+    return answer.edition();
+}
+
 }  // namespace
 
 bool AnswerFolder(FileSystem &fs, MmdbDataSection &data, FolderAnswers &answers, std::string &error)
@@ -191,94 +212,69 @@ bool AnswerFolder(FileSystem &fs, MmdbDataSection &data, FolderAnswers &answers,
     if (!readDatabase(fs, kMyIp, myIp, answers, error) || !readDatabase(fs, kQQWryDb, qqwryDb, answers, error) ||
         !readDatabase(fs, kQQWryDat, qqwryDat, answers, error) || !readDatabase(fs, kSixlode, sixlode, answers, error))
         return false;
-
     UserRangeTable userRanges;
     if (myIp.loaded && LoadUserRanges(myIp.image(), userRanges) != LoadCheck::kPassed) {
         error = myIp.path + " changed while it was read";
         return false;
     }
-    Answer myIpV4Edition, myIpV6Edition, ipv4Edition, sixlodeEdition;
-    GetAddress(userRanges, kMyIpV4EditionAddress, myIpV4Edition.record());
-    GetAddress(userRanges, kMyIpV6EditionAddress, myIpV6Edition.record());
-    const std::string myIpV4EditionText = myIpV4Edition.edition(), myIpV6EditionText = myIpV6Edition.edition();
-    const bool hasMyIpV4 = myIp.loaded && userRanges.v4.keys.size() > 0;
-    const bool hasMyIpV6 = myIp.loaded && userRanges.v6.keys.size() > 0;
 
-    // IPv4: the user's ranges, then QQWry.db or else QQWry.dat, as the engine asks them.
-    const FolderFile *ipv4File = qqwryDb.loaded ? &qqwryDb : qqwryDat.loaded ? &qqwryDat : nullptr;
-    const char *ipv4Name = qqwryDb.loaded ? kQQWryDb.name : kQQWryDat.name;
+    // IPv4: the user's ranges, then QQWry.db or else QQWry.dat.
+    FamilySources ipv4;
     std::vector<uint64_t> keys;
-    if (ipv4File == &qqwryDb) {
+    ipv4.userRanges = myIp.loaded && userRanges.v4.keys.size() > 0;
+    addUserKeys(userRanges.v4, keys);
+    ipv4.userEdition = editionOf([&](AddressRecordW *r) { GetAddress(userRanges, kMyIpV4EditionAddress, r); });
+    if (qqwryDb.loaded) {
+        ipv4.database = kQQWryDb.name;
         addIpdbKeys<uint32_t>(qqwryDb.image(), keys);
-        LookupLodeV4(kIpv4EditionAddress, ipv4Edition.record(), qqwryDb.image());
-    } else if (ipv4File) {
+        ipv4.databaseEdition =
+            editionOf([&](AddressRecordW *r) { LookupLodeV4(kIpv4EditionAddress, r, qqwryDb.image()); });
+    } else if (qqwryDat.loaded) {
+        ipv4.database = kQQWryDat.name;
         addQQWryKeys(qqwryDat.image(), keys);
-        LookupQQWry(qqwryDat.image(), kIpv4EditionAddress, ipv4Edition.record());
+        ipv4.databaseEdition =
+            editionOf([&](AddressRecordW *r) { LookupQQWry(qqwryDat.image(), kIpv4EditionAddress, r); });
     }
-    const std::string ipv4EditionText = ipv4Edition.edition();
-    if (hasMyIpV4)
-        addUserKeys(userRanges.v4, keys);
-    if (hasMyIpV4 || ipv4File) {
-        if (hasMyIpV4)
-            answers.databases.push_back(kMyIp.name);
-        if (ipv4File)
-            answers.databases.push_back(ipv4Name);
-        answers.ipv4 = answerPieces(pieceStarts(std::move(keys)), data, answers,
-                                    [&](uint64_t first, Answer &answer, ExportAnswer &exported) {
-                                        const auto ip = static_cast<uint32_t>(first);
-                                        Answer mine;
-                                        const bool fromMyIp = hasMyIpV4 && GetAddress(userRanges, ip, mine.record());
-                                        // Without the family's database the engine answers the
-                                        // rest "未知数据", which the file leaves out.
-                                        if (!fromMyIp && !ipv4File)
-                                            return false;
-                                        exported.database = fromMyIp ? kMyIp.name : ipv4Name;
-                                        exported.edition = fromMyIp ? myIpV4EditionText : ipv4EditionText;
-                                        LookupAddressIntV4W(ip, answer.record());
-                                        return true;
-                                    });
-    } else {
-        answers.ipv4 = {{0, {}}};
-    }
+    answers.ipv4 = answerFamily(
+        ipv4, std::move(keys), data, answers,
+        [&](uint64_t first) {
+            Answer scratch;
+            return GetAddress(userRanges, static_cast<uint32_t>(first), scratch.record());
+        },
+        [](uint64_t first, Answer &answer) {
+            LookupAddressIntV4W(static_cast<uint32_t>(first), answer.record());
+            return true;
+        });
 
     // IPv6 by /64: the user's ranges, then Sixlode.db. The lower half asked
     // is all ones, which makes no address of a block that carries IPv4 (a
     // Teredo client 0.0.0.0 locates no one), so the /64's own answer comes
     // back; 6to4 answers as IPv4 whatever its lower half, and is laid over
     // with the IPv4 subtree.
-    keys.clear();
+    FamilySources ipv6;
+    keys = {Ipv4CarryingBlocks::kSixToFourFirst, Ipv4CarryingBlocks::kSixToFourLast + 1};
+    ipv6.userRanges = myIp.loaded && userRanges.v6.keys.size() > 0;
+    addUserKeys(userRanges.v6, keys);
+    ipv6.userEdition = editionOf([&](AddressRecordW *r) { GetAddress(userRanges, kMyIpV6EditionAddress, r); });
     if (sixlode.loaded) {
+        ipv6.database = kSixlode.name;
         addIpdbKeys<uint64_t>(sixlode.image(), keys);
-        LookupLodeV6(kSixlodeEditionAddress, sixlodeEdition.record(), sixlode.image());
+        ipv6.databaseEdition =
+            editionOf([&](AddressRecordW *r) { LookupLodeV6(kSixlodeEditionAddress, r, sixlode.image()); });
     }
-    const std::string sixlodeEditionText = sixlodeEdition.edition();
-    if (hasMyIpV6)
-        addUserKeys(userRanges.v6, keys);
-    if (hasMyIpV6 || sixlode.loaded) {
-        keys.push_back(Ipv4CarryingBlocks::kSixToFourFirst);
-        keys.push_back(Ipv4CarryingBlocks::kSixToFourLast + 1);
-        if (hasMyIpV6 &&
-            std::find(answers.databases.begin(), answers.databases.end(), kMyIp.name) == answers.databases.end())
-            answers.databases.push_back(kMyIp.name);
-        if (sixlode.loaded)
-            answers.databases.push_back(kSixlode.name);
-        answers.ipv6 = answerPieces(
-            pieceStarts(std::move(keys)), data, answers, [&](uint64_t first, Answer &answer, ExportAnswer &exported) {
-                if (first >= Ipv4CarryingBlocks::kSixToFourFirst && first <= Ipv4CarryingBlocks::kSixToFourLast)
-                    return false;
-                const Ipv6Address address = {~uint64_t{0}, first};
-                Answer mine;
-                const bool fromMyIp = hasMyIpV6 && GetAddress(userRanges, address, mine.record());
-                if (!fromMyIp && !sixlode.loaded)
-                    return false;
-                exported.database = fromMyIp ? kMyIp.name : kSixlode.name;
-                exported.edition = fromMyIp ? myIpV6EditionText : sixlodeEditionText;
-                LookupAddressIntV6W(address, answer.record());
-                return true;
-            });
-    } else {
-        answers.ipv6 = {{0, {}}};
-    }
+    const auto askedAddress = [](uint64_t first) { return Ipv6Address{~uint64_t{0}, first}; };
+    answers.ipv6 = answerFamily(
+        ipv6, std::move(keys), data, answers,
+        [&](uint64_t first) {
+            Answer scratch;
+            return GetAddress(userRanges, askedAddress(first), scratch.record());
+        },
+        [&](uint64_t first, Answer &answer) {
+            if (first >= Ipv4CarryingBlocks::kSixToFourFirst && first <= Ipv4CarryingBlocks::kSixToFourLast)
+                return false;
+            LookupAddressIntV6W(askedAddress(first), answer.record());
+            return true;
+        });
     return true;
 }
 
