@@ -196,3 +196,15 @@ def test_network_of_an_ipv4_answer_is_read_at_its_ipv4_length(folder):
     # 1.0.0.0/24 in QQWry.dat's first range; readers count IPv4 lengths from ::/96.
     assert record["tarnwell"]["country"] == "澳大利亚"
     assert ipaddress.ip_network(f"1.0.0.1/{length}", strict=False) == ipaddress.ip_network("1.0.0.0/24")
+
+
+def test_a_database_the_engine_refuses_is_left_out_with_a_warning(tmp_path, folder, dbconvert):
+    shutil.copyfile(folder / "QQWry.dat", tmp_path / "QQWry.dat")
+    (tmp_path / "Sixlode.db").write_bytes(b"IPDB")  # its header cut short
+    status, out, err = export(dbconvert, tmp_path)
+    assert status == 0, err
+    assert "warning: left out, as the engine leaves it out: Sixlode.db: " in err
+    assert "the answers of QQWry.dat;" in out
+    with maxminddb.open_database(str(tmp_path / "Tarnwell.mmdb")) as reader:
+        assert reader.get("1.0.2.9") is not None
+        assert reader.get("240e::1") is None
