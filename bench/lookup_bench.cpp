@@ -8,6 +8,7 @@
 #include "ipdb.h"
 #include "large_pages.h"
 #include "maxmind_reader.h"
+#include "mmdb_stage.h"
 #include "qqwry.h"
 #include "stages.h"
 #include "tarnwell.h"
@@ -20,6 +21,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -93,7 +95,7 @@ struct Sixlode {
 // range starts of each index, and both address sets for each.
 struct Data {
     fs::path dir;
-    std::string qqwryDat, qqwryDb, myIp;
+    std::string qqwryDat, qqwryDb, myIp, exportMmdb;
     std::vector<uint32_t> startsDat, startsDb;
     std::vector<uint32_t> uniform4, spreadDb, spreadDat;
     std::vector<AddressText> uniformTexts, spreadTexts;
@@ -109,6 +111,8 @@ struct Data {
         fs::create_directories(dir);
         fs::copy_file(fs::path(TARNWELL_DATA_DIR) / "qqwry.dat", dir / "qqwry.dat");
         convert();
+        exportMmdb = (dir / "Tarnwell.mmdb").string();
+        exportToMmdb();
         qqwryDat = (dir / "qqwry.dat").string();
         qqwryDb = (dir / "qqwry.db").string();
         writeFile(madeUpSixlode.path, bench::sixlodeImage());
@@ -136,6 +140,22 @@ struct Data {
         const auto files = tarnwell::MakePosixFileSystem();
         if (tarnwell::RunConverter(*files, console) != 0)
             std::fprintf(stderr, "conversion failed: %s\n", err.str().c_str());
+        fs::current_path(previous);
+    }
+
+    // dbconvert --mmdb in the folder that holds qqwry.dat and its conversion:
+    // the answers of qqwry.db, the first of the two the engine asks.
+    void exportToMmdb()
+    {
+        const fs::path previous = fs::current_path();
+        fs::current_path(dir);
+        std::ostringstream out, err;
+        tarnwell::Console console{out, err};
+        const auto files = tarnwell::MakePosixFileSystem();
+        // libmaxminddb refuses a file whose build time is 0.
+        const auto now = static_cast<uint64_t>(std::time(nullptr));
+        if (!tarnwell::convertFolderToMmdb(*files, console, {exportMmdb, now}))
+            std::fprintf(stderr, "export failed: %s\n", err.str().c_str());
         fs::current_path(previous);
     }
 
@@ -454,6 +474,30 @@ void BM_Ratio_IntV6W_ToLibmaxminddb(benchmark::State &state)
         [&](std::size_t i) { return LookupAddressIntV6W(addresses.v6[i], &out.record); });
 }
 BENCHMARK(BM_Ratio_IntV6W_ToLibmaxminddb)->Iterations(20);
+
+// The wide IPv4 lookup through qqwry.db against libmaxminddb's lookup and
+// country text on dbconvert --mmdb's export of that same file, over the same
+// spread addresses, one thread: the ratio is of the lookup to libmaxminddb.
+void BM_Ratio_IntV4W_ToExportedMmdb(benchmark::State &state)
+{
+    static const bench::MaxMindReader mm(data().exportMmdb.c_str(), bench::MaxMindReader::kExportCountry);
+    if (!mm.problem().empty()) {
+        state.SkipWithError(mm.problem().c_str());
+        return;
+    }
+    const auto &a = data().db(kSpread);
+    static const std::vector<sockaddr_in> sockets = [&a] {
+        std::vector<sockaddr_in> all;
+        for (const uint32_t ip : a)
+            all.push_back(bench::socketOf(ip));
+        return all;
+    }();
+    WideBuffers out;
+    ratio(
+        state, DB_QQWRY_DB, [&](std::size_t i) { return mm.country(sockets[i]); },
+        [&](std::size_t i) { return LookupAddressIntV4W(a[i], &out.record); });
+}
+BENCHMARK(BM_Ratio_IntV4W_ToExportedMmdb)->Iterations(20);
 
 // QQWry.dat, QQWry.db and Sixlode.db read from disk, checked and indexed,
 // again and again in one process (the first reload of a fresh process is

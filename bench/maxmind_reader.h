@@ -16,7 +16,10 @@ namespace bench {
 
 class MaxMindReader {
 public:
-    explicit MaxMindReader(const char *path)
+    // `valuePath`: where a record keeps its country text, a null-ended list
+    // of keys; "country_code" in the published mmdbs, "tarnwell", "country"
+    // in dbconvert --mmdb's export.
+    explicit MaxMindReader(const char *path, const char *const *valuePath = kCountryCode) : valuePath_(valuePath)
     {
         if (path == nullptr || *path == '\0') {
             problem_ = "no mmdb named";
@@ -40,25 +43,28 @@ public:
     // Empty when the mmdb is usable.
     const std::string &problem() const { return problem_; }
 
-    // The address's country code as the mmdb holds it (not terminated), empty
+    // The address's country text as the mmdb holds it (not terminated), empty
     // when the mmdb has none for it. The path is given as an array
     // (MMDB_aget_value), which spares the variadic MMDB_get_value's turning
     // its arguments into one on every call: libmaxminddb at its cheapest.
     template <class Socket>
     std::string_view country(const Socket &address) const
     {
-        static const char *const path[] = {"country_code", nullptr};
         int error = MMDB_SUCCESS;
         MMDB_lookup_result_s result = MMDB_lookup_sockaddr(&db_, reinterpret_cast<const sockaddr *>(&address), &error);
         MMDB_entry_data_s value;
         if (error != MMDB_SUCCESS || !result.found_entry ||
-            MMDB_aget_value(&result.entry, &value, path) != MMDB_SUCCESS || !value.has_data ||
+            MMDB_aget_value(&result.entry, &value, valuePath_) != MMDB_SUCCESS || !value.has_data ||
             value.type != MMDB_DATA_TYPE_UTF8_STRING)
             return {};
         return {value.utf8_string, value.data_size};
     }
 
+    static constexpr const char *kCountryCode[] = {"country_code", nullptr};
+    static constexpr const char *kExportCountry[] = {"tarnwell", "country", nullptr};
+
 private:
+    const char *const *valuePath_;
     MMDB_s db_{};
     bool open_ = false;
     std::string problem_;

@@ -2,7 +2,8 @@
 # folder, TARNWELL_DATABASE_STAGING, which is installed whole: the shipped
 # QQWry.dat, qqwry.db converted from it by this build's dbconvert (which
 # works in a folder of its own, as it leaves its text dump beside its output),
-# and Sixlode.db built by the same dbconvert from the shipped IPv6 range lists.
+# Sixlode.db built by the same dbconvert from the shipped IPv6 range lists,
+# and Tarnwell.mmdb, the two exported as a MaxMind DB file.
 # Another database joins the tree by one more output in that folder added to
 # tarnwell_databases.
 set(TARNWELL_DATABASE_STAGING ${PROJECT_BINARY_DIR}/databases)
@@ -22,6 +23,19 @@ add_custom_command(OUTPUT ${TARNWELL_DATABASE_STAGING}/qqwry.db
   COMMENT "Converting qqwry.dat into qqwry.db")
 include(${CMAKE_CURRENT_LIST_DIR}/Sixlode.cmake)
 tarnwell_add_sixlode(${TARNWELL_DATABASE_STAGING}/Sixlode.db $<TARGET_FILE:dbconvert> dbconvert)
+# Tarnwell.mmdb: the answers of qqwry.db and Sixlode.db as one MaxMind DB
+# file, for the programs that read that format, exported by the same
+# dbconvert in a folder of its own that holds copies of the two.
+set(export ${PROJECT_BINARY_DIR}/database-export)
+add_custom_command(OUTPUT ${TARNWELL_DATABASE_STAGING}/Tarnwell.mmdb
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${export}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${export}
+  COMMAND ${CMAKE_COMMAND} -E copy ${TARNWELL_DATABASE_STAGING}/qqwry.db ${TARNWELL_DATABASE_STAGING}/Sixlode.db
+    ${export}/
+  COMMAND ${CMAKE_COMMAND} -E chdir ${export} $<TARGET_FILE:dbconvert> --mmdb
+  COMMAND ${CMAKE_COMMAND} -E copy ${export}/Tarnwell.mmdb ${TARNWELL_DATABASE_STAGING}/Tarnwell.mmdb
+  DEPENDS dbconvert ${TARNWELL_DATABASE_STAGING}/qqwry.db ${TARNWELL_DATABASE_STAGING}/Sixlode.db
+  COMMENT "Exporting qqwry.db and Sixlode.db as Tarnwell.mmdb")
 add_custom_target(tarnwell_databases ALL
   DEPENDS ${TARNWELL_DATABASE_STAGING}/qqwry.dat ${TARNWELL_DATABASE_STAGING}/qqwry.db
-    ${TARNWELL_DATABASE_STAGING}/Sixlode.db)
+    ${TARNWELL_DATABASE_STAGING}/Sixlode.db ${TARNWELL_DATABASE_STAGING}/Tarnwell.mmdb)

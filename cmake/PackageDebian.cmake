@@ -13,8 +13,10 @@ disk: a country or broad area and a finer place or network. The package holds
 the shared library with its header, pkg-config and CMake files, the console
 tool Quillet, the converter dbconvert, the window Ostrel, the lookup site
 tarnwell-site with a systemd unit (not enabled), the Python package
-tarnwell, the public QQWry.dat with its conversion qqwry.db, and Sixlode.db
-built from the published IPv6 range lists of ip-location-db.")
+tarnwell, the public QQWry.dat with its conversion qqwry.db, Sixlode.db
+built from the published IPv6 range lists of ip-location-db, and
+Tarnwell.mmdb, their answers as a MaxMind DB file for nginx's geoip2 module
+and the other readers of that format.")
 # The licence, and the notice that the shipped data's terms ask to pass on.
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/NOTICE
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/tarnwell

@@ -1,8 +1,10 @@
 // dbconvert: without arguments, turns the QQWry.dat of the current directory
 // into qqwry.db by way of the range list out-qqwry.txt; with them, builds a
-// database from published range lists, or MyIP.dbf from the user's ranges.
+// database from published range lists, MyIP.dbf from the user's ranges, or
+// a MaxMind DB file from the databases of the current directory.
 #include "command_line.h"
 #include "list_stages.h"
+#include "mmdb_stage.h"
 #include "program_arguments.h"
 #include "stages.h"
 
@@ -51,6 +53,9 @@ int run(tarnwell::FileSystem &fs, tarnwell::Console &console, const tarnwell::Co
         break;
     case ConverterTask::MyIp:
         done = tarnwell::convertCsvToMyIp(fs, console, {command.myIpCsv, command.output, today()});
+        break;
+    case ConverterTask::Mmdb:
+        done = tarnwell::convertFolderToMmdb(fs, console, {command.output, static_cast<uint64_t>(std::time(nullptr))});
         break;
     }
     console.out.flush();

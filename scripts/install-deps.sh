@@ -29,6 +29,9 @@ apt-get install -y -qq --no-install-recommends \
 # The Python benchmark's other side: the MaxMind reader with its C extension;
 # and libmaxminddb's headers, for the C++ benchmark's IPv6 comparison.
 apt-get install -y -qq --no-install-recommends python3-maxminddb libmaxminddb-dev
+# dbconvert --mmdb's file, read back in the tests by the readers people run:
+# libmaxminddb's mmdblookup, the Python readers, and nginx's geoip2 module.
+apt-get install -y -qq --no-install-recommends mmdb-bin python3-geoip2 libnginx-mod-http-geoip2
 # The benchmarks count a lookup's cache misses under cachegrind.
 apt-get install -y -qq --no-install-recommends valgrind
 # The narrow-text tests also run under a GB18030 locale and a single-byte one.

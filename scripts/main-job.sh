@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds Release, converts the shipped QQWry.dat into the engine's own
 # qqwry.db (kept as out/exact/qqwry.db) and into the refreshed QQWry.db that
-# the programs answer from, the shipped IPv6 range lists into Sixlode.db, stages Quillet
-# beside them, looks up a few addresses (the system's main job), starts
-# Ostrel for a moment, then starts the lookup site on 127.0.0.1, asks it
-# with curl and lets Ostrel press 本机外网IP against it.
+# the programs answer from, the shipped IPv6 range lists into Sixlode.db, exports
+# them all as the MaxMind DB file Tarnwell.mmdb (one address looked up in it
+# with mmdblookup), stages Quillet beside them, looks up a few addresses (the
+# system's main job), starts Ostrel for a moment, then starts the lookup site
+# on 127.0.0.1, asks it with curl and lets Ostrel press 本机外网IP against it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
@@ -19,6 +20,9 @@ mkdir -p out/exact && mv out/qqwry.db out/out-qqwry.txt out/exact/
 # registries' IPv4 country list in data/ (it answers before QQWry.dat), and
 # Sixlode.db, the IPv6 database, from the published range lists in data/.
 bash scripts/build-databases.sh out/dbconvert out
+# Tarnwell.mmdb, the same answers as one MaxMind DB file for the programs that
+# read that format: one address looked up in it with libmaxminddb's tool.
+mmdblookup --file out/Tarnwell.mmdb --ip 114.114.114.114 tarnwell
 out/Quillet 8.8.8.8 1.2.3.4 114.114.114.114 47.209.204.199 255.255.255.254 2001:200::1 2001:da8::1 \
   2001:4860:4860::8888 240e::1 2001:0:4136:e378:8000:63bf:f7f7:f7f7 2001:db8::1 not-an-address
 # Ostrel opens its window and stays up until stopped; where there is no

@@ -11,6 +11,7 @@ const char kUsageText[] =
     "                 [--edition TEXT] [-o FILE]\n"
     "       dbconvert --myip RANGES.csv [-o FILE]\n"
     "       dbconvert --refresh LIST [--operators LIST] [--edition TEXT] [-o FILE]\n"
+    "       dbconvert --mmdb [-o FILE]\n"
     "\n"
     "Without arguments, converts qqwry.dat of the current directory into qqwry.db\n"
     "(by way of out-qqwry.txt; verqqwry.txt gives its edition).\n"
@@ -48,6 +49,12 @@ const char kUsageText[] =
     "every other database, from a CSV of \"start,end,country,local\" lines. Addresses\n"
     "may take any usual form (8.8.8.0, 2001:db8::, 2001:db8::/48 with an empty end).\n"
     "\n"
+    "With --mmdb, writes Tarnwell.mmdb, a MaxMind DB file (format 2.0) that answers\n"
+    "every address as Tarnwell does with the databases of this directory (MyIP.dbf,\n"
+    "then QQWry.db or else QQWry.dat, and Sixlode.db), for the programs that read\n"
+    "that format. IPv4 lives at ::/96 there, as those programs expect; an address\n"
+    "Tarnwell finds nothing for, or answers 未知数据, has no record (docs/mmdb.md).\n"
+    "\n"
     "  -o, --output FILE    the file to write (default as named above)\n"
     "  -h, --help           this text\n"
     "\n"
@@ -58,7 +65,8 @@ namespace {
 
 struct Option {
     std::string_view shortName, longName;
-    std::string ConverterCommand::*value;  // null for --help
+    std::string ConverterCommand::*value;    // null for the options without a value
+    bool ConverterCommand::*flag = nullptr;  // the option without a value that it sets; null for --help
 };
 
 bool takesValue(const Option &o)
@@ -81,6 +89,7 @@ bool ParseCommandLine(const std::vector<std::string> &arguments, ConverterComman
         {"", "--qqwry", &ConverterCommand::qqwry},
         {"", "--family", &ConverterCommand::family},
         {"", "--refresh", &ConverterCommand::refreshList},
+        {"", "--mmdb", nullptr, &ConverterCommand::mmdb},
         {"-h", "--help", nullptr},
     };
     command = {};
@@ -105,8 +114,12 @@ bool ParseCommandLine(const std::vector<std::string> &arguments, ConverterComman
                 error = std::string(name) + " takes no value";
                 return false;
             }
-            command.task = ConverterTask::Help;
-            return true;
+            if (!option->flag) {
+                command.task = ConverterTask::Help;
+                return true;
+            }
+            command.*option->flag = true;
+            continue;
         }
         std::string value;
         if (equals != std::string::npos) {
@@ -126,6 +139,17 @@ bool ParseCommandLine(const std::vector<std::string> &arguments, ConverterComman
             return false;
         }
         command.*option->value = value;
+    }
+    if (command.mmdb) {
+        const std::string otherOptions = command.countryList + command.localList + command.edition + command.fillList +
+                                         command.operatorsList + command.qqwry + command.family + command.myIpCsv +
+                                         command.refreshList;
+        if (!otherOptions.empty()) {
+            error = "--mmdb exports the databases of this directory; it takes only -o";
+            return false;
+        }
+        command.task = ConverterTask::Mmdb;
+        return true;
     }
     if (!command.refreshList.empty()) {
         const std::string listOptions = command.countryList + command.localList + command.fillList + command.qqwry +

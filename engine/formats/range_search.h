@@ -105,6 +105,11 @@ public:
 
     bool sorted() const { return sorted_; }
 
+    // The entries' keys, for a program that walks an index's ranges: entry
+    // `entry` (below size()) starts where key(entry) says.
+    uint64_t size() const { return count_; }
+    Key key(uint64_t entry) const { return unordered(leaves_[entry / kLeafEntries].keys[entry % kLeafEntries]); }
+
     // The last entry at or below `address`, on a sorted index.
     bool search(Key key, uint64_t &found) const
     {

@@ -208,6 +208,13 @@ TEST(CommandLine, TasksAndUsageErrors)
          false,
          ConverterTask::QQWryDat,
          "--refresh converts qqwry.dat of this directory; it takes only --operators, --edition and -o"},
+        {{"--mmdb"}, true, ConverterTask::Mmdb, ""},
+        {{"-o", "x.mmdb", "--mmdb"}, true, ConverterTask::Mmdb, ""},
+        {{"--mmdb=yes"}, false, ConverterTask::QQWryDat, "--mmdb takes no value"},
+        {{"--mmdb", "-e", "2026"},
+         false,
+         ConverterTask::QQWryDat,
+         "--mmdb exports the databases of this directory; it takes only -o"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));

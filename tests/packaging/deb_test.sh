@@ -38,6 +38,7 @@ for entry in \
     "$module/libTarnwell\.so\.1\.0\.0\$" \
     "$module/libTarnwell\.so\.1 -> libTarnwell\.so\.1\.0\.0\$" \
     "$module/Quillet\$" "$module/Ostrel\$" "$module/tarnwell-site\$" "$module/qqwry\.dat\$" "$module/qqwry\.db\$" "$module/Sixlode\.db\$" \
+    "$module/Tarnwell\.mmdb\$" \
     "\./usr/bin/Quillet -> \.\./lib/tarnwell/Quillet\$" \
     "\./usr/bin/Ostrel -> \.\./lib/tarnwell/Ostrel\$" \
     "\./usr/bin/tarnwell-site -> \.\./lib/tarnwell/tarnwell-site\$" \
@@ -93,6 +94,13 @@ has "$quillet" "^地址: 纯真网络 2024年01月17日IP数据$" "Quillet gives
 has "$quillet" "^ IP : 8\.8\.8\.8$" "Quillet does not answer 8.8.8.8"
 has "$quillet" "^ IP : 2001:200::1$" "Quillet does not answer 2001:200::1"
 if grep -q "未知数据" <<<"$quillet"; then fail "Quillet finds no database: $quillet"; fi
+
+echo "== the packaged Tarnwell.mmdb answers as Quillet"
+exported=$(mmdblookup --file /usr/lib/tarnwell/Tarnwell.mmdb --ip 8.8.8.8 tarnwell)
+# mmdblookup writes each key on a line of its own, its value on the next.
+country=$(sed -n '/"country":/{n;s/^ *"\(.*\)" <utf8_string>$/\1/p}' <<<"$exported")
+local_text=$(sed -n '/"local":/{n;s/^ *"\(.*\)" <utf8_string>$/\1/p}' <<<"$exported")
+has "$quillet" "^地址: $country $local_text\$" "Tarnwell.mmdb answers 8.8.8.8 \"$country $local_text\": $exported"
 
 echo "== dbconvert refreshes qqwry.db from the packaged qqwry.dat"
 mkdir convert && cp /usr/lib/tarnwell/qqwry.dat convert/

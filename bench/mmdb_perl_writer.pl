@@ -1,0 +1,31 @@
+#!/usr/bin/perl
+# Debian's MaxMind::DB::Writer (libmaxmind-db-writer-perl, installed for this
+# benchmark only) writing the records of bench/mmdb_networks.py's lines, with
+# the metadata of dbconvert --mmdb: the other side of the export's figures in
+# docs/benchmarks.md. Its own aliases fill ::ffff:0:0/96, 2001::/32 and
+# 2002::/16. Usage: mmdb_perl_writer.pl networks.tsv out.mmdb
+use strict;
+use warnings;
+use MaxMind::DB::Writer::Tree;
+
+my ($networks, $output) = @ARGV;
+my $tree = MaxMind::DB::Writer::Tree->new(
+    ip_version            => 6,
+    record_size           => 24,
+    database_type         => 'Tarnwell-City',
+    languages             => ['zh-CN', 'en'],
+    description           => {en => 'Tarnwell IP locations', 'zh-CN' => 'Tarnwell IP地址位置'},
+    map_key_type_callback => sub { $_[0] eq 'tarnwell' ? 'map' : 'utf8_string' },
+    alias_ipv6_to_ipv4    => 1,
+    remove_reserved_networks => 0,
+);
+open(my $in, '<:encoding(UTF-8)', $networks) or die "$networks: $!";
+while (my $line = <$in>) {
+    chomp $line;
+    my ($network, $country, $local, $database, $edition) = split /\t/, $line, -1;
+    $tree->insert_network($network,
+        {tarnwell => {country => $country, local => $local, database => $database, edition => $edition}});
+}
+open(my $out, '>:raw', $output) or die "$output: $!";
+$tree->write_tree($out);
+close $out or die "$output: $!";
