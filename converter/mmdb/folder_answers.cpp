@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace tarnwell {
 namespace {
@@ -141,8 +143,8 @@ void addUserKeys(const UserRangeIndex<Key> &index, std::vector<uint64_t> &keys)
 // A family's databases as the engine asks them: the user's ranges first,
 // then the family's own file.
 struct FamilySources {
-    bool userRanges = false;         // MyIP.dbf holds ranges of the family
-    const char *database = nullptr;  // the family's file, when one loaded
+    bool userRanges = false;             // MyIP.dbf holds ranges of the family
+    const Database *database = nullptr;  // the family's file, when one loaded
     std::string userEdition, databaseEdition;
 };
 
@@ -156,7 +158,8 @@ std::vector<TreePiece> answerFamily(const FamilySources &sources, std::vector<ui
 {
     if (!sources.userRanges && !sources.database)
         return {{0, {}}};
-    for (const char *name : {sources.userRanges ? kMyIp.name : nullptr, sources.database})
+    for (const char *name :
+         {sources.userRanges ? kMyIp.name : nullptr, sources.database ? sources.database->name : nullptr})
         if (name && std::find(answers.databases.begin(), answers.databases.end(), name) == answers.databases.end())
             answers.databases.push_back(name);
     keys.push_back(0);
@@ -165,6 +168,7 @@ std::vector<TreePiece> answerFamily(const FamilySources &sources, std::vector<ui
 
     std::vector<TreePiece> pieces;
     pieces.reserve(keys.size());
+    std::unordered_map<std::string, uint32_t> recorded;
     for (const uint64_t first : keys) {
         const bool mine = sources.userRanges && inUserRanges(first);
         Answer answer;
@@ -179,7 +183,8 @@ std::vector<TreePiece> answerFamily(const FamilySources &sources, std::vector<ui
             pieces.push_back({first, {}});
             continue;
         }
-        ExportAnswer exported{answer.country(), answer.local(), mine ? kMyIp.name : sources.database,
+        const Database &answering = mine ? kMyIp : *sources.database;
+        ExportAnswer exported{answer.country(), answer.local(), answering.name, answering.mask,
                               mine ? sources.userEdition : sources.databaseEdition};
         // A database built from range lists answers its gaps as the engine
         // answers an address no database knows; to a reader of the format
@@ -190,7 +195,14 @@ std::vector<TreePiece> answerFamily(const FamilySources &sources, std::vector<ui
             continue;
         }
         ++answers.answered;
-        pieces.push_back({first, {TreeRecord::kData, data.add(RecordOfAnswer(exported))}});
+        // Most answers recur across many pieces: each is read into its
+        // record once. Within a family the database names its edition too.
+        std::string key = exported.country;
+        key.append(1, '\0').append(exported.local).append(1, '\0').append(exported.database);
+        auto [known, added] = recorded.try_emplace(std::move(key), 0);
+        if (added)
+            known->second = data.add(RecordOfAnswer(exported));
+        pieces.push_back({first, {TreeRecord::kData, known->second}});
     }
     return pieces;
 }
@@ -225,12 +237,12 @@ bool AnswerFolder(FileSystem &fs, MmdbDataSection &data, FolderAnswers &answers,
     addUserKeys(userRanges.v4, keys);
     ipv4.userEdition = editionOf([&](AddressRecordW *r) { GetAddress(userRanges, kMyIpV4EditionAddress, r); });
     if (qqwryDb.loaded) {
-        ipv4.database = kQQWryDb.name;
+        ipv4.database = &kQQWryDb;
         addIpdbKeys<uint32_t>(qqwryDb.image(), keys);
         ipv4.databaseEdition =
             editionOf([&](AddressRecordW *r) { LookupLodeV4(kIpv4EditionAddress, r, qqwryDb.image()); });
     } else if (qqwryDat.loaded) {
-        ipv4.database = kQQWryDat.name;
+        ipv4.database = &kQQWryDat;
         addQQWryKeys(qqwryDat.image(), keys);
         ipv4.databaseEdition =
             editionOf([&](AddressRecordW *r) { LookupQQWry(qqwryDat.image(), kIpv4EditionAddress, r); });
@@ -257,7 +269,7 @@ bool AnswerFolder(FileSystem &fs, MmdbDataSection &data, FolderAnswers &answers,
     addUserKeys(userRanges.v6, keys);
     ipv6.userEdition = editionOf([&](AddressRecordW *r) { GetAddress(userRanges, kMyIpV6EditionAddress, r); });
     if (sixlode.loaded) {
-        ipv6.database = kSixlode.name;
+        ipv6.database = &kSixlode;
         addIpdbKeys<uint64_t>(sixlode.image(), keys);
         ipv6.databaseEdition =
             editionOf([&](AddressRecordW *r) { LookupLodeV6(kSixlodeEditionAddress, r, sixlode.image()); });

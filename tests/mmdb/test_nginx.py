@@ -39,12 +39,17 @@ http {{
         $tarnwell_country source=$arg_ip tarnwell country;
         $tarnwell_local source=$arg_ip tarnwell local;
         $tarnwell_database default=none source=$arg_ip tarnwell database;
+        $tarnwell_country_name source=$arg_ip country names zh-CN;
+        $tarnwell_province source=$arg_ip subdivisions 0 names zh-CN;
+        $tarnwell_city source=$arg_ip city names zh-CN;
+        $tarnwell_operator source=$arg_ip tarnwell operator;
     }}
     server {{
         listen 127.0.0.1:{port};
         location / {{
             default_type "text/plain; charset=utf-8";
             add_header X-Tarnwell-Database $tarnwell_database;
+            add_header X-Tarnwell-Place "$tarnwell_country_name|$tarnwell_province|$tarnwell_city|$tarnwell_operator";
             return 200 "$tarnwell_country|$tarnwell_local\\n";
         }}
     }}
@@ -85,14 +90,20 @@ def nginx(tmp_path, folder):  # noqa: F811
 
 def test_nginx_answers_the_tarnwell_texts(nginx, folder):  # noqa: F811
     addresses = ["1.0.2.9", "8.8.8.8", "::ffff:8.8.8.8", "240e::1", "2001:db8:1::5"]
+    places = {}
     with maxminddb.open_database(str(folder / "Tarnwell.mmdb")) as reader:
         for address in addresses:
             own = reader.get(address)["tarnwell"]
             with urllib.request.urlopen(f"{nginx}?ip={address}", timeout=10) as response:
                 body = response.read().decode("utf-8")
                 database = response.headers["X-Tarnwell-Database"]
+                place = response.headers["X-Tarnwell-Place"].encode("latin-1").decode("utf-8")
             assert body == f"{own['country']}|{own['local']}\n", address
             assert database == own["database"], address
+            places[address] = place
+    # The country's Chinese name, the province, the city and the operator, by path.
+    assert places["1.0.2.9"] == "中国|江苏省|南京市|联通"
+    assert places["240e::1"] == "中国|||电信"
     # No record: the variables are empty, or their default.
     with urllib.request.urlopen(f"{nginx}?ip=0.1.2.3", timeout=10) as response:
         assert response.read() == b"|\n"

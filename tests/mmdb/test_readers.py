@@ -20,7 +20,8 @@ from qqwry_writer import qqwry_dat
 
 QQWRY_ROWS = [
     ("1.0.0.0", "1.0.0.255", "澳大利亚", " CZ88.NET"),
-    ("1.0.1.0", "1.0.3.255", "福建省", "电信"),
+    ("1.0.1.0", "1.0.1.255", "福建省", "电信"),
+    ("1.0.2.0", "1.0.3.255", "江苏省南京市", "联通"),
     ("1.0.4.0", "8.8.7.255", "美国", ""),
     ("8.8.8.0", "8.8.8.255", "美国", "谷歌公司DNS服务器"),
     ("8.8.9.0", "255.255.255.253", "IANA", "保留地址"),
@@ -32,7 +33,7 @@ SIXLODE_ROWS = [
     ("2001:1::", "IANA保留地址", ""),
     ("2001:db8::", "文档", "2001:db8::/32"),
     ("2001:db9::", "IANA保留地址", ""),
-    ("240e::", "中国", "电信"),
+    ("240e::", "中国", "电信 AS4134"),
     ("240f::", "未知数据", ""),     # a gap of the lists, as a list-built database answers it
     ("2410::", "IANA保留地址", ""),
     ("ffff:ffff:ffff:fffe::", "ip-location-db", "2026-12-19"),
@@ -128,10 +129,40 @@ def test_geoip2_opens_it_as_a_city_database(folder):
         assert set(metadata.description) == {"zh-CN", "en"}
         assert "QQWry.dat" in metadata.description["en"]
         city = reader.city("1.0.2.9")
-        assert city.raw["tarnwell"]["country"] == "福建省"
-        assert reader.city("::ffff:1.0.2.9").raw["tarnwell"] == city.raw["tarnwell"]
+        assert city.raw["tarnwell"]["country"] == "江苏省南京市"
+        assert (city.country.iso_code, city.country.name, city.continent.code) == ("CN", "中国", "AS")
+        assert (city.subdivisions.most_specific.iso_code, city.subdivisions.most_specific.name) == ("JS", "江苏省")
+        assert city.city.name == "南京市"
+        assert city.raw["tarnwell"]["operator"] == "联通"
+        # The reader adds the address asked for under "traits"; the record is the same.
+        mapped = reader.city("::ffff:1.0.2.9").raw
+        assert {**mapped, "traits": None} == {**city.raw, "traits": None}
         with pytest.raises(geoip2.errors.AddressNotFoundError):
             reader.city("0.1.2.3")
+    with geoip2.database.Reader(str(folder / "Tarnwell.mmdb"), locales=["en"]) as reader:
+        city = reader.city("1.0.2.9")
+        assert (city.country.name, city.subdivisions.most_specific.name) == ("China", "Jiangsu")
+        # Without an English name the reader has none to give.
+        assert city.city.name is None
+
+
+# What the fields make of each kind of answer: a placeholder is no operator,
+# the special blocks' words no country, and a list text's AS is read.
+@pytest.mark.parametrize("address, country, subdivision, operator, asn", [
+    ("1.0.0.1", "AU", None, None, None),
+    ("8.8.9.1", None, None, None, None),
+    ("240e::1", "CN", None, "电信", (4134, "电信")),
+    ("2001:db8::1", None, None, None, None),
+])
+def test_structured_fields_where_the_texts_name_them(folder, address, country, subdivision, operator, asn):
+    with maxminddb.open_database(str(folder / "Tarnwell.mmdb")) as reader:
+        record = reader.get(address)
+    assert record.get("country", {}).get("iso_code") == country
+    assert record.get("subdivisions", [{}])[0].get("iso_code") == subdivision
+    assert record["tarnwell"].get("operator") == operator
+    found = (record["autonomous_system_number"], record["autonomous_system_organization"]) \
+        if "autonomous_system_number" in record else None
+    assert found == asn
 
 
 def record_after(tree, prefix, bits):
