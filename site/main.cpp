@@ -3,6 +3,7 @@
 #include "access_log.h"
 #include "command_line.h"
 #include "corrections_csv.h"
+#include "corrections_listing.h"
 #include "corrections_store.h"
 #include "databases.h"
 #include "http_server.h"
@@ -28,22 +29,21 @@ int Fail(const std::string &message, int status)
     return status;
 }
 
-void PrintCorrection(const StoredCorrection &row)
-{
-    std::cout << row.id << "\t" << row.status << "\t" << row.received << "\t" << row.client << "\t" << row.start << "\t"
-              << row.end << "\t" << row.country << "\t" << row.local << "\t" << row.note << "\n";
-}
-
 int RunCorrections(const CorrectionsCommand &command)
 {
     std::string error;
-    std::unique_ptr<CorrectionsStore> store = CorrectionsStore::Open(command.correctionsFile, error);
+    // Listing and exporting only read: they work on a store the caller may
+    // not write, such as the service's own.
+    const bool reads = command.action == CorrectionsAction::List || command.action == CorrectionsAction::Export;
+    std::unique_ptr<CorrectionsStore> store =
+        CorrectionsStore::Open(command.correctionsFile, error,
+                               reads ? CorrectionsStore::Access::ReadOnly : CorrectionsStore::Access::ReadWrite);
     if (!store)
         return Fail(command.correctionsFile + ": " + error, 1);
     switch (command.action) {
     case CorrectionsAction::List:
         for (const StoredCorrection &row : store->List(command.status))
-            PrintCorrection(row);
+            std::cout << CorrectionListLine(row);
         return 0;
     case CorrectionsAction::Accept:
     case CorrectionsAction::Reject: {

@@ -143,6 +143,12 @@ TEST(SiteCorrectionForm, RangesAndTextsAreChecked)
         {{"1.2.3.4", "", "中国\xff", "", ""}, nullptr, nullptr},
         {{"1.2.3.4", "", std::string("中\0国", 5), "", ""}, nullptr, nullptr},
         {{"1.2.3.4", "", "中国", "", std::string(501, 'n')}, nullptr, nullptr},
+        // What a spreadsheet would run, in the texts the CSV carries.
+        {{"1.2.3.4", "", "=HYPERLINK(\"x\")", "", ""}, nullptr, nullptr},
+        {{"1.2.3.4", "", "中国", "+cmd|x", ""}, nullptr, nullptr},
+        {{"1.2.3.4", "", " @SUM(1)", "", ""}, nullptr, nullptr},
+        {{"1.2.3.4", "", "中国", "-", ""}, nullptr, nullptr},
+        {{"1.2.3.4", "", "中国", "电信-联通", "-1 = +1 @ note"}, "1.2.3.4", "1.2.3.4"},
     };
     for (const Case &c : cases) {
         const CorrectionCheck check = CheckCorrection(c.values);
@@ -156,6 +162,8 @@ TEST(SiteCorrectionForm, RangesAndTextsAreChecked)
         EXPECT_EQ(AddressText(check.correction->last), c.last);
     }
     EXPECT_EQ(CheckCorrection({"1.2.3.4", "", " 中国 ", " x ", " n "}).correction->country, "中国");
+    EXPECT_EQ(CheckCorrection({"1.2.3.4", "", "中国", "=1+1", ""}).problems,
+              std::vector<std::string>{"网络或详细位置不能以 = + - @ 开头 (电子表格会把它当作公式)"});
     // A browser sends the note's line breaks as CR LF; they count and are kept as one LF each.
     const std::string noteOfLines = std::string(249, 'n') + "\r\n\r" + std::string(249, 'n');
     const std::optional<Correction> withLines = CheckCorrection({"1.2.3.4", "", "中国", "", noteOfLines}).correction;

@@ -433,6 +433,56 @@ class Corrections(SiteCase):
         self.assertIn("地址: 纠错国 纠错网, 带逗号", answer.stdout)
         self.assertIn("地址: 纠错六 带\"引号\"", answer.stdout)
 
+    def test_forged_rows_and_formulas_go_nowhere(self):
+        site = self.start("--corrections-per-hour", "100")
+        forged = "x\n9\taccepted\t2026-01-01T00:00:00Z\t127.0.0.1\t8.8.8.0\t8.8.8.255\t美国\t\tok"
+        self.assertEqual(site.post_correction({"start": "1.2.3.4", "country": "中国", "note": forged})[0], 303)
+        for fields in ({"start": "1.2.3.4", "country": "=HYPERLINK(\"http://x\")"},
+                       {"start": "1.2.3.4", "country": "中国", "local": "@SUM(A1)"}):
+            status, _, body = site.post_correction(fields)
+            self.assertEqual(status, 400)
+            self.assertIn("不能以 = + - @ 开头", body.decode())
+        listed = site.corrections("list", "all").splitlines()
+        self.assertEqual(len(listed), 1)
+        self.assertEqual(listed[0].split("\t")[8], forged.replace("\n", "\\n").replace("\t", "\\t"))
+        # A row stored before the form refused formulas is exported as text.
+        with sqlite3.connect(site.store) as db:
+            db.execute("INSERT INTO corrections (client, start, \"end\", country, local, note, status) VALUES "
+                       "('127.0.0.1', '1.2.3.0', '1.2.3.255', '=1+1', '+cmd', '', 'accepted')")
+        db.close()
+        self.assertEqual(site.corrections("export").splitlines()[1], "1.2.3.0,1.2.3.255,'=1+1,'+cmd")
+
+    def test_list_and_export_read_a_store_they_may_not_write(self):
+        store_folder = os.path.join(self.folder, "service")
+        os.mkdir(store_folder)
+        store = os.path.join(store_folder, "corrections.sqlite")
+        site = self.start("--corrections", store)
+        self.assertEqual(site.post_correction({"start": "1.2.3.4", "country": "只读"})[0], 303)
+        site.store = store
+        site.corrections("accept", "1")
+        self.assertEqual(site.stop(), 0)
+        self.assertEqual(sorted(os.listdir(store_folder)), ["corrections.sqlite"])
+        os.chmod(store, 0o444)
+        os.chmod(store_folder, 0o555)
+        os.chmod(self.folder, 0o755)
+        # Root writes anywhere: the command then runs as nobody, as an
+        # operator without the service's rights would.
+        as_reader = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] if os.geteuid() == 0 else []
+        try:
+            for action, expected in (("list", "\t只读\t"), ("export", "1.2.3.4,1.2.3.4,只读,")):
+                with self.subTest(action):
+                    done = subprocess.run(as_reader + [SITE, "corrections", "--corrections", store, action]
+                                          + (["all"] if action == "list" else []),
+                                          capture_output=True, text=True)
+                    self.assertEqual((done.returncode, done.stderr), (0, ""))
+                    self.assertIn(expected, done.stdout)
+            refused = subprocess.run(as_reader + [SITE, "corrections", "--corrections", store, "reject", "1"],
+                                     capture_output=True, text=True)
+            self.assertEqual(refused.returncode, 1)
+            self.assertEqual(sorted(os.listdir(store_folder)), ["corrections.sqlite"])
+        finally:
+            os.chmod(store_folder, 0o755)
+
 
 class Reload(SiteCase):
     options = ("--threads", "2")

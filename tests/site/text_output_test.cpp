@@ -2,12 +2,14 @@
 // access log must each stay well-formed whatever bytes a request carried.
 #include "access_log.h"
 #include "corrections_csv.h"
+#include "corrections_listing.h"
 #include "html_page.h"
 #include "json_text.h"
 #include "text_fields.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace site {
@@ -95,6 +97,55 @@ TEST(SiteTextOutput, CsvFieldsSurviveCommasQuotesAndBlanks)
     EXPECT_EQ(CsvField(""), "");
     EXPECT_EQ(RangesCsv({{"1.2.3.0", "1.2.3.255", "中国", "a, b"}}),
               "start,end,country,local\n1.2.3.0,1.2.3.255,中国,\"a, b\"\n");
+}
+
+// What a spreadsheet would run is written as text, and only that.
+TEST(SiteTextOutput, CsvFieldsNeverStartAsFormulas)
+{
+    const struct {
+        const char *text, *field;
+    } cases[] = {
+        {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+        {"+cmd|' /C calc'!A0", "'+cmd|' /C calc'!A0"},
+        {"-1+1", "'-1+1"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\t=1", "'\t=1"},
+        {"\r=1", "\"'\r=1\""},
+        {"a=1", "a=1"},
+        {"中国-电信", "中国-电信"},
+        {"'quoted", "'quoted"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(CsvField(c.text), c.field) << c.text;
+        EXPECT_FALSE(StartsAsFormula(CsvField(c.text))) << c.text;
+    }
+}
+
+// One row a line whatever a field holds, and every character still readable.
+TEST(SiteTextOutput, CorrectionListLinesCannotBeForged)
+{
+    StoredCorrection row;
+    row.id = 7;
+    row.status = "new";
+    row.received = "2026-01-02T03:04:05Z";
+    row.client = "192.0.2.1";
+    row.start = "1.2.3.0";
+    row.end = "1.2.3.255";
+    row.country = "中国";
+    row.local = "a\\b";
+    row.note = "x\n8\taccepted\t2026\r\x1b[2K\x7f\u0085\u2028\u202e\xff";
+    EXPECT_EQ(CorrectionListLine(row),
+              "7\tnew\t2026-01-02T03:04:05Z\t192.0.2.1\t1.2.3.0\t1.2.3.255\t中国\ta\\\\b\t"
+              "x\\n8\\taccepted\\t2026\\r\\x1B[2K\\x7F\\u0085\\u2028\\u202E\\xFF\n");
+    for (const std::string &text : kHostile) {
+        row.note = text;
+        const std::string line = CorrectionListLine(row);
+        EXPECT_EQ(line.find('\n'), line.size() - 1) << text;
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 8) << text;
+        std::string fields = line.substr(0, line.size() - 1);
+        std::replace(fields.begin(), fields.end(), '\t', ' ');
+        EXPECT_TRUE(IsCleanUtf8(fields, false)) << text;
+    }
 }
 
 TEST(SiteTextOutput, AccessLogLinesCannotBeForged)
