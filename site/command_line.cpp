@@ -26,6 +26,9 @@ const char *const kUsage =
     "  --max-header-bytes N        request line and headers; default 16384\n"
     "  --max-body-bytes N          default 8192\n"
     "  --corrections-per-hour N    per IPv4 address or IPv6 /64; default 20\n"
+    "  --corrections-per-hour-per-48 N   per IPv6 /48; default 60\n"
+    "  --corrections-per-hour-total N    stored by everyone together; default 600\n"
+    "  --remembered-senders N      rate buckets kept, the idlest forgotten; default 100000\n"
     "SIGHUP reloads the databases; SIGTERM or SIGINT stops.\n";
 
 namespace {
@@ -73,7 +76,10 @@ std::string ParseServe(const std::vector<std::string> &arguments, ServeOptions &
         {"--idle-timeout", {&options.idleSeconds, 1}},
         {"--max-header-bytes", {&options.maxHeaderBytes, 1024}},
         {"--max-body-bytes", {&options.maxBodyBytes, 256}},
-        {"--corrections-per-hour", {&options.correctionsPerHour, 0}},
+        {"--corrections-per-hour", {&options.corrections.perSender, 0}},
+        {"--corrections-per-hour-per-48", {&options.corrections.perIpv6Site, 0}},
+        {"--corrections-per-hour-total", {&options.corrections.total, 0}},
+        {"--remembered-senders", {&options.corrections.rememberedSenders, 2}},
     };
     for (std::size_t at = 0; at < arguments.size(); ++at) {
         if (arguments[at].rfind("--", 0) != 0)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "address_text.h"
+#include "rate_limiter.h"
 
 #include <cstdint>
 #include <optional>
@@ -32,7 +33,7 @@ struct ServeOptions {
     unsigned idleSeconds = 15;
     unsigned maxHeaderBytes = 16384;
     unsigned maxBodyBytes = 8192;
-    unsigned correctionsPerHour = 20;
+    RateBudgets corrections;
 };
 
 enum class CorrectionsAction { List, Accept, Reject, Export };

@@ -20,9 +20,6 @@ namespace {
 
 using namespace site;
 
-// Senders the rate limiter remembers at most.
-constexpr std::size_t kRememberedSenders = 100000;
-
 int Fail(const std::string &message, int status)
 {
     std::cerr << "tarnwell-site: " << message << "\n";
@@ -99,7 +96,7 @@ int Serve(const ServeOptions &options)
     if (!store)
         return Fail(options.correctionsFile + ": " + error, 1);
     state.store = store.get();
-    RateLimiter limiter(options.correctionsPerHour, kRememberedSenders);
+    RateLimiter limiter(options.corrections);
     state.limiter = &limiter;
 
     AccessLog log;

@@ -82,9 +82,14 @@ Reply Correct(const SiteRequest &request, SiteState &state)
     const CorrectionCheck check = CheckCorrection(request.form);
     if (!check.correction)
         return Html(400, CorrectionRefusedHtml(check.problems, request.form));
-    if (!state.limiter->Allow(request.caller, RateLimiter::Clock::now())) {
-        Reply reply = Html(429, StatusPageHtml("提交过于频繁", "您提交得太频繁了，请稍后再试。"));
-        reply.headers.emplace_back("Retry-After", "3600");
+    const RateLimiter::Decision rate = state.limiter->Take(request.caller, RateLimiter::Clock::now());
+    if (!rate.allowed) {
+        const std::string wait = rate.retryAfter ? std::to_string(rate.retryAfter->count()) : "";
+        Reply reply =
+            Html(429, StatusPageHtml("提交过于频繁", rate.retryAfter ? "您提交得太频繁了，请" + wait + "秒后再试。"
+                                                                     : "本站暂不接受反馈。"));
+        if (rate.retryAfter)
+            reply.headers.emplace_back("Retry-After", wait);
         return reply;
     }
     if (!state.store || !state.store->Add(*check.correction, AddressText(request.caller)))

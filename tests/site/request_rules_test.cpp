@@ -53,9 +53,10 @@ TEST(SiteCommandLine, ServeOptionsAndTheirRefusals)
     EXPECT_EQ(AddressText(defaults.serve.listen[0].address), "127.0.0.1");
     EXPECT_EQ(defaults.serve.listen[0].port, 8080);
 
-    const CommandLine line =
-        ParseCommandLine({"--listen", "[::]:80", "--listen=0.0.0.0:0", "--trusted-proxy", "10.0.0.0/8", "--data",
-                          "/srv/db", "--threads=3", "--max-body-bytes", "4096", "--corrections-per-hour", "0"});
+    const CommandLine line = ParseCommandLine({"--listen", "[::]:80", "--listen=0.0.0.0:0", "--trusted-proxy",
+                                               "10.0.0.0/8", "--data", "/srv/db", "--threads=3", "--max-body-bytes",
+                                               "4096", "--corrections-per-hour", "0", "--corrections-per-hour-per-48=7",
+                                               "--corrections-per-hour-total", "9", "--remembered-senders", "50"});
     ASSERT_EQ(line.error, "");
     EXPECT_EQ(line.kind, CommandLine::Kind::Serve);
     ASSERT_EQ(line.serve.listen.size(), 2u);
@@ -64,7 +65,10 @@ TEST(SiteCommandLine, ServeOptionsAndTheirRefusals)
     EXPECT_EQ(line.serve.dataFolder, "/srv/db");
     EXPECT_EQ(line.serve.threads, 3u);
     EXPECT_EQ(line.serve.maxBodyBytes, 4096u);
-    EXPECT_EQ(line.serve.correctionsPerHour, 0u);
+    EXPECT_EQ(line.serve.corrections.perSender, 0u);
+    EXPECT_EQ(line.serve.corrections.perIpv6Site, 7u);
+    EXPECT_EQ(line.serve.corrections.total, 9u);
+    EXPECT_EQ(line.serve.corrections.rememberedSenders, 50u);
     ASSERT_EQ(line.serve.trustedProxies.size(), 1u);
 
     const std::vector<std::vector<std::string>> refused = {
@@ -77,6 +81,7 @@ TEST(SiteCommandLine, ServeOptionsAndTheirRefusals)
         {"--threads", "0"},
         {"--threads", "two"},
         {"--max-header-bytes", "10"},
+        {"--remembered-senders", "1"},
         {"--data"},
         {"--data="},
         {"--bogus", "1"},
@@ -171,47 +176,103 @@ TEST(SiteCorrectionForm, RangesAndTextsAreChecked)
     EXPECT_EQ(withLines->note, std::string(249, 'n') + "\n\n" + std::string(249, 'n'));
 }
 
+RateLimiter::Clock::time_point Start()
+{
+    using namespace std::chrono_literals;
+    return RateLimiter::Clock::time_point{} + 100h;
+}
+
 TEST(SiteRateLimiter, EachSenderHasItsOwnBucket)
 {
     using namespace std::chrono_literals;
-    const auto start = RateLimiter::Clock::time_point{} + 100h;
-    RateLimiter limiter(4, 1000);
+    const auto start = Start();
+    RateLimiter limiter({4, 100, 1000, 1000});
     const Address one = *ParseAddress("192.0.2.1");
     for (int i = 0; i < 4; ++i)
-        EXPECT_TRUE(limiter.Allow(one, start));
-    EXPECT_FALSE(limiter.Allow(one, start));
+        EXPECT_TRUE(limiter.Take(one, start).allowed);
+    EXPECT_FALSE(limiter.Take(one, start).allowed);
     // Another IPv4 address is another sender.
-    EXPECT_TRUE(limiter.Allow(*ParseAddress("192.0.2.2"), start));
+    EXPECT_TRUE(limiter.Take(*ParseAddress("192.0.2.2"), start).allowed);
     // A quarter of an hour gives one back, and not more than the bucket holds.
-    EXPECT_TRUE(limiter.Allow(one, start + 15min));
-    EXPECT_FALSE(limiter.Allow(one, start + 15min));
+    EXPECT_TRUE(limiter.Take(one, start + 15min).allowed);
+    EXPECT_FALSE(limiter.Take(one, start + 15min).allowed);
     for (int i = 0; i < 4; ++i)
-        EXPECT_TRUE(limiter.Allow(one, start + 30h));
-    EXPECT_FALSE(limiter.Allow(one, start + 30h));
+        EXPECT_TRUE(limiter.Take(one, start + 30h).allowed);
+    EXPECT_FALSE(limiter.Take(one, start + 30h).allowed);
 
     // One IPv6 /64 is one sender.
     for (int i = 0; i < 4; ++i)
-        EXPECT_TRUE(limiter.Allow(*ParseAddress("2001:db8::" + std::to_string(i + 1)), start));
-    EXPECT_FALSE(limiter.Allow(*ParseAddress("2001:db8::ffff:1"), start));
-    EXPECT_TRUE(limiter.Allow(*ParseAddress("2001:db8:0:1::1"), start));
-
-    RateLimiter none(0, 10);
-    EXPECT_FALSE(none.Allow(one, start));
+        EXPECT_TRUE(limiter.Take(*ParseAddress("2001:db8::" + std::to_string(i + 1)), start).allowed);
+    EXPECT_FALSE(limiter.Take(*ParseAddress("2001:db8::ffff:1"), start).allowed);
+    EXPECT_TRUE(limiter.Take(*ParseAddress("2001:db8:0:1::1"), start).allowed);
 }
 
-TEST(SiteRateLimiter, RemembersBoundedSendersAndForgetsRecoveredOnes)
+// Retry-After is when the bucket that ran dry holds a whole token again.
+TEST(SiteRateLimiter, RefusalsSayWhenATokenReturns)
 {
     using namespace std::chrono_literals;
-    const auto start = RateLimiter::Clock::time_point{} + 100h;
-    RateLimiter limiter(2, 3);
-    const auto address = [](int i) { return *ParseAddress("198.51.100." + std::to_string(i)); };
+    const auto start = Start();
+    RateLimiter limiter({20, 100, 1000, 1000});
+    const Address one = *ParseAddress("192.0.2.1");
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(limiter.Take(one, start).allowed);
+    // 20 an hour: one every 180 s.
+    EXPECT_EQ(limiter.Take(one, start).retryAfter, 180s);
+    EXPECT_EQ(limiter.Take(one, start + 100s).retryAfter, 80s);
+    EXPECT_EQ(limiter.Take(one, start + 179500ms).retryAfter, 1s);
+    EXPECT_TRUE(limiter.Take(one, start + 180s).allowed);
+
+    RateLimiter closed({0, 100, 1000, 1000});
+    const RateLimiter::Decision never = closed.Take(one, start);
+    EXPECT_FALSE(never.allowed);
+    EXPECT_EQ(never.retryAfter, std::nullopt);
+}
+
+// A /48 and everyone together have budgets of their own; a refusal takes no
+// token from any bucket.
+TEST(SiteRateLimiter, WiderBudgetsBoundManyNetworks)
+{
+    using namespace std::chrono_literals;
+    const auto start = Start();
+    RateLimiter limiter({2, 5, 1000, 1000});
+    const auto in48 = [](int site, int net) {
+        return *ParseAddress("2001:db8:" + std::to_string(site) + ":" + std::to_string(net) + "::1");
+    };
+    for (int net = 0; net < 5; ++net)
+        EXPECT_TRUE(limiter.Take(in48(1, net), start).allowed) << net;
+    const RateLimiter::Decision site = limiter.Take(in48(1, 9), start);
+    EXPECT_FALSE(site.allowed);
+    EXPECT_EQ(site.retryAfter, 720s);  // 5 an hour
+    // The /64 refused there lost nothing: its two tokens wait for the /48.
+    EXPECT_TRUE(limiter.Take(in48(1, 9), start + 720s).allowed);
+    EXPECT_TRUE(limiter.Take(in48(1, 9), start + 1440s).allowed);
+
+    // Everyone together: 3 an hour, whoever sends.
+    RateLimiter all({100, 100, 3, 1000});
     for (int i = 1; i <= 3; ++i)
-        EXPECT_TRUE(limiter.Allow(address(i), start));
-    // Full of senders still limited: a new one is refused, not remembered.
-    EXPECT_FALSE(limiter.Allow(address(4), start));
-    // Once they have recovered they are forgotten and make room.
-    EXPECT_TRUE(limiter.Allow(address(4), start + 1h));
-    EXPECT_TRUE(limiter.Allow(address(5), start + 1h));
+        EXPECT_TRUE(all.Take(*ParseAddress("198.51.100." + std::to_string(i)), start).allowed);
+    const RateLimiter::Decision total = all.Take(*ParseAddress("2001:db8:7::1"), start);
+    EXPECT_FALSE(total.allowed);
+    EXPECT_EQ(total.retryAfter, 1200s);
+    EXPECT_TRUE(all.Take(*ParseAddress("2001:db8:7::1"), start + 1200s).allowed);
+}
+
+TEST(SiteRateLimiter, AFloodNeverShutsOutANewSender)
+{
+    using namespace std::chrono_literals;
+    const auto start = Start();
+    RateLimiter limiter({2, 1000000, 1000000, 3});
+    const auto address = [](int i) { return *ParseAddress("198.51.100." + std::to_string(i)); };
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_TRUE(limiter.Take(address(i), start).allowed);
+        EXPECT_TRUE(limiter.Take(address(i), start).allowed);
+        EXPECT_FALSE(limiter.Take(address(i), start).allowed);
+    }
+    // Every remembered sender is still limited, and a new one is let in;
+    // the idlest (1) is forgotten for it, the others kept.
+    EXPECT_TRUE(limiter.Take(address(4), start).allowed);
+    EXPECT_FALSE(limiter.Take(address(3), start).allowed);
+    EXPECT_TRUE(limiter.Take(address(1), start).allowed);
 }
 
 }  // namespace

@@ -343,8 +343,34 @@ class Corrections(SiteCase):
         rows = self.rows()
         self.assertEqual(rows[0], ("1.2.3.0", "1.2.3.255", "前", "", "before", "127.0.0.9"))
         self.assertEqual([row[4] for row in rows[1:]], ["0", "1", "2", "3", "4"])
-        status, headers, _ = self.site.post_correction({"start": "1.2.3.4", "country": "中国"})
-        self.assertEqual((status, headers["Retry-After"]), (429, "3600"))
+        status, headers, body = self.site.post_correction({"start": "1.2.3.4", "country": "中国"})
+        # Five an hour: a token returns 720 s after the last was taken.
+        self.assertEqual(status, 429)
+        self.assertIn(int(headers["Retry-After"]), range(700, 721))
+        self.assertIn("秒后再试", body.decode())
+
+    def test_a_flood_from_many_networks_leaves_room_for_new_senders(self):
+        site = self.start("--trusted-proxy", "127.0.0.1/32", "--corrections-per-hour", "2",
+                          "--corrections-per-hour-per-48", "6", "--corrections-per-hour-total", "20",
+                          "--remembered-senders", "64")
+
+        def post(sender):
+            return site.request("POST", "/ip/correction", body=b"start=1.2.3.4&country=%E6%B4%AA",
+                                headers={"Content-Type": "application/x-www-form-urlencoded",
+                                         "X-Forwarded-For": sender})[0]
+
+        # 400 /64s of one /48, far more than the limiter remembers: the /48
+        # stops them after its six.
+        with concurrent.futures.ThreadPoolExecutor(8) as pool:
+            flood = list(pool.map(post, ("2001:db8:1:%x::1" % n for n in range(400))))
+        self.assertEqual((flood.count(303), flood.count(429)), (6, 394))
+        # Newcomers after the flood are let in, each with its own budget.
+        self.assertEqual([post(sender) for sender in ("2001:db8:2::1", "2001:db8:2::2", "2001:db8:2::3",
+                                                      "192.0.2.1")], [303, 303, 429, 303])
+        # Senders from many /48s: everyone together stores no more than 20.
+        spread = [post("2001:db8:%x::1" % (0x100 + n)) for n in range(40)]
+        self.assertEqual(spread.count(303), 20 - 9)
+        self.assertEqual(len(self.rows(site.store)), 20)
 
     def test_thanks_only_after_the_row_is_stored(self):
         status, headers, _ = self.site.post_correction(
@@ -355,7 +381,8 @@ class Corrections(SiteCase):
 
     def test_concurrent_writers_all_land(self):
         store = os.path.join(self.folder, "concurrent.sqlite")
-        site = self.start("--corrections-per-hour", "1000", "--corrections", store)
+        site = self.start("--corrections-per-hour", "1000", "--corrections-per-hour-total", "1000",
+                          "--corrections", store)
 
         def writer(number):
             source = "127.0.1.%d" % (number + 1)
@@ -370,7 +397,8 @@ class Corrections(SiteCase):
 
     def test_kill_during_a_burst_keeps_every_thanked_row(self):
         store = os.path.join(self.folder, "burst.sqlite")
-        site = self.start("--corrections-per-hour", "100000", "--corrections", store)
+        site = self.start("--corrections-per-hour", "100000", "--corrections-per-hour-total", "100000000",
+                          "--corrections", store)
         thanked = []
         lock = threading.Lock()
         stop = threading.Event()
