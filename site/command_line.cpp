@@ -16,7 +16,9 @@ const char *const kUsage =
     "  --listen ADDR:PORT          listen there (repeatable; [::]:PORT takes IPv4 too);\n"
     "                              default 127.0.0.1:8080; port 0 picks a free one\n"
     "  --data DIR                  databases from DIR; default the program's folder\n"
-    "  --trusted-proxy CIDR        believe X-Forwarded-For / X-Real-IP from there (repeatable)\n"
+    "  --trusted-proxy CIDR        believe the forwarded header from there (repeatable)\n"
+    "  --forwarded-header NAME     X-Forwarded-For (default), X-Real-IP or Forwarded;\n"
+    "                              the other two are ignored\n"
     "  --corrections FILE          the corrections store (SQLite); default corrections.sqlite\n"
     "  --access-log FILE           one line per request; - for standard output\n"
     "  --threads N                 worker threads; default one per processor\n"
@@ -100,6 +102,11 @@ std::string ParseServe(const std::vector<std::string> &arguments, ServeOptions &
             if (!network)
                 return "--trusted-proxy needs an address or a network (CIDR), not " + value;
             options.trustedProxies.push_back(*network);
+        } else if (name == "--forwarded-header") {
+            const std::optional<ForwardedHeader> header = ForwardedHeaderNamed(value);
+            if (!header)
+                return "--forwarded-header needs X-Forwarded-For, X-Real-IP or Forwarded, not " + value;
+            options.forwardedHeader = *header;
         } else if (name == "--data") {
             options.dataFolder = value;
         } else if (name == "--corrections") {

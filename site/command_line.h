@@ -3,6 +3,7 @@
 #pragma once
 
 #include "address_text.h"
+#include "caller_address.h"
 #include "rate_limiter.h"
 
 #include <cstdint>
@@ -25,6 +26,7 @@ struct ServeOptions {
     std::vector<ListenAddress> listen;
     std::string dataFolder;  // empty: the program's own folder
     std::vector<Network> trustedProxies;
+    ForwardedHeader forwardedHeader = ForwardedHeader::XForwardedFor;  // read from trusted proxies only
     std::string correctionsFile = "corrections.sqlite";
     std::string accessLog;  // empty: none
     unsigned threads = 0;   // 0: one per processor

@@ -58,23 +58,26 @@ std::string HeaderValue(MHD_Connection *connection, const char *name)
     return value ? value : "";
 }
 
-// Every X-Forwarded-For header, in the order received, joined by commas.
-std::string ForwardedFor(MHD_Connection *connection)
+// Every copy of header `name`, in the order received, joined by commas.
+std::string JoinedHeader(MHD_Connection *connection, const char *name)
 {
-    std::string joined;
+    struct Wanted {
+        const char *name;
+        std::string joined;
+    } wanted{name, {}};
     MHD_get_connection_values(
         connection, MHD_HEADER_KIND,
         [](void *cls, MHD_ValueKind, const char *key, const char *value) -> MHD_Result {
-            if (strcasecmp(key, "X-Forwarded-For") == 0) {
-                std::string &all = *static_cast<std::string *>(cls);
-                if (!all.empty())
-                    all += ',';
-                all += value ? value : "";
+            Wanted &wanted = *static_cast<Wanted *>(cls);
+            if (strcasecmp(key, wanted.name) == 0) {
+                if (!wanted.joined.empty())
+                    wanted.joined += ',';
+                wanted.joined += value ? value : "";
             }
             return MHD_YES;
         },
-        &joined);
-    return joined;
+        &wanted);
+    return wanted.joined;
 }
 
 MHD_Result TakeField(void *cls, MHD_ValueKind, const char *key, const char *, const char *, const char *,
@@ -130,8 +133,9 @@ std::optional<Address> CallerOf(const HttpServer &server, MHD_Connection *connec
     const std::optional<Address> peer = AddressFromSocket(info ? info->client_addr : nullptr);
     if (!peer || !IsTrusted(server.options.trustedProxies, *peer))
         return peer;
-    return CallerAddress(*peer, server.options.trustedProxies, ForwardedFor(connection),
-                         HeaderValue(connection, "X-Real-IP"));
+    const ForwardedHeader header = server.options.forwardedHeader;
+    return CallerAddress(*peer, server.options.trustedProxies,
+                         ForwardedHops(header, JoinedHeader(connection, ForwardedHeaderName(header))));
 }
 
 MHD_Result AnswerRequest(void *cls, MHD_Connection *connection, const char *url, const char *method,

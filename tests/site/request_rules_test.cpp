@@ -70,6 +70,8 @@ TEST(SiteCommandLine, ServeOptionsAndTheirRefusals)
     EXPECT_EQ(line.serve.corrections.total, 9u);
     EXPECT_EQ(line.serve.corrections.rememberedSenders, 50u);
     ASSERT_EQ(line.serve.trustedProxies.size(), 1u);
+    EXPECT_EQ(line.serve.forwardedHeader, ForwardedHeader::XForwardedFor);
+    EXPECT_EQ(ParseCommandLine({"--forwarded-header", "forwarded"}).serve.forwardedHeader, ForwardedHeader::Forwarded);
 
     const std::vector<std::vector<std::string>> refused = {
         {"--listen", "localhost:80"},
@@ -78,6 +80,7 @@ TEST(SiteCommandLine, ServeOptionsAndTheirRefusals)
         {"--listen", "::1:80"},
         {"--listen", "[1.2.3.4]:80"},
         {"--trusted-proxy", "10.0.0.0/40"},
+        {"--forwarded-header", "X-Client-IP"},
         {"--threads", "0"},
         {"--threads", "two"},
         {"--max-header-bytes", "10"},

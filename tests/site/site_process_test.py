@@ -148,14 +148,22 @@ class Endpoints(SiteCase):
             connection.close()
 
     def test_forwarded_headers_count_only_from_trusted_proxies(self):
-        forged = {"X-Forwarded-For": "203.0.113.5, 198.51.100.7", "X-Real-IP": "192.0.2.1"}
+        forged = {"X-Forwarded-For": "203.0.113.5, 198.51.100.7", "X-Real-IP": "192.0.2.1",
+                  "Forwarded": "for=192.0.2.9"}
         # Not trusted: the headers change nothing.
         self.assertEqual(self.site.get("/getip", headers=forged)[2], b"127.0.0.1\n")
-        proxied = self.start("--trusted-proxy", "127.0.0.0/8")
-        self.assertEqual(proxied.get("/getip", headers=forged)[2], b"198.51.100.7\n")
-        self.assertEqual(proxied.get("/getip", headers={"X-Real-IP": "192.0.2.1"})[2], b"192.0.2.1\n")
-        # ::1 is not in the list: its headers are ignored.
-        self.assertEqual(proxied.get("/getip", headers=forged, index=1)[2], b"::1\n")
+        # nginx's `proxy_set_header X-Real-IP $remote_addr` alone passes the
+        # client's own X-Forwarded-For on: only the header named counts.
+        for header, answer in (("X-Forwarded-For", b"198.51.100.7\n"), ("X-Real-IP", b"192.0.2.1\n"),
+                               ("Forwarded", b"192.0.2.9\n")):
+            with self.subTest(header=header):
+                options = ("--forwarded-header", header) if header != "X-Forwarded-For" else ()
+                proxied = self.start("--trusted-proxy", "127.0.0.0/8", *options)
+                self.assertEqual(proxied.get("/getip", headers=forged)[2], answer)
+                others = {name: value for name, value in forged.items() if name != header}
+                self.assertEqual(proxied.get("/getip", headers=others)[2], b"127.0.0.1\n")
+                # ::1 is not in the list: its headers are ignored.
+                self.assertEqual(proxied.get("/getip", headers=forged, index=1)[2], b"::1\n")
 
     def test_access_log_has_one_line_per_request(self):
         log = os.path.join(self.folder, "access.log")
