@@ -19,6 +19,7 @@ const char *const kUsage =
     "  --trusted-proxy CIDR        believe the forwarded header from there (repeatable)\n"
     "  --forwarded-header NAME     X-Forwarded-For (default), X-Real-IP or Forwarded;\n"
     "                              the other two are ignored\n"
+    "  --metrics-from CIDR         who may read /metrics (repeatable); default loopback\n"
     "  --corrections FILE          the corrections store (SQLite); default corrections.sqlite\n"
     "  --access-log FILE           one line per request; - for standard output\n"
     "  --threads N                 worker threads; default one per processor\n"
@@ -31,7 +32,7 @@ const char *const kUsage =
     "  --corrections-per-hour-per-48 N   per IPv6 /48; default 60\n"
     "  --corrections-per-hour-total N    stored by everyone together; default 600\n"
     "  --remembered-senders N      rate buckets kept, the idlest forgotten; default 100000\n"
-    "SIGHUP reloads the databases; SIGTERM or SIGINT stops.\n";
+    "SIGHUP reloads the databases and reopens the access log; SIGTERM or SIGINT stops.\n";
 
 namespace {
 
@@ -102,6 +103,11 @@ std::string ParseServe(const std::vector<std::string> &arguments, ServeOptions &
             if (!network)
                 return "--trusted-proxy needs an address or a network (CIDR), not " + value;
             options.trustedProxies.push_back(*network);
+        } else if (name == "--metrics-from") {
+            const std::optional<Network> network = ParseNetwork(value);
+            if (!network)
+                return "--metrics-from needs an address or a network (CIDR), not " + value;
+            options.metricsReaders.push_back(*network);
         } else if (name == "--forwarded-header") {
             const std::optional<ForwardedHeader> header = ForwardedHeaderNamed(value);
             if (!header)
@@ -119,6 +125,8 @@ std::string ParseServe(const std::vector<std::string> &arguments, ServeOptions &
     }
     if (options.listen.empty())
         options.listen.push_back(*ParseListenAddress("127.0.0.1:8080"));
+    if (options.metricsReaders.empty())
+        options.metricsReaders = {*ParseNetwork("127.0.0.0/8"), *ParseNetwork("::1/128")};
     return {};
 }
 

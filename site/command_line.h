@@ -26,6 +26,7 @@ struct ServeOptions {
     std::vector<ListenAddress> listen;
     std::string dataFolder;  // empty: the program's own folder
     std::vector<Network> trustedProxies;
+    std::vector<Network> metricsReaders;                               // none given: loopback only
     ForwardedHeader forwardedHeader = ForwardedHeader::XForwardedFor;  // read from trusted proxies only
     std::string correctionsFile = "corrections.sqlite";
     std::string accessLog;  // empty: none

@@ -8,6 +8,8 @@
 #include <strings.h>
 #include <sys/socket.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <thread>
@@ -20,6 +22,7 @@ namespace {
 // callback, so that the access log has the target with its query.
 struct Exchange {
     std::string target;
+    std::string path;  // the target without its query, as the library decoded it
     bool started = false;
     bool bodyTooLarge = false;
     std::size_t bodyBytes = 0;
@@ -107,6 +110,7 @@ MHD_Result TakeField(void *cls, MHD_ValueKind, const char *key, const char *, co
 MHD_Result Send(HttpServer &server, MHD_Connection *connection, const Exchange &exchange, const char *method,
                 const char *version, const Address &caller, const Reply &reply)
 {
+    server.state.metrics.CountRequest(EndpointOf(exchange.path), reply.status);
     MHD_Response *response = MHD_create_response_from_buffer(reply.body.size(), const_cast<char *>(reply.body.data()),
                                                              MHD_RESPMEM_MUST_COPY);
     if (!response)
@@ -143,6 +147,7 @@ MHD_Result AnswerRequest(void *cls, MHD_Connection *connection, const char *url,
 {
     HttpServer &server = *static_cast<HttpServer *>(cls);
     Exchange &exchange = *static_cast<Exchange *>(*context);
+    exchange.path = url;
     const bool takesBody = EndpointOf(url) == Endpoint::Correction && std::strcmp(method, "POST") == 0;
     // A request without a body is answered on the second call, once all of
     // it is in: nothing to do yet.
@@ -199,6 +204,25 @@ MHD_Result AnswerRequest(void *cls, MHD_Connection *connection, const char *url,
     return send(HandleRequest(request, server.state));
 }
 
+// libmicrohttpd 0.9.75 says this for a connection over the limit, in all or
+// from one address.
+constexpr std::string_view kRefusedAtAccept = "Server reached connection limit";
+
+// The library's messages. A connection refused at accept (a limit reached)
+// is counted, not written: a flood of them would flood the journal too.
+// Anything else is rare and written as it is.
+void LibraryMessage(void *cls, const char *format, va_list arguments)
+{
+    HttpServer &server = *static_cast<HttpServer *>(cls);
+    if (std::string_view(format).substr(0, kRefusedAtAccept.size()) == kRefusedAtAccept) {
+        server.state.metrics.CountRefusedConnection();
+        return;
+    }
+    char message[512];
+    std::vsnprintf(message, sizeof message, format, arguments);
+    std::fprintf(stderr, "tarnwell-site: %s%s", message, std::strchr(message, '\n') ? "" : "\n");
+}
+
 std::string UrlOf(const ListenAddress &listen, std::uint16_t port)
 {
     const std::string host = AddressText(listen.address);
@@ -243,6 +267,7 @@ bool HttpServer::Start(std::string &error)
         }
         MHD_Daemon *daemon =
             MHD_start_daemon(flags, 0, nullptr, nullptr, &AnswerRequest, this,                                 //
+                             MHD_OPTION_EXTERNAL_LOGGER, &LibraryMessage, this,                                //
                              MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr *>(&socket),                      //
                              MHD_OPTION_THREAD_POOL_SIZE, threads,                                             //
                              MHD_OPTION_CONNECTION_LIMIT, options.maxConnections,                              //

@@ -98,6 +98,7 @@ int Serve(const ServeOptions &options)
     state.store = store.get();
     RateLimiter limiter(options.corrections);
     state.limiter = &limiter;
+    state.metricsReaders = options.metricsReaders;
 
     AccessLog log;
     if (!options.accessLog.empty() && !log.Open(options.accessLog))
@@ -116,7 +117,12 @@ int Serve(const ServeOptions &options)
             continue;
         if (received != SIGHUP)
             break;
+        // After logrotate's rename, lines would still go to the old file.
+        if (!log.Reopen())
+            std::cerr << "tarnwell-site: cannot open the access log " << options.accessLog
+                      << " again; writing to the old file" << std::endl;
         state.loadedMask = LoadDatabases(folder);
+        state.metrics.CountReload();
         std::cerr << "tarnwell-site: databases reloaded from " << folder << " (mask " << state.loadedMask << ")"
                   << std::endl;
     }

@@ -17,6 +17,9 @@ TEST(SiteRoutes, EndpointsMethodsAndFormats)
 {
     EXPECT_EQ(EndpointOf("/getip"), Endpoint::GetIp);
     EXPECT_EQ(EndpointOf("/ip/"), Endpoint::Page);
+    EXPECT_EQ(EndpointOf("/country"), Endpoint::Country);
+    EXPECT_EQ(EndpointOf("/healthz"), Endpoint::Health);
+    EXPECT_EQ(EndpointOf("/metrics"), Endpoint::Metrics);
     for (const char *path : {"/getip/", "/GETIP", "/ip/../getip", "/../etc/passwd", "//getip", "/ip/x", ""})
         EXPECT_EQ(EndpointOf(path), Endpoint::Unknown) << path;
     EXPECT_TRUE(MethodAllowed(Endpoint::GetIp, "HEAD"));
@@ -40,6 +43,21 @@ TEST(SiteRoutes, EndpointsMethodsAndFormats)
         {"text/html; q=0.0", true, Format::Plain},
         {"text/html;level=1;q=0.5", true, Format::Html},
         {"text/plain", true, Format::Plain},
+        // q-values: the highest wins, the most specific range deciding.
+        {"application/json;q=0.9, text/html;q=0.5", true, Format::Json},
+        {"text/html;q=0.5, */*", true, Format::Plain},
+        {"text/html;q=0.8, application/json;q=0.8", true, Format::Html},
+        {"application/json;q=0.1, */*;q=0.5", true, Format::Plain},
+        {"*/*;q=0.1, application/json;q=0", true, Format::Plain},
+        {"application/*", true, Format::Json},
+        {"text/*", true, Format::Plain},
+        {"text/*;q=0.2, application/json;q=0.3, text/html", true, Format::Html},
+        {"text/plain;q=0.001, application/json;q=0.002", true, Format::Json},
+        {"text/plain;q=0, */*", true, Format::Json},
+        // Not acceptable at all, or no valid qvalue: plain text.
+        {"image/png", true, Format::Plain},
+        {"text/html;q=1.5, text/plain;q=0.1", true, Format::Plain},
+        {"text/html;q=0.5x, text/plain;q=0.1", true, Format::Plain},
     };
     for (const Case &c : cases)
         EXPECT_EQ(PreferredFormat(c.accept, c.pageAllowed), c.format) << c.accept;

@@ -23,6 +23,7 @@ import unittest
 import urllib.parse
 
 import html5lib
+import prometheus_client.parser
 
 from site_server import Site
 
@@ -93,6 +94,20 @@ class Endpoints(SiteCase):
             with self.subTest(target=target, headers=headers):
                 answer = self.site.get(target, headers=headers)
                 self.assertEqual((answer[0], answer[1]["Content-Type"], answer[2]), (status, content_type, body))
+        # Other sites' pages may read the JSON; the rest is for the caller.
+        for target, headers, allowed in (("/json", {}, "*"), ("/json?ip=abc", {}, "*"),
+                                         ("/getip", {"Accept": "application/json"}, "*"), ("/getip", {}, None),
+                                         ("/ip/", {}, None)):
+            with self.subTest(target=target, headers=headers):
+                self.assertEqual(self.site.get(target, headers=headers)[1].get("Access-Control-Allow-Origin"), allowed)
+        # /country: the country text alone, for the caller or ?ip=.
+        for target, expected in (("/country?ip=8.8.8.8", "美国"), ("/country?ip=240e::1", "未知数据")):
+            status, headers, body = self.site.get(target, headers={"Accept": BROWSER_ACCEPT})
+            self.assertEqual((status, headers["Content-Type"]), (200, "text/plain; charset=utf-8"))
+            self.assertEqual(body.decode().splitlines(), [json.loads(self.site.get(target.replace(
+                "/country", "/json"))[2])["country"]])
+            self.assertIn(expected, body.decode())
+        self.assertEqual(self.site.get("/country?ip=1.2.3")[:3:2], (400, b"not an IP address\n"))
         status, headers, body = self.site.get("/", headers={"Accept": BROWSER_ACCEPT})
         self.assertEqual((status, headers["Content-Type"]), (200, "text/html; charset=utf-8"))
         self.assertIn('id="result-ip">127.0.0.1<', body.decode())
@@ -570,6 +585,102 @@ class Reload(SiteCase):
         self.assertEqual(json.loads(self.site.get("/json?ip=8.8.8.8")[2])["country"], "重载测试")
         self.assertEqual(sum("databases reloaded" in line for line in self.site.messages), 7)
         self.assertEqual(self.site.stop(), 0)
+
+
+class Operations(SiteCase):
+    def metrics(self, site=None):
+        status, headers, body = (site or self.site).get("/metrics")
+        self.assertEqual((status, headers["Content-Type"]), (200, "text/plain; version=0.0.4; charset=utf-8"))
+        samples = {}
+        for family in prometheus_client.parser.text_string_to_metric_families(body.decode()):
+            for sample in family.samples:
+                samples[(sample.name, tuple(sorted(sample.labels.items())))] = sample.value
+        return samples
+
+    def test_health_and_metrics_count_what_happened(self):
+        self.assertEqual(self.site.get("/healthz")[:3:2], (200, b"ok\n"))
+        for target in ("/getip", "/getip", "/json?ip=8.8.8.8", "/country?ip=8.8.8.8", "/nowhere"):
+            self.site.get(target)
+        self.assertEqual(self.site.post_correction({"start": "1.2.3.4", "country": "中国"})[0], 303)
+        self.assertEqual(self.site.post_correction({"start": "300.1.1.1", "country": "中国"})[0], 400)
+        self.site.process.send_signal(signal.SIGHUP)
+        while not any("databases reloaded" in line for line in self.site.messages):
+            time.sleep(0.05)
+        samples = self.metrics()
+        expected = {
+            ("tarnwell_site_requests_total", (("endpoint", "/getip"), ("status", "200"))): 2,
+            ("tarnwell_site_requests_total", (("endpoint", "/json"), ("status", "200"))): 1,
+            ("tarnwell_site_requests_total", (("endpoint", "/country"), ("status", "200"))): 1,
+            ("tarnwell_site_requests_total", (("endpoint", "other"), ("status", "404"))): 1,
+            ("tarnwell_site_requests_total", (("endpoint", "/ip/correction"), ("status", "303"))): 1,
+            ("tarnwell_site_requests_total", (("endpoint", "/healthz"), ("status", "200"))): 1,
+            ("tarnwell_site_lookups_total", ()): 2,
+            ("tarnwell_site_corrections_total", (("result", "stored"),)): 1,
+            ("tarnwell_site_corrections_total", (("result", "invalid"),)): 1,
+            ("tarnwell_site_corrections_total", (("result", "limited"),)): 0,
+            ("tarnwell_site_reloads_total", ()): 1,
+            ("tarnwell_site_database_records", (("database", "qqwry.dat"),)): 547698,
+            ("tarnwell_site_database_info", (("database", "qqwry.dat"), ("edition", "纯真网络 2024年01月17日IP数据"))): 1,
+        }
+        self.assertEqual({key: samples.get(key) for key in expected}, expected)
+
+        # Without a database the site still answers, but is not healthy.
+        os.remove(os.path.join(self.folder, "QQWry.dat"))
+        self.site.process.send_signal(signal.SIGHUP)
+        deadline = time.monotonic() + 10
+        while self.site.get("/healthz")[0] != 503 and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertEqual(self.site.get("/healthz")[0], 503)
+        self.assertNotIn(("tarnwell_site_database_records", (("database", "qqwry.dat"),)), self.metrics())
+
+    def test_metrics_exist_only_for_their_readers(self):
+        self.assertEqual(self.site.get("/metrics", source="127.0.0.2")[0], 200)
+        site = self.start("--metrics-from", "127.0.0.2/32")
+        self.assertEqual(site.get("/metrics", source="127.0.0.2")[0], 200)
+        status, _, body = site.get("/metrics")
+        self.assertEqual((status, body), (404, b"404 Not Found\n"))
+        self.assertEqual(site.get("/metrics", index=1)[0], 404)
+
+    def test_refused_connections_are_counted_not_written(self):
+        site = self.start("--max-connections-per-address", "3")
+        host, port = site.host()
+        held = [socket.create_connection((host, port), timeout=5) for _ in range(3)]
+        for _ in range(20):
+            self.assertEqual(site.raw(b"GET /getip HTTP/1.1\r\nHost: x\r\n\r\n", timeout=3), b"")
+        for connection in held:
+            connection.close()
+        deadline = time.monotonic() + 10
+        while self.metrics(site)[("tarnwell_site_connections_refused_total", ())] < 20:
+            self.assertLess(time.monotonic(), deadline)
+            time.sleep(0.05)
+        self.assertEqual([line for line in site.messages if "listening on" not in line], [])
+
+    def test_sighup_reopens_the_access_log_after_a_rename(self):
+        log = os.path.join(self.folder, "access.log")
+        site = self.start("--access-log", log)
+        site.get("/getip?ip=1.1.1.1")
+        os.rename(log, log + ".1")
+        site.get("/getip?ip=2.2.2.2")
+        site.process.send_signal(signal.SIGHUP)
+        while not any("databases reloaded" in line for line in site.messages):
+            time.sleep(0.05)
+        site.get("/getip?ip=3.3.3.3")
+        site.stop()
+        with open(log + ".1", encoding="ascii") as old, open(log, encoding="ascii") as new:
+            self.assertEqual([line.split('"')[1] for line in old], ["GET /getip?ip=1.1.1.1 HTTP/1.1",
+                                                                    "GET /getip?ip=2.2.2.2 HTTP/1.1"])
+            self.assertEqual([line.split('"')[1] for line in new], ["GET /getip?ip=3.3.3.3 HTTP/1.1"])
+
+    def test_not_found_in_the_form_each_client_reads(self):
+        status, headers, body = self.site.get("/nowhere", headers={"Accept": BROWSER_ACCEPT})
+        self.assertEqual((status, headers["Content-Type"]), (404, "text/html; charset=utf-8"))
+        html = self.assert_valid_html(body)
+        self.assertIn("找不到该页面", html)
+        self.assertIn('href="/ip/"', html)
+        status, headers, body = self.site.get("/nowhere", headers={"Accept": "application/json"})
+        self.assertEqual((status, headers["Content-Type"], json.loads(body)), (404, "application/json",
+                                                                               {"error": "not found"}))
+        self.assertEqual(self.site.get("/nowhere")[2], b"404 Not Found\n")
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@
 #include "corrections_listing.h"
 #include "html_page.h"
 #include "json_text.h"
+#include "site_metrics.h"
 #include "text_fields.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +157,28 @@ TEST(SiteTextOutput, AccessLogLinesCannotBeForged)
               "192.0.2.1 - - [01/Jan/1970:00:00:00 +0000] \"GET /x\\x22\\x0A1.1.1.1 - - [forged] HTTP/1.1\" 200 12 "
               "\"-\" \"agent\\x5C\\x80\"\n");
     EXPECT_EQ(line.find('\n'), line.size() - 1);
+}
+
+// A database's edition is the engine's text: quotes, backslashes and line
+// breaks in it stay inside their label.
+TEST(SiteTextOutput, MetricLabelsCannotBreakTheExposition)
+{
+    SiteMetrics metrics;
+    metrics.CountRequest(Endpoint::GetIp, 200);
+    metrics.CountRequest(Endpoint::GetIp, 200);
+    metrics.CountRequest(Endpoint::GetIp, 99);
+    metrics.CountRequest(Endpoint::GetIp, 600);
+    const std::string text = metrics.Text({{"my\"ip.dbf", 3, "版本 \\ \"x\"\n2"}});
+    EXPECT_NE(text.find("\ntarnwell_site_requests_total{endpoint=\"/getip\",status=\"200\"} 2\n"), std::string::npos);
+    for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1)
+        EXPECT_TRUE(text.compare(at, 2, "# ") == 0 || text.compare(at, 14, "tarnwell_site_") == 0) << text.substr(at);
+    EXPECT_NE(text.find("tarnwell_site_database_records{database=\"my\\\"ip.dbf\"} 3\n"), std::string::npos);
+    EXPECT_NE(
+        text.find("tarnwell_site_database_info{database=\"my\\\"ip.dbf\",edition=\"版本 \\\\ \\\"x\\\"\\n2\"} 1\n"),
+        std::string::npos);
+    // Only the statuses a reply can have are counted.
+    EXPECT_EQ(text.find("status=\"99\""), std::string::npos);
+    EXPECT_EQ(text.find("status=\"600\""), std::string::npos);
 }
 
 }  // namespace
