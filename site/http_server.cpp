@@ -22,7 +22,7 @@ namespace {
 // callback, so that the access log has the target with its query.
 struct Exchange {
     std::string target;
-    std::string path;  // the target without its query, as the library decoded it
+    Endpoint endpoint = Endpoint::Unknown;  // of the target, for the counts
     bool started = false;
     bool bodyTooLarge = false;
     std::size_t bodyBytes = 0;
@@ -110,7 +110,7 @@ MHD_Result TakeField(void *cls, MHD_ValueKind, const char *key, const char *, co
 MHD_Result Send(HttpServer &server, MHD_Connection *connection, const Exchange &exchange, const char *method,
                 const char *version, const Address &caller, const Reply &reply)
 {
-    server.state.metrics.CountRequest(EndpointOf(exchange.path), reply.status);
+    server.state.metrics.CountRequest(exchange.endpoint, reply.status);
     MHD_Response *response = MHD_create_response_from_buffer(reply.body.size(), const_cast<char *>(reply.body.data()),
                                                              MHD_RESPMEM_MUST_COPY);
     if (!response)
@@ -147,8 +147,8 @@ MHD_Result AnswerRequest(void *cls, MHD_Connection *connection, const char *url,
 {
     HttpServer &server = *static_cast<HttpServer *>(cls);
     Exchange &exchange = *static_cast<Exchange *>(*context);
-    exchange.path = url;
-    const bool takesBody = EndpointOf(url) == Endpoint::Correction && std::strcmp(method, "POST") == 0;
+    exchange.endpoint = EndpointOf(url);
+    const bool takesBody = exchange.endpoint == Endpoint::Correction && std::strcmp(method, "POST") == 0;
     // A request without a body is answered on the second call, once all of
     // it is in: nothing to do yet.
     if (!exchange.started && !takesBody) {
