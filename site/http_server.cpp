@@ -1,6 +1,7 @@
 #include "http_server.h"
 
 #include "caller_address.h"
+#include "request_framing.h"
 #include "routes.h"
 
 #include <microhttpd.h>
@@ -22,6 +23,7 @@ namespace {
 // callback, so that the access log has the target with its query.
 struct Exchange {
     std::string target;
+    bool hidesNul = false;
     Endpoint endpoint = Endpoint::Unknown;  // of the target, for the counts
     bool started = false;
     bool bodyTooLarge = false;
@@ -41,6 +43,7 @@ void *BeginExchange(void *, const char *uri, MHD_Connection *)
 {
     Exchange *exchange = new Exchange;
     exchange->target = uri ? uri : "";
+    exchange->hidesNul = HidesNul(exchange->target);
     return exchange;
 }
 
@@ -53,6 +56,23 @@ void EndExchange(void *, MHD_Connection *, void **context, MHD_RequestTerminatio
         MHD_destroy_post_processor(exchange->post);
     delete exchange;
     *context = nullptr;
+}
+
+// The headers CheckFraming reads, in the order received.
+std::vector<std::pair<std::string_view, std::string_view>> FramingHeaders(MHD_Connection *connection)
+{
+    std::vector<std::pair<std::string_view, std::string_view>> headers;
+    MHD_get_connection_values(
+        connection, MHD_HEADER_KIND,
+        [](void *cls, MHD_ValueKind, const char *key, const char *value) -> MHD_Result {
+            if (strcasecmp(key, MHD_HTTP_HEADER_HOST) == 0 || strcasecmp(key, MHD_HTTP_HEADER_CONTENT_LENGTH) == 0 ||
+                strcasecmp(key, MHD_HTTP_HEADER_TRANSFER_ENCODING) == 0 || !IsToken(key))
+                static_cast<std::vector<std::pair<std::string_view, std::string_view>> *>(cls)->emplace_back(
+                    key, value ? value : "");
+            return MHD_YES;
+        },
+        &headers);
+    return headers;
 }
 
 std::string HeaderValue(MHD_Connection *connection, const char *name)
@@ -147,15 +167,10 @@ MHD_Result AnswerRequest(void *cls, MHD_Connection *connection, const char *url,
 {
     HttpServer &server = *static_cast<HttpServer *>(cls);
     Exchange &exchange = *static_cast<Exchange *>(*context);
-    exchange.endpoint = EndpointOf(url);
+    std::string_view authority;
+    const std::string_view path = OriginForm(url, authority);
+    exchange.endpoint = EndpointOf(path);
     const bool takesBody = exchange.endpoint == Endpoint::Correction && std::strcmp(method, "POST") == 0;
-    // A request without a body is answered on the second call, once all of
-    // it is in: nothing to do yet.
-    if (!exchange.started && !takesBody) {
-        exchange.started = true;
-        return MHD_YES;
-    }
-
     const std::optional<Address> caller = CallerOf(server, connection);
     if (!caller)
         return MHD_NO;
@@ -165,6 +180,20 @@ MHD_Result AnswerRequest(void *cls, MHD_Connection *connection, const char *url,
 
     if (!exchange.started) {
         exchange.started = true;
+        // The head is in, the body not yet: refuse what the library let
+        // through before anything of the body is read, and close.
+        FramingCheck framing = CheckFraming(FramingHeaders(connection));
+        if (!framing.status && exchange.hidesNul)
+            framing = {400, "NUL in the path"};
+        if (framing.status) {
+            Reply reply = StatusReply(framing.status, framing.reason);
+            reply.headers.emplace_back(MHD_HTTP_HEADER_CONNECTION, "close");
+            return send(reply);
+        }
+        // A request without a body is answered on the second call, once
+        // all of it is in: nothing to do yet.
+        if (!takesBody)
+            return MHD_YES;
         const char *length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
         if (length && std::strtoull(length, nullptr, 10) > server.options.maxBodyBytes)
             return send(StatusReply(413, "Content Too Large"));
@@ -187,10 +216,10 @@ MHD_Result AnswerRequest(void *cls, MHD_Connection *connection, const char *url,
 
     SiteRequest request;
     request.method = method;
-    request.path = url;
+    request.path = std::string(path);
     request.caller = *caller;
     request.accept = HeaderValue(connection, MHD_HTTP_HEADER_ACCEPT);
-    request.host = HeaderValue(connection, MHD_HTTP_HEADER_HOST);
+    request.host = authority.empty() ? HeaderValue(connection, MHD_HTTP_HEADER_HOST) : std::string(authority);
     const char *ip = nullptr;
     size_t ipLength = 0;
     if (MHD_lookup_connection_value_n(connection, MHD_GET_ARGUMENT_KIND, "ip", 2, &ip, &ipLength) == MHD_YES && ip &&

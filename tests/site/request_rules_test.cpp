@@ -3,6 +3,7 @@
 #include "command_line.h"
 #include "correction_form.h"
 #include "rate_limiter.h"
+#include "request_framing.h"
 #include "routes.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,56 @@ TEST(SiteRoutes, EndpointsMethodsAndFormats)
     };
     for (const Case &c : cases)
         EXPECT_EQ(PreferredFormat(c.accept, c.pageAllowed), c.format) << c.accept;
+}
+
+// Each way a head can make two readers disagree on where the body ends.
+TEST(SiteRequestFraming, AmbiguousBodiesAreRefused)
+{
+    using Headers = std::vector<std::pair<std::string_view, std::string_view>>;
+    const struct {
+        Headers headers;
+        unsigned status;
+        std::string_view reason;
+    } cases[] = {
+        {{{"Host", "x"}}, 0, ""},
+        {{{"Host", "x"}, {"Content-Length", "23"}}, 0, ""},
+        {{{"host", "x"}, {"transfer-encoding", "Chunked"}}, 0, ""},
+        {{{"Host", "a"}, {"HOST", "b"}}, 400, "more than one Host header"},
+        {{{"Content-Length", "23"}, {"Content-Length", "58"}}, 400, "more than one Content-Length header"},
+        {{{"Content-Length", "23"}, {"Content-Length", "23"}}, 400, "more than one Content-Length header"},
+        {{{"Content-Length", "4"}, {"Transfer-Encoding", "chunked"}}, 400, "both Content-Length and Transfer-Encoding"},
+        {{{"Transfer-Encoding", "chunked, identity"}}, 400, "chunked is not the one last transfer coding"},
+        {{{"Transfer-Encoding", "chunked"}, {"Transfer-Encoding", "chunked"}},
+         400,
+         "chunked is not the one last transfer coding"},
+        {{{"Transfer-Encoding", "xchunked"}}, 501, "a transfer coding other than chunked"},
+        {{{"Transfer-Encoding", "gzip, chunked"}}, 501, "a transfer coding other than chunked"},
+        {{{"Transfer-Encoding ", "chunked"}}, 400, "a header name that is no token"},
+        {{{"X Y", "1"}}, 400, "a header name that is no token"},
+    };
+    for (const auto &c : cases) {
+        const FramingCheck check = CheckFraming(c.headers);
+        EXPECT_EQ(check.status, c.status) << c.headers.back().first << ": " << c.headers.back().second;
+        EXPECT_EQ(check.reason, c.reason) << c.headers.back().first << ": " << c.headers.back().second;
+    }
+
+    const struct {
+        std::string_view path, origin, authority;
+    } targets[] = {
+        {"/getip", "/getip", ""},
+        {"http://example.org/getip", "/getip", "example.org"},
+        {"HTTP://[::1]:8080/ip/", "/ip/", "[::1]:8080"},
+        {"http://example.org", "/", "example.org"},
+        {"https://example.org/getip", "https://example.org/getip", ""},
+    };
+    for (const auto &t : targets) {
+        std::string_view authority;
+        EXPECT_EQ(OriginForm(t.path, authority), t.origin) << t.path;
+        EXPECT_EQ(authority, t.authority) << t.path;
+    }
+    EXPECT_TRUE(HidesNul("/getip%00.html"));
+    EXPECT_FALSE(HidesNul("/json?ip=1.2.3.4%00"));
+    EXPECT_FALSE(HidesNul("/getip%0a"));
 }
 
 TEST(SiteCommandLine, ServeOptionsAndTheirRefusals)

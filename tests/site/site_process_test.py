@@ -272,6 +272,42 @@ class HostileRequests(SiteCase):
                 self.assertNotIn(b"<script>", answer)
                 self.assert_serving()
 
+    def test_ambiguous_framing_is_refused_once_and_closed(self):
+        form = b"POST /ip/correction HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+        body = b"start=1.2.3.4&country=x"
+        smuggled = b"GET /json?ip=6.6.6.6 HTTP/1.1\r\nHost: x\r\n\r\n"
+        chunked = b"17\r\n" + body + b"\r\n0\r\n\r\n"
+        cases = [
+            ("two lengths", form + b"Content-Length: 23\r\nContent-Length: %d\r\n\r\n" % (23 + len(smuggled))
+             + body + smuggled, 400),
+            ("length and chunked", form + b"Content-Length: 4\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked
+             + smuggled, 400),
+            ("blank before the colon", form + b"Transfer-Encoding : chunked\r\n\r\n" + chunked + smuggled, 400),
+            ("two Host headers", b"GET /getip HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n" + smuggled, 400),
+            ("unknown coding", form + b"Transfer-Encoding: xchunked\r\n\r\n" + chunked + smuggled, 501),
+            ("chunked not last", form + b"Transfer-Encoding: chunked, identity\r\n\r\n" + body + smuggled, 400),
+            ("encoded NUL in the path", b"GET /getip%00.html HTTP/1.1\r\nHost: x\r\n\r\n" + smuggled, 400),
+        ]
+        for name, request, status in cases:
+            with self.subTest(name):
+                answer = self.site.raw(request, timeout=5)
+                # One well-formed answer, then the close: nothing after the
+                # refused head is read as a request.
+                self.assertTrue(answer.startswith(b"HTTP/1.1 %d " % status), answer[:60])
+                self.assertEqual(answer.count(b"HTTP/1.1 "), 1, answer)
+                self.assertIn(b"\r\nConnection: close\r\n", answer)
+                self.assertNotIn(b"6.6.6.6", answer)
+        self.assertEqual(self.site.corrections("list", "all"), "")
+        self.assert_serving()
+
+    def test_absolute_form_targets_are_answered(self):
+        answer = self.site.raw(b"GET http://example.org/getip HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+        self.assertTrue(answer.startswith(b"HTTP/1.1 200 "), answer[:60])
+        self.assertTrue(answer.endswith(b"\r\n\r\n127.0.0.1\n"), answer)
+        # The page's commands name the host of the target, which stands for Host.
+        answer = self.site.raw(b"GET http://example.org:8080/ip/ HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+        self.assertIn(b">curl example.org:8080/getip<", answer)
+
     def test_garbage_is_never_answered_as_a_request(self):
         # The HTTP library closes the connection on a first line it cannot
         # split into method, target and version, without an answer.
