@@ -24,7 +24,8 @@ const char *const kUsage =
     "  --access-log FILE           one line per request; - for standard output\n"
     "  --threads N                 worker threads; default one per processor\n"
     "  --max-connections N         default 4096\n"
-    "  --max-connections-per-address N   default 128\n"
+    "  --max-connections-per-address N   per IPv4 address or IPv6 /64; default 128\n"
+    "  --max-connections-per-48 N  per IPv6 /48; default 512 (trusted proxies: no limit)\n"
     "  --idle-timeout SECONDS      close a silent connection; default 15\n"
     "  --max-header-bytes N        request line and headers; default 16384\n"
     "  --max-body-bytes N          default 8192\n"
@@ -75,7 +76,8 @@ std::string ParseServe(const std::vector<std::string> &arguments, ServeOptions &
     const std::map<std::string, std::pair<unsigned *, unsigned>> numbers = {
         {"--threads", {&options.threads, 1}},
         {"--max-connections", {&options.maxConnections, 1}},
-        {"--max-connections-per-address", {&options.maxConnectionsPerAddress, 1}},
+        {"--max-connections-per-address", {&options.connectionsPerClient.perClient, 1}},
+        {"--max-connections-per-48", {&options.connectionsPerClient.perIpv6Site, 1}},
         {"--idle-timeout", {&options.idleSeconds, 1}},
         {"--max-header-bytes", {&options.maxHeaderBytes, 1024}},
         {"--max-body-bytes", {&options.maxBodyBytes, 256}},

@@ -4,6 +4,7 @@
 
 #include "address_text.h"
 #include "caller_address.h"
+#include "connection_limits.h"
 #include "rate_limiter.h"
 
 #include <cstdint>
@@ -32,7 +33,7 @@ struct ServeOptions {
     std::string accessLog;  // empty: none
     unsigned threads = 0;   // 0: one per processor
     unsigned maxConnections = 4096;
-    unsigned maxConnectionsPerAddress = 128;
+    ConnectionBudgets connectionsPerClient;
     unsigned idleSeconds = 15;
     unsigned maxHeaderBytes = 16384;
     unsigned maxBodyBytes = 8192;

@@ -233,6 +233,36 @@ MHD_Result AnswerRequest(void *cls, MHD_Connection *connection, const char *url,
     return send(HandleRequest(request, server.state));
 }
 
+// Connections are counted per client here, as the library's own limit would
+// count each IPv6 address apart.
+MHD_Result AcceptConnection(void *cls, const sockaddr *peer, socklen_t)
+{
+    HttpServer &server = *static_cast<HttpServer *>(cls);
+    const std::optional<Address> address = AddressFromSocket(peer);
+    if (address && !server.connections.Allows(*address)) {
+        server.state.metrics.CountRefusedConnection();
+        return MHD_NO;
+    }
+    return MHD_YES;
+}
+
+void NoteConnection(void *cls, MHD_Connection *connection, void **context, MHD_ConnectionNotificationCode code)
+{
+    HttpServer &server = *static_cast<HttpServer *>(cls);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+        const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+        const std::optional<Address> address = AddressFromSocket(info ? info->client_addr : nullptr);
+        if (!address)
+            return;
+        server.connections.Opened(*address);
+        *context = new Address(*address);
+    } else if (Address *address = static_cast<Address *>(*context)) {
+        server.connections.Closed(*address);
+        delete address;
+        *context = nullptr;
+    }
+}
+
 // libmicrohttpd 0.9.75 says this for a connection over the limit, in all or
 // from one address.
 constexpr std::string_view kRefusedAtAccept = "Server reached connection limit";
@@ -262,7 +292,7 @@ std::string UrlOf(const ListenAddress &listen, std::uint16_t port)
 }  // namespace
 
 HttpServer::HttpServer(const ServeOptions &options, SiteState &state, AccessLog &log)
-    : options(options), state(state), log(log)
+    : options(options), state(state), log(log), connections(options.connectionsPerClient, options.trustedProxies)
 {
 }
 
@@ -295,12 +325,12 @@ bool HttpServer::Start(std::string &error)
             flags |= any ? MHD_USE_DUAL_STACK : MHD_USE_IPv6;
         }
         MHD_Daemon *daemon =
-            MHD_start_daemon(flags, 0, nullptr, nullptr, &AnswerRequest, this,                                 //
+            MHD_start_daemon(flags, 0, &AcceptConnection, this, &AnswerRequest, this,                          //
                              MHD_OPTION_EXTERNAL_LOGGER, &LibraryMessage, this,                                //
                              MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr *>(&socket),                      //
                              MHD_OPTION_THREAD_POOL_SIZE, threads,                                             //
                              MHD_OPTION_CONNECTION_LIMIT, options.maxConnections,                              //
-                             MHD_OPTION_PER_IP_CONNECTION_LIMIT, options.maxConnectionsPerAddress,             //
+                             MHD_OPTION_NOTIFY_CONNECTION, &NoteConnection, this,                              //
                              MHD_OPTION_CONNECTION_TIMEOUT, options.idleSeconds,                               //
                              MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<size_t>(options.maxHeaderBytes),  //
                              MHD_OPTION_LISTEN_BACKLOG_SIZE, kListenBacklog,                                   //

@@ -1,6 +1,7 @@
 // The rules a request meets before any answer: the command line, the routes
 // and formats, the correction form's checks and the per-sender rate.
 #include "command_line.h"
+#include "connection_limits.h"
 #include "correction_form.h"
 #include "rate_limiter.h"
 #include "request_framing.h"
@@ -114,6 +115,41 @@ TEST(SiteRequestFraming, AmbiguousBodiesAreRefused)
     EXPECT_FALSE(HidesNul("/getip%0a"));
 }
 
+TEST(SiteConnectionLimits, ClientsAreAddressesOrSlash64sWithinSlash48s)
+{
+    ConnectionLimits limits({2, 3}, {*ParseNetwork("10.0.0.0/8")});
+    const auto open = [&](const char *text) {
+        const Address address = *ParseAddress(text);
+        if (!limits.Allows(address))
+            return false;
+        limits.Opened(address);
+        return true;
+    };
+    EXPECT_TRUE(open("192.0.2.1"));
+    EXPECT_TRUE(open("192.0.2.1"));
+    EXPECT_FALSE(open("192.0.2.1"));
+    EXPECT_TRUE(open("192.0.2.2"));
+    // One /64 is one client, whichever of its addresses connects.
+    EXPECT_TRUE(open("2001:db8:1:1::1"));
+    EXPECT_TRUE(open("2001:db8:1:1::ffff"));
+    EXPECT_FALSE(open("2001:db8:1:1::2"));
+    // Its /48 has one more place, for any of its /64s.
+    EXPECT_TRUE(open("2001:db8:1:2::1"));
+    EXPECT_FALSE(open("2001:db8:1:3::1"));
+    EXPECT_TRUE(open("2001:db8:2:1::1"));
+    // ::1's /64 is not 0.0.0.0's address.
+    EXPECT_TRUE(open("::1"));
+    EXPECT_TRUE(open("0.0.0.0"));
+    // A closed connection gives its place back, to the /64 and the /48.
+    limits.Closed(*ParseAddress("2001:db8:1:1::1"));
+    EXPECT_TRUE(open("2001:db8:1:3::1"));
+    limits.Closed(*ParseAddress("192.0.2.1"));
+    EXPECT_TRUE(open("192.0.2.1"));
+    // Trusted proxies hold any number.
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE(open("10.1.2.3"));
+}
+
 TEST(SiteCommandLine, ServeOptionsAndTheirRefusals)
 {
     const CommandLine defaults = ParseCommandLine({});
@@ -122,10 +158,27 @@ TEST(SiteCommandLine, ServeOptionsAndTheirRefusals)
     EXPECT_EQ(AddressText(defaults.serve.listen[0].address), "127.0.0.1");
     EXPECT_EQ(defaults.serve.listen[0].port, 8080);
 
-    const CommandLine line = ParseCommandLine({"--listen", "[::]:80", "--listen=0.0.0.0:0", "--trusted-proxy",
-                                               "10.0.0.0/8", "--data", "/srv/db", "--threads=3", "--max-body-bytes",
-                                               "4096", "--corrections-per-hour", "0", "--corrections-per-hour-per-48=7",
-                                               "--corrections-per-hour-total", "9", "--remembered-senders", "50"});
+    const CommandLine line = ParseCommandLine({"--listen",
+                                               "[::]:80",
+                                               "--listen=0.0.0.0:0",
+                                               "--trusted-proxy",
+                                               "10.0.0.0/8",
+                                               "--data",
+                                               "/srv/db",
+                                               "--threads=3",
+                                               "--max-body-bytes",
+                                               "4096",
+                                               "--corrections-per-hour",
+                                               "0",
+                                               "--corrections-per-hour-per-48=7",
+                                               "--corrections-per-hour-total",
+                                               "9",
+                                               "--remembered-senders",
+                                               "50",
+                                               "--max-connections-per-address",
+                                               "7",
+                                               "--max-connections-per-48",
+                                               "70"});
     ASSERT_EQ(line.error, "");
     EXPECT_EQ(line.kind, CommandLine::Kind::Serve);
     ASSERT_EQ(line.serve.listen.size(), 2u);
@@ -138,6 +191,8 @@ TEST(SiteCommandLine, ServeOptionsAndTheirRefusals)
     EXPECT_EQ(line.serve.corrections.perIpv6Site, 7u);
     EXPECT_EQ(line.serve.corrections.total, 9u);
     EXPECT_EQ(line.serve.corrections.rememberedSenders, 50u);
+    EXPECT_EQ(line.serve.connectionsPerClient.perClient, 7u);
+    EXPECT_EQ(line.serve.connectionsPerClient.perIpv6Site, 70u);
     ASSERT_EQ(line.serve.trustedProxies.size(), 1u);
     EXPECT_EQ(line.serve.forwardedHeader, ForwardedHeader::XForwardedFor);
     EXPECT_EQ(ParseCommandLine({"--forwarded-header", "forwarded"}).serve.forwardedHeader, ForwardedHeader::Forwarded);

@@ -385,6 +385,75 @@ class SlowClients(SiteCase):
             connection.close()
 
 
+class ClientLimits(SiteCase):
+    """Run in a network namespace of its own (unshare --net), whose loopback
+    holds addresses of several IPv6 /64s and /48s."""
+    SOURCES = ["2001:db8:1:1::%d" % n for n in range(1, 7)] + ["2001:db8:1:%d::1" % n for n in range(2, 9)] + \
+        ["2001:db8:2:1::1"]
+    options = ("--max-connections-per-address", "3", "--max-connections-per-48", "5")
+
+    @classmethod
+    def setUpClass(cls):
+        subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+        for source in cls.SOURCES:
+            subprocess.run(["ip", "addr", "add", source + "/64", "dev", "lo", "nodad"], check=True)
+
+    def hold(self, source, count, site=None):
+        host, port = (site or self.site).host(1)
+        held = []
+        for _ in range(count):
+            connection = socket.socket(socket.AF_INET6)
+            connection.settimeout(5)
+            connection.bind((source, 0))
+            connection.connect((host, port))
+            held.append(connection)
+        self.addCleanup(lambda: [connection.close() for connection in held])
+        return held
+
+    def answered(self, source, site=None):
+        status, _, body = (site or self.site).get("/getip", index=1, source=source)
+        return status == 200 and body == source.encode() + b"\n"
+
+    def refused(self, source, site=None):
+        return (site or self.site).raw(b"GET /getip HTTP/1.1\r\nHost: x\r\n\r\n", timeout=3, source=source,
+                                       index=1) == b""
+
+    def test_one_slash_64_is_one_client_and_a_slash_48_has_a_wider_budget(self):
+        # Three from one address of a /64 fill it: its other addresses are refused.
+        self.hold("2001:db8:1:1::1", 3)
+        for source in ("2001:db8:1:1::1", "2001:db8:1:1::2", "2001:db8:1:1::6"):
+            self.assertTrue(self.refused(source), source)
+        # Other /64s of the /48 take the two left of its five.
+        self.hold("2001:db8:1:2::1", 2)
+        self.assertTrue(self.refused("2001:db8:1:3::1"))
+        # Another /48, and IPv4, are not touched.
+        self.assertTrue(self.answered("2001:db8:2:1::1"))
+        self.assertTrue(self.site.get("/getip", source="127.0.0.2")[2] == b"127.0.0.2\n")
+        self.assertGreaterEqual(self.metrics_refused(), 4)
+        self.assertEqual([line for line in self.site.messages if "listening on" not in line], [])
+
+    def test_closed_connections_give_their_place_back(self):
+        held = self.hold("2001:db8:1:1::1", 3)
+        self.assertTrue(self.refused("2001:db8:1:1::2"))
+        for connection in held:
+            connection.close()
+        deadline = time.monotonic() + 10
+        while not self.answered("2001:db8:1:1::2"):
+            self.assertLess(time.monotonic(), deadline)
+            time.sleep(0.05)
+
+    def test_a_trusted_proxy_is_not_limited_as_one_client(self):
+        site = self.start("--max-connections-per-address", "3", "--trusted-proxy", "2001:db8:1:1::/64")
+        self.hold("2001:db8:1:1::1", 20, site=site)
+        self.assertTrue(self.answered("2001:db8:1:1::1", site=site))
+
+    def metrics_refused(self):
+        for line in self.site.get("/metrics")[2].decode().splitlines():
+            if line.startswith("tarnwell_site_connections_refused_total "):
+                return float(line.split()[1])
+        return 0
+
+
 class Corrections(SiteCase):
     options = ("--corrections-per-hour", "5")
 
