@@ -411,7 +411,10 @@ class ClientLimits(SiteCase):
         return held
 
     def answered(self, source, site=None):
-        status, _, body = (site or self.site).get("/getip", index=1, source=source)
+        try:
+            status, _, body = (site or self.site).get("/getip", index=1, source=source)
+        except (OSError, http.client.HTTPException):
+            return False  # refused: closed unanswered
         return status == 200 and body == source.encode() + b"\n"
 
     def refused(self, source, site=None):
