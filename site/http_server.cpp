@@ -9,6 +9,7 @@
 #include <strings.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -303,7 +304,11 @@ HttpServer::~HttpServer()
 
 bool HttpServer::Start(std::string &error)
 {
-    const unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+    // libmicrohttpd shares the connection limit among the pool's threads; a
+    // thread with a share of none never wakes to stop, and the server would
+    // hang at SIGTERM.
+    const unsigned threads = std::min(
+        options.maxConnections, options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency()));
     for (const ListenAddress &listen : options.listen) {
         sockaddr_storage socket{};
         // Turbo: a new connection is read at once and an answered one closed

@@ -779,6 +779,11 @@ class Operations(SiteCase):
                                                                     "GET /getip?ip=2.2.2.2 HTTP/1.1"])
             self.assertEqual([line.split('"')[1] for line in new], ["GET /getip?ip=3.3.3.3 HTTP/1.1"])
 
+    def test_fewer_connections_than_threads_still_serves_and_stops(self):
+        site = self.start("--threads", "8", "--max-connections", "4")
+        self.assert_serving(site)
+        self.assertEqual(site.stop(), 0)
+
     def test_not_found_in_the_form_each_client_reads(self):
         status, headers, body = self.site.get("/nowhere", headers={"Accept": BROWSER_ACCEPT})
         self.assertEqual((status, headers["Content-Type"]), (404, "text/html; charset=utf-8"))
