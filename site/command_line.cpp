@@ -12,7 +12,7 @@ const char *const kUsage =
     "       tarnwell-site corrections [--corrections FILE] accept|reject ID...\n"
     "       tarnwell-site corrections [--corrections FILE] export\n"
     "\n"
-    "Serves /getip, /json, the page /ip/ and its corrections.\n"
+    "Serves /getip, /json, /country, the page /ip/ and its corrections, /healthz and /metrics.\n"
     "  --listen ADDR:PORT          listen there (repeatable; [::]:PORT takes IPv4 too);\n"
     "                              default 127.0.0.1:8080; port 0 picks a free one\n"
     "  --data DIR                  databases from DIR; default the program's folder\n"
