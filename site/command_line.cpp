@@ -86,6 +86,10 @@ std::string ParseServe(const std::vector<std::string> &arguments, ServeOptions &
         {"--corrections-per-hour-total", {&options.corrections.total, 0}},
         {"--remembered-senders", {&options.corrections.rememberedSenders, 2}},
     };
+    const std::map<std::string, std::vector<Network> *> networks = {
+        {"--trusted-proxy", &options.trustedProxies},
+        {"--metrics-from", &options.metricsReaders},
+    };
     for (std::size_t at = 0; at < arguments.size(); ++at) {
         if (arguments[at].rfind("--", 0) != 0)
             return "unexpected argument " + arguments[at];
@@ -100,16 +104,11 @@ std::string ParseServe(const std::vector<std::string> &arguments, ServeOptions &
             if (!listen)
                 return "--listen needs ADDRESS:PORT or [IPV6]:PORT, not " + value;
             options.listen.push_back(*listen);
-        } else if (name == "--trusted-proxy") {
+        } else if (const auto list = networks.find(name); list != networks.end()) {
             const std::optional<Network> network = ParseNetwork(value);
             if (!network)
-                return "--trusted-proxy needs an address or a network (CIDR), not " + value;
-            options.trustedProxies.push_back(*network);
-        } else if (name == "--metrics-from") {
-            const std::optional<Network> network = ParseNetwork(value);
-            if (!network)
-                return "--metrics-from needs an address or a network (CIDR), not " + value;
-            options.metricsReaders.push_back(*network);
+                return name + " needs an address or a network (CIDR), not " + value;
+            list->second->push_back(*network);
         } else if (name == "--forwarded-header") {
             const std::optional<ForwardedHeader> header = ForwardedHeaderNamed(value);
             if (!header)
