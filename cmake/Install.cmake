@@ -52,6 +52,11 @@ if(TARGET tarnwell-site)
   install(FILES ${PROJECT_BINARY_DIR}/tarnwell-site.service
     DESTINATION lib/systemd/system
     COMPONENT Runtime)
+  # Its access log's rotation, which signals the service to open a new file.
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/tarnwell-site.logrotate
+    DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/logrotate.d
+    RENAME tarnwell-site
+    COMPONENT Runtime)
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/Updater.cmake)

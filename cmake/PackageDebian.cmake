@@ -41,6 +41,13 @@ if(TARNWELL_INSTALL_PYTHONDIR)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 endif()
 
+# The site's logrotate rule is the administrator's to change: a conffile, kept
+# across upgrades.
+if(TARGET tarnwell-site)
+  file(WRITE ${PROJECT_BINARY_DIR}/debian/conffiles "${CMAKE_INSTALL_FULL_SYSCONFDIR}/logrotate.d/tarnwell-site\n")
+  list(APPEND CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/conffiles)
+endif()
+
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/check-layout.cmake.in
   ${PROJECT_BINARY_DIR}/debian/check-layout.cmake @ONLY)
 list(APPEND CPACK_PRE_BUILD_SCRIPTS ${PROJECT_BINARY_DIR}/debian/check-layout.cmake)

@@ -19,12 +19,13 @@ apt-get install -y -qq --no-install-recommends \
 # converter/lists/tools/gen_country_names.py regenerates.
 apt-get install -y -qq --no-install-recommends xz-utils iso-codes
 # The lookup site: HTTP and its corrections store, the clients its tests and
-# the main job use (curl, Debian's python3 with html5lib for the HTML5 check,
-# xdotool to press Ostrel's button), chromium driven by selenium for the
+# the main job use (curl, Debian's python3 with html5lib for the HTML5 check
+# and Prometheus' own parser for /metrics, xdotool to press Ostrel's button), chromium driven by selenium for the
 # page's browser test, systemd-analyze for the package's unit, and wrk and
 # nginx for its benchmark.
 apt-get install -y -qq --no-install-recommends \
-  libmicrohttpd-dev libsqlite3-dev sqlite3 curl python3-html5lib xdotool systemd wrk nginx-light \
+  libmicrohttpd-dev libsqlite3-dev sqlite3 curl python3-html5lib python3-prometheus-client xdotool systemd wrk \
+  nginx-light logrotate \
   chromium chromium-driver python3-selenium
 # The Python benchmark's other side: the MaxMind reader with its C extension;
 # and libmaxminddb's headers, for the C++ benchmark's IPv6 comparison.

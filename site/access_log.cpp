@@ -43,7 +43,21 @@ bool AccessLog::Open(const std::string &destination)
     }
     file_ = std::fopen(destination.c_str(), "a");
     owned_ = file_ != nullptr;
+    destination_ = destination;
     return file_ != nullptr;
+}
+
+bool AccessLog::Reopen()
+{
+    if (!owned_)
+        return true;
+    std::FILE *fresh = std::fopen(destination_.c_str(), "a");
+    if (!fresh)
+        return false;
+    std::lock_guard lock(mutex_);
+    std::fclose(file_);
+    file_ = fresh;
+    return true;
 }
 
 void AccessLog::Write(const AccessRecord &record)

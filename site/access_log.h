@@ -27,6 +27,10 @@ public:
     // "-" is standard output; any other name a file appended to.
     bool Open(const std::string &destination);
     bool Enabled() const { return file_ != nullptr; }
+    // Opens the file by its name again, for a log rotated away (renamed)
+    // beside the running server; the old one stays in use when the new
+    // cannot be opened. Standard output is left as it is.
+    bool Reopen();
     void Write(const AccessRecord &record);
     ~AccessLog();
 
@@ -34,6 +38,7 @@ private:
     std::mutex mutex_;
     std::FILE *file_ = nullptr;
     bool owned_ = false;
+    std::string destination_;
 };
 
 }  // namespace site

@@ -12,21 +12,28 @@ const char *const kUsage =
     "       tarnwell-site corrections [--corrections FILE] accept|reject ID...\n"
     "       tarnwell-site corrections [--corrections FILE] export\n"
     "\n"
-    "Serves /getip, /json, the page /ip/ and its corrections.\n"
+    "Serves /getip, /json, /country, the page /ip/ and its corrections, /healthz and /metrics.\n"
     "  --listen ADDR:PORT          listen there (repeatable; [::]:PORT takes IPv4 too);\n"
     "                              default 127.0.0.1:8080; port 0 picks a free one\n"
     "  --data DIR                  databases from DIR; default the program's folder\n"
-    "  --trusted-proxy CIDR        believe X-Forwarded-For / X-Real-IP from there (repeatable)\n"
+    "  --trusted-proxy CIDR        believe the forwarded header from there (repeatable)\n"
+    "  --forwarded-header NAME     X-Forwarded-For (default), X-Real-IP or Forwarded;\n"
+    "                              the other two are ignored\n"
+    "  --metrics-from CIDR         who may read /metrics (repeatable); default loopback\n"
     "  --corrections FILE          the corrections store (SQLite); default corrections.sqlite\n"
     "  --access-log FILE           one line per request; - for standard output\n"
     "  --threads N                 worker threads; default one per processor\n"
     "  --max-connections N         default 4096\n"
-    "  --max-connections-per-address N   default 128\n"
+    "  --max-connections-per-address N   per IPv4 address or IPv6 /64; default 128\n"
+    "  --max-connections-per-48 N  per IPv6 /48; default 512 (trusted proxies: no limit)\n"
     "  --idle-timeout SECONDS      close a silent connection; default 15\n"
     "  --max-header-bytes N        request line and headers; default 16384\n"
     "  --max-body-bytes N          default 8192\n"
     "  --corrections-per-hour N    per IPv4 address or IPv6 /64; default 20\n"
-    "SIGHUP reloads the databases; SIGTERM or SIGINT stops.\n";
+    "  --corrections-per-hour-per-48 N   per IPv6 /48; default 60\n"
+    "  --corrections-per-hour-total N    stored by everyone together; default 600\n"
+    "  --remembered-senders N      rate buckets kept, the idlest forgotten; default 100000\n"
+    "SIGHUP reloads the databases and reopens the access log; SIGTERM or SIGINT stops.\n";
 
 namespace {
 
@@ -69,11 +76,19 @@ std::string ParseServe(const std::vector<std::string> &arguments, ServeOptions &
     const std::map<std::string, std::pair<unsigned *, unsigned>> numbers = {
         {"--threads", {&options.threads, 1}},
         {"--max-connections", {&options.maxConnections, 1}},
-        {"--max-connections-per-address", {&options.maxConnectionsPerAddress, 1}},
+        {"--max-connections-per-address", {&options.connectionsPerClient.perClient, 1}},
+        {"--max-connections-per-48", {&options.connectionsPerClient.perIpv6Site, 1}},
         {"--idle-timeout", {&options.idleSeconds, 1}},
         {"--max-header-bytes", {&options.maxHeaderBytes, 1024}},
         {"--max-body-bytes", {&options.maxBodyBytes, 256}},
-        {"--corrections-per-hour", {&options.correctionsPerHour, 0}},
+        {"--corrections-per-hour", {&options.corrections.perSender, 0}},
+        {"--corrections-per-hour-per-48", {&options.corrections.perIpv6Site, 0}},
+        {"--corrections-per-hour-total", {&options.corrections.total, 0}},
+        {"--remembered-senders", {&options.corrections.rememberedSenders, 2}},
+    };
+    const std::map<std::string, std::vector<Network> *> networks = {
+        {"--trusted-proxy", &options.trustedProxies},
+        {"--metrics-from", &options.metricsReaders},
     };
     for (std::size_t at = 0; at < arguments.size(); ++at) {
         if (arguments[at].rfind("--", 0) != 0)
@@ -89,11 +104,16 @@ std::string ParseServe(const std::vector<std::string> &arguments, ServeOptions &
             if (!listen)
                 return "--listen needs ADDRESS:PORT or [IPV6]:PORT, not " + value;
             options.listen.push_back(*listen);
-        } else if (name == "--trusted-proxy") {
+        } else if (const auto list = networks.find(name); list != networks.end()) {
             const std::optional<Network> network = ParseNetwork(value);
             if (!network)
-                return "--trusted-proxy needs an address or a network (CIDR), not " + value;
-            options.trustedProxies.push_back(*network);
+                return name + " needs an address or a network (CIDR), not " + value;
+            list->second->push_back(*network);
+        } else if (name == "--forwarded-header") {
+            const std::optional<ForwardedHeader> header = ForwardedHeaderNamed(value);
+            if (!header)
+                return "--forwarded-header needs X-Forwarded-For, X-Real-IP or Forwarded, not " + value;
+            options.forwardedHeader = *header;
         } else if (name == "--data") {
             options.dataFolder = value;
         } else if (name == "--corrections") {
@@ -106,6 +126,8 @@ std::string ParseServe(const std::vector<std::string> &arguments, ServeOptions &
     }
     if (options.listen.empty())
         options.listen.push_back(*ParseListenAddress("127.0.0.1:8080"));
+    if (options.metricsReaders.empty())
+        options.metricsReaders = {*ParseNetwork("127.0.0.0/8"), *ParseNetwork("::1/128")};
     return {};
 }
 

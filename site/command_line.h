@@ -3,6 +3,9 @@
 #pragma once
 
 #include "address_text.h"
+#include "caller_address.h"
+#include "connection_limits.h"
+#include "rate_limiter.h"
 
 #include <cstdint>
 #include <optional>
@@ -24,15 +27,17 @@ struct ServeOptions {
     std::vector<ListenAddress> listen;
     std::string dataFolder;  // empty: the program's own folder
     std::vector<Network> trustedProxies;
+    std::vector<Network> metricsReaders;                               // none given: loopback only
+    ForwardedHeader forwardedHeader = ForwardedHeader::XForwardedFor;  // read from trusted proxies only
     std::string correctionsFile = "corrections.sqlite";
     std::string accessLog;  // empty: none
     unsigned threads = 0;   // 0: one per processor
     unsigned maxConnections = 4096;
-    unsigned maxConnectionsPerAddress = 128;
+    ConnectionBudgets connectionsPerClient;
     unsigned idleSeconds = 15;
     unsigned maxHeaderBytes = 16384;
     unsigned maxBodyBytes = 8192;
-    unsigned correctionsPerHour = 20;
+    RateBudgets corrections;
 };
 
 enum class CorrectionsAction { List, Accept, Reject, Export };

@@ -1,5 +1,6 @@
 #include "correction_form.h"
 
+#include "corrections_csv.h"
 #include "text_fields.h"
 #include "typed_address.h"
 
@@ -55,6 +56,11 @@ CorrectionCheck CheckCorrection(const CorrectionFormValues &values)
         problems.push_back("请填写地区");
     CheckText(country, kCorrectionTextCharacters, false, "地区", problems);
     CheckText(local, kCorrectionTextCharacters, false, "网络或详细位置", problems);
+    // The two texts go into the exported CSV, which people open in a
+    // spreadsheet; the note does not.
+    for (const auto &[text, name] : {std::pair{country, "地区"}, std::pair{local, "网络或详细位置"}})
+        if (StartsAsFormula(text))
+            problems.push_back(std::string(name) + "不能以 = + - @ 开头 (电子表格会把它当作公式)");
     CheckText(note, kCorrectionNoteCharacters, true, "说明", problems);
 
     if (problems.empty()) {

@@ -33,7 +33,8 @@ struct CorrectionCheck {
 // `start` is an address or a network (a.b.c.0/24, 2001:db8::/48); `end`, when
 // given, the last address of the range, of the same family and not below the
 // first. `country` is required; no text may hold control characters or bytes
-// that are not UTF-8.
+// that are not UTF-8, and `country` and `local` may not start as a
+// spreadsheet formula.
 CorrectionCheck CheckCorrection(const CorrectionFormValues &values);
 
 }  // namespace site

@@ -2,8 +2,16 @@
 
 namespace site {
 
-std::string CsvField(std::string_view text)
+bool StartsAsFormula(std::string_view text)
 {
+    return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+}
+
+std::string CsvField(std::string_view original)
+{
+    std::string neutral(StartsAsFormula(original) ? 1 : 0, '\'');
+    neutral.append(original);
+    const std::string_view text = neutral;
     const bool quote =
         text.find_first_of(",\"\r\n") != std::string_view::npos ||
         (!text.empty() && (text.front() == ' ' || text.back() == ' ' || text.front() == '\t' || text.back() == '\t'));

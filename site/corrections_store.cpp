@@ -51,15 +51,59 @@ private:
 
 }  // namespace
 
-std::unique_ptr<CorrectionsStore> CorrectionsStore::Open(const std::string &path, std::string &error)
+namespace {
+
+sqlite3 *OpenDatabase(const std::string &uri, int flags, std::string &error)
 {
     sqlite3 *db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-        error = db ? sqlite3_errmsg(db) : "out of memory";
-        sqlite3_close(db);
+    if (sqlite3_open_v2(uri.c_str(), &db, flags | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX, nullptr) == SQLITE_OK)
+        return db;
+    error = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close(db);
+    return nullptr;
+}
+
+// A file: URI for the path, which may hold any character, with `query`.
+std::string FileUri(const std::string &path, const char *query)
+{
+    std::string uri = "file:";
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '%' || byte == '?' || byte == '#' || byte < 0x21 || byte >= 0x7F) {
+            static const char hex[] = "0123456789ABCDEF";
+            uri += '%';
+            uri += hex[byte >> 4];
+            uri += hex[byte & 15];
+        } else {
+            uri += c;
+        }
+    }
+    return uri + query;
+}
+
+}  // namespace
+
+std::unique_ptr<CorrectionsStore> CorrectionsStore::Open(const std::string &path, std::string &error, Access access)
+{
+    if (access == Access::ReadOnly) {
+        // A reader of a WAL store needs its -shm file, and cannot make one in
+        // a folder it may not write. No writer is running then either (one
+        // would have made the file), so the store is then read as it lies.
+        for (const char *query : {"?mode=ro", "?mode=ro&immutable=1"}) {
+            sqlite3 *db = OpenDatabase(FileUri(path, query), SQLITE_OPEN_READONLY, error);
+            if (!db)
+                return nullptr;
+            std::unique_ptr<CorrectionsStore> store(new CorrectionsStore(db));
+            sqlite3_busy_timeout(db, kBusyMilliseconds);
+            if (store->Execute("SELECT count(*) FROM corrections"))
+                return store;
+            error = store->lastError_;
+        }
         return nullptr;
     }
+    sqlite3 *db = OpenDatabase(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error);
+    if (!db)
+        return nullptr;
     std::unique_ptr<CorrectionsStore> store(new CorrectionsStore(db));
     sqlite3_busy_timeout(db, kBusyMilliseconds);
     // WAL keeps readers off the writers' way; FULL syncs the log at every

@@ -26,8 +26,14 @@ struct StoredCorrection {
 
 class CorrectionsStore {
 public:
+    enum class Access { ReadWrite, ReadOnly };
+
     // Opens or creates the store; null with `error` set when it cannot.
-    static std::unique_ptr<CorrectionsStore> Open(const std::string &path, std::string &error);
+    // ReadOnly neither creates nor changes anything, so it works on a file
+    // or folder the caller may only read; a store that does not exist yet is
+    // then an error.
+    static std::unique_ptr<CorrectionsStore> Open(const std::string &path, std::string &error,
+                                                  Access access = Access::ReadWrite);
     ~CorrectionsStore();
 
     // The new row's number once committed; nullopt when it was not stored.

@@ -6,16 +6,36 @@ namespace site {
 
 namespace {
 
+// Colours are variables so that the system's dark mode (prefers-color-scheme)
+// only swaps them; one column that narrows to a phone's width.
 constexpr std::string_view kStyle =
-    "body{font-family:sans-serif;margin:0;padding:1em;line-height:1.5;color:#222;background:#fff}"
-    "main{max-width:40em;margin:0 auto}"
-    "h1{font-size:1.4em}h2{font-size:1.1em;margin-top:1.5em}"
-    "dl{display:grid;grid-template-columns:auto 1fr;gap:.2em 1em}dt{font-weight:bold}dd{margin:0;word-break:break-all}"
-    "label{display:block;margin-top:.5em}"
-    "input,textarea,button{font-size:1em;box-sizing:border-box;max-width:100%}"
-    "input,textarea{width:100%;padding:.3em}button{margin-top:.6em;padding:.3em 1.2em}"
-    "table{border-collapse:collapse;width:100%}th,td{text-align:left;padding:.2em .4em;border-bottom:1px solid #ccc}"
-    ".problem{color:#a00}code{overflow-wrap:anywhere}footer{margin-top:2em;font-size:.9em;color:#555}";
+    ":root{color-scheme:light dark;--bg:#f4f6f9;--card:#fff;--text:#1d2330;--muted:#5b6472;--line:#d9dee6;"
+    "--accent:#1a66cc;--on-accent:#fff;--problem:#b3261e;--field:#fff}"
+    "@media (prefers-color-scheme:dark){:root{--bg:#111317;--card:#1b1e24;--text:#e5e8ec;--muted:#9aa3ae;"
+    "--line:#353b45;--accent:#6aa8ff;--on-accent:#0b1320;--problem:#ff8f85;--field:#13161b}}"
+    "*{box-sizing:border-box}"
+    "body{font-family:system-ui,\"PingFang SC\",\"Noto Sans CJK SC\",\"Microsoft YaHei\",sans-serif;margin:0;"
+    "padding:1rem;line-height:1.6;color:var(--text);background:var(--bg)}"
+    "main{max-width:44rem;margin:0 auto}"
+    "h1{font-size:1.5rem;margin:.4rem 0 1rem}h2{font-size:1.1rem;margin:0 0 .6rem}"
+    "section,#lookup-form{background:var(--card);border:1px solid var(--line);border-radius:.6rem;"
+    "padding:1rem 1.1rem;margin:0 0 1rem}section>p:first-child{margin-top:0}section>p:last-child{margin-bottom:0}"
+    "dl{display:grid;grid-template-columns:auto 1fr;gap:.3em 1em;margin:0}dt{color:var(--muted)}"
+    "dd{margin:0;overflow-wrap:anywhere}#result-ip{font-size:1.4rem;font-weight:600}"
+    "label{display:block;margin-top:.7em;font-size:.95em}label:first-child{margin-top:0}"
+    "input,textarea{width:100%;padding:.5em .6em;font:inherit;color:var(--text);background:var(--field);"
+    "border:1px solid var(--line);border-radius:.4rem}"
+    "input:focus,textarea:focus{outline:2px solid var(--accent);outline-offset:1px}"
+    "button{margin-top:.8em;padding:.45em 1.6em;font:inherit;color:var(--on-accent);background:var(--accent);"
+    "border:0;border-radius:.4rem;cursor:pointer}"
+    "table{border-collapse:collapse;width:100%;font-size:.95em}"
+    "th,td{text-align:left;padding:.3em .4em;border-bottom:1px solid var(--line);white-space:nowrap}"
+    "td:last-child{white-space:normal;overflow-wrap:anywhere}"
+    "th{color:var(--muted);font-weight:normal}"
+    "a{color:var(--accent)}.problem{color:var(--problem)}"
+    "code{font-family:ui-monospace,monospace;overflow-wrap:anywhere}"
+    "footer{margin-top:1.5rem;font-size:.85em;color:var(--muted);text-align:center}"
+    "@media (max-width:30rem){body{padding:.6rem}section,#lookup-form{padding:.8rem}}";
 
 constexpr std::string_view kLinkLine = "请告知我们错误的IP地址、新IP地址,以便及时更新,谢谢!";
 
@@ -26,7 +46,8 @@ std::string Head(std::string_view title)
 {
     std::string html =
         "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n"
-        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+        "<meta name=\"color-scheme\" content=\"light dark\">\n<title>";
     html += EscapeHtml(title);
     html += "</title>\n<style>";
     html += kStyle;
@@ -209,8 +230,9 @@ std::string ThanksPageHtml()
 {
     std::string html = Head("感谢您的反馈");
     html +=
-        "<h1 id=\"thanks\">感谢您的反馈</h1>\n<p>我们已收到您提交的IP地址信息，审核后将用于更新数据库。</p>\n"
-        "<p><a id=\"back\" href=\"/ip/\">返回IP地址查询</a></p>\n";
+        "<h1 "
+        "id=\"thanks\">感谢您的反馈</h1>\n<section>\n<p>我们已收到您提交的IP地址信息，审核后将用于更新数据库。</p>\n"
+        "<p><a id=\"back\" href=\"/ip/\">返回IP地址查询</a></p>\n</section>\n";
     return html + Tail();
 }
 
@@ -233,9 +255,9 @@ std::string StatusPageHtml(std::string_view title, std::string_view message)
     std::string html = Head(title);
     html += "<h1>";
     html += EscapeHtml(title);
-    html += "</h1>\n<p>";
+    html += "</h1>\n<section>\n<p>";
     html += EscapeHtml(message);
-    html += "</p>\n<p><a href=\"/ip/\">返回IP地址查询</a></p>\n";
+    html += "</p>\n<p><a href=\"/ip/\">返回IP地址查询</a></p>\n</section>\n";
     return html + Tail();
 }
 

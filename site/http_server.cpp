@@ -1,6 +1,7 @@
 #include "http_server.h"
 
 #include "caller_address.h"
+#include "request_framing.h"
 #include "routes.h"
 
 #include <microhttpd.h>
@@ -8,6 +9,9 @@
 #include <strings.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <thread>
@@ -20,6 +24,8 @@ namespace {
 // callback, so that the access log has the target with its query.
 struct Exchange {
     std::string target;
+    bool hidesNul = false;
+    Endpoint endpoint = Endpoint::Unknown;  // of the target, for the counts
     bool started = false;
     bool bodyTooLarge = false;
     std::size_t bodyBytes = 0;
@@ -38,6 +44,7 @@ void *BeginExchange(void *, const char *uri, MHD_Connection *)
 {
     Exchange *exchange = new Exchange;
     exchange->target = uri ? uri : "";
+    exchange->hidesNul = HidesNul(exchange->target);
     return exchange;
 }
 
@@ -52,29 +59,49 @@ void EndExchange(void *, MHD_Connection *, void **context, MHD_RequestTerminatio
     *context = nullptr;
 }
 
+// The headers CheckFraming reads, in the order received.
+std::vector<std::pair<std::string_view, std::string_view>> FramingHeaders(MHD_Connection *connection)
+{
+    std::vector<std::pair<std::string_view, std::string_view>> headers;
+    MHD_get_connection_values(
+        connection, MHD_HEADER_KIND,
+        [](void *cls, MHD_ValueKind, const char *key, const char *value) -> MHD_Result {
+            if (strcasecmp(key, MHD_HTTP_HEADER_HOST) == 0 || strcasecmp(key, MHD_HTTP_HEADER_CONTENT_LENGTH) == 0 ||
+                strcasecmp(key, MHD_HTTP_HEADER_TRANSFER_ENCODING) == 0 || !IsToken(key))
+                static_cast<std::vector<std::pair<std::string_view, std::string_view>> *>(cls)->emplace_back(
+                    key, value ? value : "");
+            return MHD_YES;
+        },
+        &headers);
+    return headers;
+}
+
 std::string HeaderValue(MHD_Connection *connection, const char *name)
 {
     const char *value = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
     return value ? value : "";
 }
 
-// Every X-Forwarded-For header, in the order received, joined by commas.
-std::string ForwardedFor(MHD_Connection *connection)
+// Every copy of header `name`, in the order received, joined by commas.
+std::string JoinedHeader(MHD_Connection *connection, const char *name)
 {
-    std::string joined;
+    struct Wanted {
+        const char *name;
+        std::string joined;
+    } wanted{name, {}};
     MHD_get_connection_values(
         connection, MHD_HEADER_KIND,
         [](void *cls, MHD_ValueKind, const char *key, const char *value) -> MHD_Result {
-            if (strcasecmp(key, "X-Forwarded-For") == 0) {
-                std::string &all = *static_cast<std::string *>(cls);
-                if (!all.empty())
-                    all += ',';
-                all += value ? value : "";
+            Wanted &wanted = *static_cast<Wanted *>(cls);
+            if (strcasecmp(key, wanted.name) == 0) {
+                if (!wanted.joined.empty())
+                    wanted.joined += ',';
+                wanted.joined += value ? value : "";
             }
             return MHD_YES;
         },
-        &joined);
-    return joined;
+        &wanted);
+    return wanted.joined;
 }
 
 MHD_Result TakeField(void *cls, MHD_ValueKind, const char *key, const char *, const char *, const char *,
@@ -104,6 +131,7 @@ MHD_Result TakeField(void *cls, MHD_ValueKind, const char *key, const char *, co
 MHD_Result Send(HttpServer &server, MHD_Connection *connection, const Exchange &exchange, const char *method,
                 const char *version, const Address &caller, const Reply &reply)
 {
+    server.state.metrics.CountRequest(exchange.endpoint, reply.status);
     MHD_Response *response = MHD_create_response_from_buffer(reply.body.size(), const_cast<char *>(reply.body.data()),
                                                              MHD_RESPMEM_MUST_COPY);
     if (!response)
@@ -130,8 +158,9 @@ std::optional<Address> CallerOf(const HttpServer &server, MHD_Connection *connec
     const std::optional<Address> peer = AddressFromSocket(info ? info->client_addr : nullptr);
     if (!peer || !IsTrusted(server.options.trustedProxies, *peer))
         return peer;
-    return CallerAddress(*peer, server.options.trustedProxies, ForwardedFor(connection),
-                         HeaderValue(connection, "X-Real-IP"));
+    const ForwardedHeader header = server.options.forwardedHeader;
+    return CallerAddress(*peer, server.options.trustedProxies,
+                         ForwardedHops(header, JoinedHeader(connection, ForwardedHeaderName(header))));
 }
 
 MHD_Result AnswerRequest(void *cls, MHD_Connection *connection, const char *url, const char *method,
@@ -139,14 +168,10 @@ MHD_Result AnswerRequest(void *cls, MHD_Connection *connection, const char *url,
 {
     HttpServer &server = *static_cast<HttpServer *>(cls);
     Exchange &exchange = *static_cast<Exchange *>(*context);
-    const bool takesBody = EndpointOf(url) == Endpoint::Correction && std::strcmp(method, "POST") == 0;
-    // A request without a body is answered on the second call, once all of
-    // it is in: nothing to do yet.
-    if (!exchange.started && !takesBody) {
-        exchange.started = true;
-        return MHD_YES;
-    }
-
+    std::string_view authority;
+    const std::string_view path = OriginForm(url, authority);
+    exchange.endpoint = EndpointOf(path);
+    const bool takesBody = exchange.endpoint == Endpoint::Correction && std::strcmp(method, "POST") == 0;
     const std::optional<Address> caller = CallerOf(server, connection);
     if (!caller)
         return MHD_NO;
@@ -156,6 +181,20 @@ MHD_Result AnswerRequest(void *cls, MHD_Connection *connection, const char *url,
 
     if (!exchange.started) {
         exchange.started = true;
+        // The head is in, the body not yet: refuse what the library let
+        // through before anything of the body is read, and close.
+        FramingCheck framing = CheckFraming(FramingHeaders(connection));
+        if (!framing.status && exchange.hidesNul)
+            framing = {400, "NUL in the path"};
+        if (framing.status) {
+            Reply reply = StatusReply(framing.status, framing.reason);
+            reply.headers.emplace_back(MHD_HTTP_HEADER_CONNECTION, "close");
+            return send(reply);
+        }
+        // A request without a body is answered on the second call, once
+        // all of it is in: nothing to do yet.
+        if (!takesBody)
+            return MHD_YES;
         const char *length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
         if (length && std::strtoull(length, nullptr, 10) > server.options.maxBodyBytes)
             return send(StatusReply(413, "Content Too Large"));
@@ -178,10 +217,10 @@ MHD_Result AnswerRequest(void *cls, MHD_Connection *connection, const char *url,
 
     SiteRequest request;
     request.method = method;
-    request.path = url;
+    request.path = std::string(path);
     request.caller = *caller;
     request.accept = HeaderValue(connection, MHD_HTTP_HEADER_ACCEPT);
-    request.host = HeaderValue(connection, MHD_HTTP_HEADER_HOST);
+    request.host = authority.empty() ? HeaderValue(connection, MHD_HTTP_HEADER_HOST) : std::string(authority);
     const char *ip = nullptr;
     size_t ipLength = 0;
     if (MHD_lookup_connection_value_n(connection, MHD_GET_ARGUMENT_KIND, "ip", 2, &ip, &ipLength) == MHD_YES && ip &&
@@ -195,6 +234,55 @@ MHD_Result AnswerRequest(void *cls, MHD_Connection *connection, const char *url,
     return send(HandleRequest(request, server.state));
 }
 
+// Connections are counted per client here, as the library's own limit would
+// count each IPv6 address apart.
+MHD_Result AcceptConnection(void *cls, const sockaddr *peer, socklen_t)
+{
+    HttpServer &server = *static_cast<HttpServer *>(cls);
+    const std::optional<Address> address = AddressFromSocket(peer);
+    if (address && !server.connections.Allows(*address)) {
+        server.state.metrics.CountRefusedConnection();
+        return MHD_NO;
+    }
+    return MHD_YES;
+}
+
+void NoteConnection(void *cls, MHD_Connection *connection, void **context, MHD_ConnectionNotificationCode code)
+{
+    HttpServer &server = *static_cast<HttpServer *>(cls);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+        const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+        const std::optional<Address> address = AddressFromSocket(info ? info->client_addr : nullptr);
+        if (!address)
+            return;
+        server.connections.Opened(*address);
+        *context = new Address(*address);
+    } else if (Address *address = static_cast<Address *>(*context)) {
+        server.connections.Closed(*address);
+        delete address;
+        *context = nullptr;
+    }
+}
+
+// libmicrohttpd 0.9.75 says this for a connection over the limit, in all or
+// from one address.
+constexpr std::string_view kRefusedAtAccept = "Server reached connection limit";
+
+// The library's messages. A connection refused at accept (a limit reached)
+// is counted, not written: a flood of them would flood the journal too.
+// Anything else is rare and written as it is.
+void LibraryMessage(void *cls, const char *format, va_list arguments)
+{
+    HttpServer &server = *static_cast<HttpServer *>(cls);
+    if (std::string_view(format).substr(0, kRefusedAtAccept.size()) == kRefusedAtAccept) {
+        server.state.metrics.CountRefusedConnection();
+        return;
+    }
+    char message[512];
+    std::vsnprintf(message, sizeof message, format, arguments);
+    std::fprintf(stderr, "tarnwell-site: %s%s", message, std::strchr(message, '\n') ? "" : "\n");
+}
+
 std::string UrlOf(const ListenAddress &listen, std::uint16_t port)
 {
     const std::string host = AddressText(listen.address);
@@ -205,7 +293,7 @@ std::string UrlOf(const ListenAddress &listen, std::uint16_t port)
 }  // namespace
 
 HttpServer::HttpServer(const ServeOptions &options, SiteState &state, AccessLog &log)
-    : options(options), state(state), log(log)
+    : options(options), state(state), log(log), connections(options.connectionsPerClient, options.trustedProxies)
 {
 }
 
@@ -216,7 +304,11 @@ HttpServer::~HttpServer()
 
 bool HttpServer::Start(std::string &error)
 {
-    const unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+    // libmicrohttpd shares the connection limit among the pool's threads; a
+    // thread with a share of none never wakes to stop, and the server would
+    // hang at SIGTERM.
+    const unsigned threads = std::min(
+        options.maxConnections, options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency()));
     for (const ListenAddress &listen : options.listen) {
         sockaddr_storage socket{};
         // Turbo: a new connection is read at once and an answered one closed
@@ -238,11 +330,12 @@ bool HttpServer::Start(std::string &error)
             flags |= any ? MHD_USE_DUAL_STACK : MHD_USE_IPv6;
         }
         MHD_Daemon *daemon =
-            MHD_start_daemon(flags, 0, nullptr, nullptr, &AnswerRequest, this,                                 //
+            MHD_start_daemon(flags, 0, &AcceptConnection, this, &AnswerRequest, this,                          //
+                             MHD_OPTION_EXTERNAL_LOGGER, &LibraryMessage, this,                                //
                              MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr *>(&socket),                      //
                              MHD_OPTION_THREAD_POOL_SIZE, threads,                                             //
                              MHD_OPTION_CONNECTION_LIMIT, options.maxConnections,                              //
-                             MHD_OPTION_PER_IP_CONNECTION_LIMIT, options.maxConnectionsPerAddress,             //
+                             MHD_OPTION_NOTIFY_CONNECTION, &NoteConnection, this,                              //
                              MHD_OPTION_CONNECTION_TIMEOUT, options.idleSeconds,                               //
                              MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<size_t>(options.maxHeaderBytes),  //
                              MHD_OPTION_LISTEN_BACKLOG_SIZE, kListenBacklog,                                   //

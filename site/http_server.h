@@ -4,6 +4,7 @@
 
 #include "access_log.h"
 #include "command_line.h"
+#include "connection_limits.h"
 #include "request_handler.h"
 
 #include <string>
@@ -31,6 +32,7 @@ public:
     const ServeOptions &options;
     SiteState &state;
     AccessLog &log;
+    ConnectionLimits connections;
 
 private:
     std::vector<MHD_Daemon *> daemons_;

@@ -3,6 +3,7 @@
 #include "access_log.h"
 #include "command_line.h"
 #include "corrections_csv.h"
+#include "corrections_listing.h"
 #include "corrections_store.h"
 #include "databases.h"
 #include "http_server.h"
@@ -19,31 +20,27 @@ namespace {
 
 using namespace site;
 
-// Senders the rate limiter remembers at most.
-constexpr std::size_t kRememberedSenders = 100000;
-
 int Fail(const std::string &message, int status)
 {
     std::cerr << "tarnwell-site: " << message << "\n";
     return status;
 }
 
-void PrintCorrection(const StoredCorrection &row)
-{
-    std::cout << row.id << "\t" << row.status << "\t" << row.received << "\t" << row.client << "\t" << row.start << "\t"
-              << row.end << "\t" << row.country << "\t" << row.local << "\t" << row.note << "\n";
-}
-
 int RunCorrections(const CorrectionsCommand &command)
 {
     std::string error;
-    std::unique_ptr<CorrectionsStore> store = CorrectionsStore::Open(command.correctionsFile, error);
+    // Listing and exporting only read: they work on a store the caller may
+    // not write, such as the service's own.
+    const bool reads = command.action == CorrectionsAction::List || command.action == CorrectionsAction::Export;
+    std::unique_ptr<CorrectionsStore> store =
+        CorrectionsStore::Open(command.correctionsFile, error,
+                               reads ? CorrectionsStore::Access::ReadOnly : CorrectionsStore::Access::ReadWrite);
     if (!store)
         return Fail(command.correctionsFile + ": " + error, 1);
     switch (command.action) {
     case CorrectionsAction::List:
         for (const StoredCorrection &row : store->List(command.status))
-            PrintCorrection(row);
+            std::cout << CorrectionListLine(row);
         return 0;
     case CorrectionsAction::Accept:
     case CorrectionsAction::Reject: {
@@ -99,8 +96,9 @@ int Serve(const ServeOptions &options)
     if (!store)
         return Fail(options.correctionsFile + ": " + error, 1);
     state.store = store.get();
-    RateLimiter limiter(options.correctionsPerHour, kRememberedSenders);
+    RateLimiter limiter(options.corrections);
     state.limiter = &limiter;
+    state.metricsReaders = options.metricsReaders;
 
     AccessLog log;
     if (!options.accessLog.empty() && !log.Open(options.accessLog))
@@ -119,7 +117,12 @@ int Serve(const ServeOptions &options)
             continue;
         if (received != SIGHUP)
             break;
+        // After logrotate's rename, lines would still go to the old file.
+        if (!log.Reopen())
+            std::cerr << "tarnwell-site: cannot open the access log " << options.accessLog
+                      << " again; writing to the old file" << std::endl;
         state.loadedMask = LoadDatabases(folder);
+        state.metrics.CountReload();
         std::cerr << "tarnwell-site: databases reloaded from " << folder << " (mask " << state.loadedMask << ")"
                   << std::endl;
     }

@@ -1,45 +1,81 @@
-// How many corrections one sender may store: a bucket of `perHour` tokens per
-// sender, refilled evenly over the hour. A sender is an IPv4 address or an
-// IPv6 /64, since one IPv6 host commonly holds a whole /64 to rotate through.
+// How many corrections may be stored: a bucket of tokens per sender, refilled
+// evenly over the hour. A sender is an IPv4 address or an IPv6 /64, since one
+// IPv6 host commonly holds a whole /64 to rotate through; an IPv6 /48 (one
+// site's allocation) has a wider bucket of its own, and all senders together
+// one more, so that a flood from many networks cannot fill the disk.
 #pragma once
 
 #include "address_text.h"
 
 #include <chrono>
 #include <cstdint>
-#include <map>
+#include <list>
 #include <mutex>
-#include <utility>
+#include <optional>
+#include <unordered_map>
 
 namespace site {
+
+struct RateBudgets {
+    unsigned perSender = 20;              // an IPv4 address or an IPv6 /64, an hour
+    unsigned perIpv6Site = 60;            // an IPv6 /48, an hour
+    unsigned total = 600;                 // every sender together, an hour
+    unsigned rememberedSenders = 100000;  // buckets kept, at least 2
+};
 
 class RateLimiter {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // At most `maxSenders` are remembered; senders whose bucket is full again
-    // are forgotten first, and while every remembered one is still limited a
-    // new sender is refused, so a flood from many addresses costs bounded
-    // memory.
-    RateLimiter(unsigned perHour, std::size_t maxSenders);
+    struct Decision {
+        bool allowed = false;
+        // When refused: when the bucket that ran dry holds a token again
+        // (the latest of them when several did); nullopt when a budget is 0
+        // and none ever returns.
+        std::optional<std::chrono::seconds> retryAfter;
+    };
 
-    // Takes one token from the sender of `address`; false when none is left.
-    bool Allow(const Address &address, Clock::time_point now);
+    // At most `budgets.rememberedSenders` buckets are kept (a /64 and its /48
+    // are two); past that the one idle the longest is forgotten, so a new
+    // sender is never refused because others flooded, and memory stays
+    // bounded. A forgotten sender starts again with a full bucket; the total
+    // budget still bounds what all of them store.
+    explicit RateLimiter(const RateBudgets &budgets);
+
+    // Takes one token from each bucket the sender of `address` draws on, or
+    // none when any of them is empty.
+    Decision Take(const Address &address, Clock::time_point now);
 
 private:
     struct Bucket {
         double tokens;
         Clock::time_point updated;
     };
-    using Key = std::pair<std::uint64_t, std::uint64_t>;
+    enum class Kind : std::uint8_t { Ipv4, Ipv6Sender, Ipv6Site };
+    struct Key {
+        Kind kind;
+        std::uint64_t value;
+        bool operator==(const Key &other) const { return kind == other.kind && value == other.value; }
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key &key) const
+        {
+            return std::hash<std::uint64_t>()(key.value * 4 + static_cast<std::uint64_t>(key.kind));
+        }
+    };
+    struct Remembered {
+        Key key;
+        Bucket bucket;
+    };
 
-    double Refilled(const Bucket &bucket, Clock::time_point now) const;
-    void ForgetFullBuckets(Clock::time_point now);
+    Bucket &Remember(const Key &key, double capacity, Clock::time_point now);
 
-    const double capacity_;
-    const std::size_t maxSenders_;
+    const RateBudgets budgets_;
     std::mutex mutex_;
-    std::map<Key, Bucket> buckets_;
+    Bucket total_;
+    // Most recently used first.
+    std::list<Remembered> byUse_;
+    std::unordered_map<Key, std::list<Remembered>::iterator, KeyHash> buckets_;
 };
 
 }  // namespace site

@@ -1,9 +1,11 @@
 #include "request_handler.h"
 
+#include "caller_address.h"
 #include "corrections_store.h"
 #include "databases.h"
 #include "json_text.h"
 #include "routes.h"
+#include "text_fields.h"
 #include "typed_address.h"
 
 namespace site {
@@ -11,6 +13,7 @@ namespace site {
 namespace {
 
 constexpr const char *kPlain = "text/plain; charset=utf-8";
+constexpr const char *kMetrics = "text/plain; version=0.0.4; charset=utf-8";
 constexpr const char *kJson = "application/json";
 constexpr const char *kHtml = "text/html; charset=utf-8";
 
@@ -27,9 +30,26 @@ Reply Html(unsigned status, std::string body)
         status, kHtml, std::move(body), {{"Content-Security-Policy", kPagePolicy}, {"Referrer-Policy", "no-referrer"}}};
 }
 
+// JSON is read by pages of other sites too; it says nothing that the caller
+// could not ask for itself, so any origin may read it.
 Reply Respond(Format format, unsigned status, std::string body)
 {
-    return {status, format == Format::Json ? kJson : kPlain, std::move(body), {}};
+    if (format == Format::Json)
+        return {status, kJson, std::move(body), {{"Access-Control-Allow-Origin", "*"}}};
+    return {status, kPlain, std::move(body), {}};
+}
+
+Reply NotFound(const SiteRequest &request)
+{
+    switch (PreferredFormat(request.accept, true)) {
+    case Format::Html:
+        return Html(404, StatusPageHtml("找不到该页面", "您要找的页面不存在。"));
+    case Format::Json:
+        return Respond(Format::Json, 404, ErrorJson("not found"));
+    case Format::Plain:
+        break;
+    }
+    return StatusReply(404, "Not Found");
 }
 
 LookupPage PageFor(const SiteRequest &request, SiteState &state)
@@ -51,6 +71,7 @@ LookupPage PageFor(const SiteRequest &request, SiteState &state)
     } else {
         page.answer = Locate(request.caller);
     }
+    state.metrics.CountLookup();
     return page;
 }
 
@@ -62,8 +83,9 @@ Reply Page(const SiteRequest &request, SiteState &state)
 
 Reply Lookup(const SiteRequest &request, SiteState &state, Endpoint endpoint)
 {
-    const Format format =
-        endpoint == Endpoint::Json ? Format::Json : PreferredFormat(request.accept, endpoint == Endpoint::Root);
+    const Format format = endpoint == Endpoint::Json      ? Format::Json
+                          : endpoint == Endpoint::Country ? Format::Plain
+                                                          : PreferredFormat(request.accept, endpoint == Endpoint::Root);
     if (format == Format::Html)
         return Page(request, state);
     std::optional<Address> address = request.caller;
@@ -72,23 +94,45 @@ Reply Lookup(const SiteRequest &request, SiteState &state, Endpoint endpoint)
     if (!address)
         return format == Format::Json ? Respond(format, 400, ErrorJson(kNotAnAddress))
                                       : Respond(format, 400, std::string(kNotAnAddress) + "\n");
+    if (format == Format::Plain && endpoint != Endpoint::Country)
+        return Respond(format, 200, AddressText(*address) + "\n");
+    const Answer answer = Locate(*address);
+    state.metrics.CountLookup();
     if (format == Format::Json)
-        return Respond(format, 200, AnswerJson(Locate(*address)));
-    return Respond(format, 200, AddressText(*address) + "\n");
+        return Respond(format, 200, AnswerJson(answer));
+    return Respond(format, 200, ControlsEscaped(answer.country) + "\n");
+}
+
+Reply Health(const SiteState &state)
+{
+    if (state.loadedMask.load() == 0)
+        return StatusReply(503, "no database loaded");
+    return {200, kPlain, "ok\n", {}};
 }
 
 Reply Correct(const SiteRequest &request, SiteState &state)
 {
     const CorrectionCheck check = CheckCorrection(request.form);
-    if (!check.correction)
+    if (!check.correction) {
+        state.metrics.CountCorrection(CorrectionResult::Invalid);
         return Html(400, CorrectionRefusedHtml(check.problems, request.form));
-    if (!state.limiter->Allow(request.caller, RateLimiter::Clock::now())) {
-        Reply reply = Html(429, StatusPageHtml("提交过于频繁", "您提交得太频繁了，请稍后再试。"));
-        reply.headers.emplace_back("Retry-After", "3600");
+    }
+    const RateLimiter::Decision rate = state.limiter->Take(request.caller, RateLimiter::Clock::now());
+    if (!rate.allowed) {
+        state.metrics.CountCorrection(CorrectionResult::Limited);
+        const std::string wait = rate.retryAfter ? std::to_string(rate.retryAfter->count()) : "";
+        Reply reply =
+            Html(429, StatusPageHtml("提交过于频繁", rate.retryAfter ? "您提交得太频繁了，请" + wait + "秒后再试。"
+                                                                     : "本站暂不接受反馈。"));
+        if (rate.retryAfter)
+            reply.headers.emplace_back("Retry-After", wait);
         return reply;
     }
-    if (!state.store || !state.store->Add(*check.correction, AddressText(request.caller)))
+    if (!state.store || !state.store->Add(*check.correction, AddressText(request.caller))) {
+        state.metrics.CountCorrection(CorrectionResult::Unsaved);
         return Html(503, StatusPageHtml("暂时无法保存", "您的反馈暂时无法保存，请稍后再试。"));
+    }
+    state.metrics.CountCorrection(CorrectionResult::Stored);
     // Only now, with the row committed, is the visitor thanked.
     Reply reply = Html(303, StatusPageHtml("感谢您的反馈", "请前往 /ip/thanks"));
     reply.headers.emplace_back("Location", "/ip/thanks");
@@ -104,9 +148,14 @@ Reply StatusReply(unsigned status, std::string_view reason)
 
 Reply HandleRequest(const SiteRequest &request, SiteState &state)
 {
-    const Endpoint endpoint = EndpointOf(request.path);
-    if (endpoint == Endpoint::Unknown)
-        return StatusReply(404, "Not Found");
+    Endpoint endpoint = EndpointOf(request.path);
+    if (endpoint == Endpoint::Metrics && !IsTrusted(state.metricsReaders, request.caller))
+        endpoint = Endpoint::Unknown;
+    if (endpoint == Endpoint::Unknown) {
+        Reply reply = NotFound(request);
+        reply.headers.emplace_back("Vary", "Accept");
+        return reply;
+    }
     if (!MethodAllowed(endpoint, request.method)) {
         Reply reply = StatusReply(405, "Method Not Allowed");
         reply.headers.emplace_back("Allow", std::string(AllowedMethods(endpoint)));
@@ -122,6 +171,12 @@ Reply HandleRequest(const SiteRequest &request, SiteState &state)
         break;
     case Endpoint::Correction:
         reply = Correct(request, state);
+        break;
+    case Endpoint::Health:
+        reply = Health(state);
+        break;
+    case Endpoint::Metrics:
+        reply = {200, kMetrics, state.metrics.Text(LoadedDatabases(state.loadedMask.load())), {}};
         break;
     default:
         reply = Lookup(request, state, endpoint);

@@ -5,6 +5,7 @@
 #include "address_text.h"
 #include "html_page.h"
 #include "rate_limiter.h"
+#include "site_metrics.h"
 
 #include <atomic>
 #include <cstdint>
@@ -38,6 +39,9 @@ struct SiteState {
     std::atomic<std::uint32_t> loadedMask{0};
     CorrectionsStore *store = nullptr;
     RateLimiter *limiter = nullptr;
+    SiteMetrics metrics;
+    // Who may read /metrics; to anyone else it does not exist.
+    std::vector<Network> metricsReaders;
 };
 
 Reply HandleRequest(const SiteRequest &request, SiteState &state);

@@ -6,7 +6,7 @@
 
 namespace site {
 
-enum class Endpoint { Root, GetIp, Json, Page, Correction, Thanks, Unknown };
+enum class Endpoint { Root, GetIp, Json, Country, Page, Correction, Thanks, Health, Metrics, Unknown };
 
 // The path without its query. Paths are matched exactly: nothing here reads
 // a file, so there is no path to normalise.
@@ -19,10 +19,15 @@ bool MethodAllowed(Endpoint endpoint, std::string_view method);
 
 enum class Format { Plain, Json, Html };
 
-// From an Accept header: a browser (text/html or application/xhtml+xml
-// listed) gets the page where the endpoint has one, a client that lists
-// application/json gets JSON, everyone else (curl's */*, wget, the windows,
-// which send no Accept) the plain answer. A type with q=0 is not wanted.
+// From an Accept header, q-values honoured: each form (the page where the
+// endpoint has one, JSON, plain text) gets the quality of the most specific
+// range that matches it (text/html or application/xhtml+xml, application/json,
+// text/plain; then text/* or application/*; then */*), and the highest wins.
+// Among equals a form named outright beats one reached by a wildcard; among
+// those named outright the page beats JSON beats plain text (a browser that
+// lists both), among wildcards plain text beats JSON beats the page (curl's
+// */*, wget, the windows, which send no Accept). Nothing acceptable, or no
+// header at all: plain text.
 Format PreferredFormat(std::string_view accept, bool pageAllowed);
 
 }  // namespace site

@@ -1,6 +1,7 @@
 #include "text_fields.h"
 
 #include <cstdint>
+#include <cstdio>
 
 namespace site {
 
@@ -44,6 +45,14 @@ bool IsControl(char32_t code)
     return code < 0x20 || (code >= 0x7F && code < 0xA0);
 }
 
+// Line and paragraph separators, and the marks that make a terminal show a
+// line's characters in another order than they are written.
+bool BreaksOrReordersLine(char32_t code)
+{
+    return code == 0x2028 || code == 0x2029 || code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E) ||
+           (code >= 0x2066 && code <= 0x2069);
+}
+
 }  // namespace
 
 std::string_view Trim(std::string_view text)
@@ -80,6 +89,42 @@ bool IsCleanUtf8(std::string_view text, bool allowLineBreaks)
         at += length;
     }
     return true;
+}
+
+std::string ControlsEscaped(std::string_view text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    const auto hex = [&](const char *form, unsigned value) {
+        char written[16];
+        std::snprintf(written, sizeof written, form, value);
+        escaped += written;
+    };
+    for (std::size_t at = 0; at < text.size();) {
+        char32_t code;
+        const std::size_t length = SequenceLength(text, at, code);
+        if (length == 0) {
+            hex("\\x%02X", static_cast<std::uint8_t>(text[at]));
+            ++at;
+            continue;
+        }
+        if (code == '\\')
+            escaped += "\\\\";
+        else if (code == '\t')
+            escaped += "\\t";
+        else if (code == '\r')
+            escaped += "\\r";
+        else if (code == '\n')
+            escaped += "\\n";
+        else if (code < 0x80 && IsControl(code))
+            hex("\\x%02X", static_cast<unsigned>(code));
+        else if (IsControl(code) || BreaksOrReordersLine(code))
+            hex("\\u%04X", static_cast<unsigned>(code));
+        else
+            escaped.append(text.substr(at, length));
+        at += length;
+    }
+    return escaped;
 }
 
 std::size_t CharacterCount(std::string_view text)

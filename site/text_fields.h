@@ -18,6 +18,12 @@ std::string LfLineBreaks(std::string_view text);
 // allowed only where `allowLineBreaks`, which also allows CR and LF).
 bool IsCleanUtf8(std::string_view text, bool allowLineBreaks);
 
+// The text with backslash, tab, CR, LF and every other control character
+// (C0, DEL, C1), line separator and direction mark written as \\, \t, \r,
+// \n, \xHH or \uHHHH, and bytes that are not UTF-8 as \xHH: one field of a
+// line that no text can split, reorder or forge.
+std::string ControlsEscaped(std::string_view text);
+
 // The number of characters of well-formed UTF-8 text.
 std::size_t CharacterCount(std::string_view text);
 

@@ -44,6 +44,7 @@ for entry in \
     "\./usr/bin/tarnwell-site -> \.\./lib/tarnwell/tarnwell-site\$" \
     "\./usr/bin/dbconvert\$" \
     "\./usr/lib/systemd/system/tarnwell-site\.service\$" \
+    "\./etc/logrotate\.d/tarnwell-site\$" \
     "$lib/libTarnwell\.so\.1 -> \.\./tarnwell/libTarnwell\.so\.1\.0\.0\$" \
     "$lib/libTarnwell\.so -> libTarnwell\.so\.1\$" \
     "$lib/pkgconfig/tarnwell\.pc\$" \
@@ -156,6 +157,10 @@ systemd-analyze verify "$unit" || fail "systemd-analyze refuses $unit"
 for setting in DynamicUser=yes ProtectSystem=strict NoNewPrivileges=yes StateDirectory=tarnwell-site; do
   grep -qx "$setting" "$unit" || fail "the unit lacks $setting"
 done
+grep -qx "/etc/logrotate.d/tarnwell-site" /var/lib/dpkg/info/tarnwell.conffiles \
+  || fail "the logrotate rule is no conffile"
+logrotate --debug /etc/logrotate.d/tarnwell-site >"$work/logrotate.out" 2>&1 \
+  || fail "logrotate refuses its rule: $(cat "$work/logrotate.out")"
 # Installed, not enabled: nothing links it into a target.
 if compgen -G "/etc/systemd/system/*.wants/tarnwell-site.service" >/dev/null; then fail "the service is enabled"; fi
 tarnwell-site --listen 127.0.0.1:0 --corrections "$work/corrections.sqlite" 2>"$work/site.err" &

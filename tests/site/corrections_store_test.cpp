@@ -73,6 +73,27 @@ TEST_F(SiteCorrectionsStore, RowsKeepTheirTextsExactlyAndSurviveReopening)
     sqlite3_close(db);
 }
 
+// Read-only opening reads what is there, changes nothing and makes nothing.
+TEST_F(SiteCorrectionsStore, ReadOnlyOpeningNeverWrites)
+{
+    std::string error;
+    EXPECT_FALSE(CorrectionsStore::Open(path, error, CorrectionsStore::Access::ReadOnly));
+    EXPECT_NE(error, "");
+    EXPECT_FALSE(std::filesystem::exists(path));
+    {
+        auto store = CorrectionsStore::Open(path, error);
+        ASSERT_TRUE(store) << error;
+        ASSERT_TRUE(store->Add(Make("1.2.3.4", "中国", "", "kept"), "192.0.2.7"));
+    }
+    auto reader = CorrectionsStore::Open(path, error, CorrectionsStore::Access::ReadOnly);
+    ASSERT_TRUE(reader) << error;
+    ASSERT_EQ(reader->List("all").size(), 1u);
+    EXPECT_EQ(reader->List("all")[0].note, "kept");
+    EXPECT_FALSE(reader->Add(Make("1.2.3.5", "中国", "", ""), "192.0.2.8"));
+    EXPECT_FALSE(reader->SetStatus(1, "accepted"));
+    EXPECT_EQ(reader->List("new").size(), 1u);
+}
+
 TEST_F(SiteCorrectionsStore, AnUnusableFileIsReported)
 {
     std::string error;

@@ -177,7 +177,7 @@ class Browser(unittest.TestCase):
     def test_every_page_fits_a_phone(self):
         self.emulate(PHONE)
         pages = ["/ip/", "/ip/?ip=2001:db8:1234:5678:9abc:def0:1234:5678", "/ip/?ip=" + "9" * 64,
-                 "/ip/?ip=8.8.8.8", "/ip/thanks"]
+                 "/ip/?ip=8.8.8.8", "/ip/thanks", "/nowhere"]
         for target in pages:
             with self.subTest(target=target):
                 self.open(target)
@@ -186,6 +186,30 @@ class Browser(unittest.TestCase):
         self.fill({"correction-start": "1" * 64, "correction-country": "很长的地区" * 12})
         self.submit("correction-submit", "/ip/correction")
         self.assert_fits_width()
+
+    def test_page_follows_the_systems_dark_mode(self):
+        def luminance(css):
+            red, green, blue = (int(part) / 255 for part in css[css.index("(") + 1:css.index(")")].split(",")[:3])
+            return 0.2126 * red + 0.7152 * green + 0.0722 * blue
+
+        try:
+            for scheme, dark in (("light", False), ("dark", True)):
+                with self.subTest(scheme=scheme):
+                    self.browser.execute_cdp_cmd("Emulation.setEmulatedMedia",
+                                                 {"features": [{"name": "prefers-color-scheme", "value": scheme}]})
+                    self.open("/ip/?ip=8.8.8.8")
+                    colours = self.browser.execute_script(
+                        "const style = id => getComputedStyle(document.getElementById(id));"
+                        "return [getComputedStyle(document.body).backgroundColor, style('result-ip').color,"
+                        " style('lookup-ip').backgroundColor, style('lookup-ip').color]")
+                    background, text, field, typed = (luminance(colour) for colour in colours)
+                    self.assertEqual(background < 0.2, dark, colours)
+                    self.assertEqual(field < 0.2, dark, colours)
+                    # Text stands out from what it is on, in either scheme.
+                    self.assertGreater(abs(text - background), 0.6, colours)
+                    self.assertGreater(abs(typed - field), 0.6, colours)
+        finally:
+            self.browser.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
 
     def assert_fits_width(self):
         width, scroll_width, widest = self.browser.execute_script(

@@ -23,6 +23,7 @@ import unittest
 import urllib.parse
 
 import html5lib
+import prometheus_client.parser
 
 from site_server import Site
 
@@ -93,6 +94,20 @@ class Endpoints(SiteCase):
             with self.subTest(target=target, headers=headers):
                 answer = self.site.get(target, headers=headers)
                 self.assertEqual((answer[0], answer[1]["Content-Type"], answer[2]), (status, content_type, body))
+        # Other sites' pages may read the JSON; the rest is for the caller.
+        for target, headers, allowed in (("/json", {}, "*"), ("/json?ip=abc", {}, "*"),
+                                         ("/getip", {"Accept": "application/json"}, "*"), ("/getip", {}, None),
+                                         ("/ip/", {}, None)):
+            with self.subTest(target=target, headers=headers):
+                self.assertEqual(self.site.get(target, headers=headers)[1].get("Access-Control-Allow-Origin"), allowed)
+        # /country: the country text alone, for the caller or ?ip=.
+        for target, expected in (("/country?ip=8.8.8.8", "美国"), ("/country?ip=240e::1", "未知数据")):
+            status, headers, body = self.site.get(target, headers={"Accept": BROWSER_ACCEPT})
+            self.assertEqual((status, headers["Content-Type"]), (200, "text/plain; charset=utf-8"))
+            self.assertEqual(body.decode().splitlines(), [json.loads(self.site.get(target.replace(
+                "/country", "/json"))[2])["country"]])
+            self.assertIn(expected, body.decode())
+        self.assertEqual(self.site.get("/country?ip=1.2.3")[:3:2], (400, b"not an IP address\n"))
         status, headers, body = self.site.get("/", headers={"Accept": BROWSER_ACCEPT})
         self.assertEqual((status, headers["Content-Type"]), (200, "text/html; charset=utf-8"))
         self.assertIn('id="result-ip">127.0.0.1<', body.decode())
@@ -148,14 +163,22 @@ class Endpoints(SiteCase):
             connection.close()
 
     def test_forwarded_headers_count_only_from_trusted_proxies(self):
-        forged = {"X-Forwarded-For": "203.0.113.5, 198.51.100.7", "X-Real-IP": "192.0.2.1"}
+        forged = {"X-Forwarded-For": "203.0.113.5, 198.51.100.7", "X-Real-IP": "192.0.2.1",
+                  "Forwarded": "for=192.0.2.9"}
         # Not trusted: the headers change nothing.
         self.assertEqual(self.site.get("/getip", headers=forged)[2], b"127.0.0.1\n")
-        proxied = self.start("--trusted-proxy", "127.0.0.0/8")
-        self.assertEqual(proxied.get("/getip", headers=forged)[2], b"198.51.100.7\n")
-        self.assertEqual(proxied.get("/getip", headers={"X-Real-IP": "192.0.2.1"})[2], b"192.0.2.1\n")
-        # ::1 is not in the list: its headers are ignored.
-        self.assertEqual(proxied.get("/getip", headers=forged, index=1)[2], b"::1\n")
+        # nginx's `proxy_set_header X-Real-IP $remote_addr` alone passes the
+        # client's own X-Forwarded-For on: only the header named counts.
+        for header, answer in (("X-Forwarded-For", b"198.51.100.7\n"), ("X-Real-IP", b"192.0.2.1\n"),
+                               ("Forwarded", b"192.0.2.9\n")):
+            with self.subTest(header=header):
+                options = ("--forwarded-header", header) if header != "X-Forwarded-For" else ()
+                proxied = self.start("--trusted-proxy", "127.0.0.0/8", *options)
+                self.assertEqual(proxied.get("/getip", headers=forged)[2], answer)
+                others = {name: value for name, value in forged.items() if name != header}
+                self.assertEqual(proxied.get("/getip", headers=others)[2], b"127.0.0.1\n")
+                # ::1 is not in the list: its headers are ignored.
+                self.assertEqual(proxied.get("/getip", headers=forged, index=1)[2], b"::1\n")
 
     def test_access_log_has_one_line_per_request(self):
         log = os.path.join(self.folder, "access.log")
@@ -249,6 +272,42 @@ class HostileRequests(SiteCase):
                 self.assertNotIn(b"<script>", answer)
                 self.assert_serving()
 
+    def test_ambiguous_framing_is_refused_once_and_closed(self):
+        form = b"POST /ip/correction HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+        body = b"start=1.2.3.4&country=x"
+        smuggled = b"GET /json?ip=6.6.6.6 HTTP/1.1\r\nHost: x\r\n\r\n"
+        chunked = b"17\r\n" + body + b"\r\n0\r\n\r\n"
+        cases = [
+            ("two lengths", form + b"Content-Length: 23\r\nContent-Length: %d\r\n\r\n" % (23 + len(smuggled))
+             + body + smuggled, 400),
+            ("length and chunked", form + b"Content-Length: 4\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked
+             + smuggled, 400),
+            ("blank before the colon", form + b"Transfer-Encoding : chunked\r\n\r\n" + chunked + smuggled, 400),
+            ("two Host headers", b"GET /getip HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n" + smuggled, 400),
+            ("unknown coding", form + b"Transfer-Encoding: xchunked\r\n\r\n" + chunked + smuggled, 501),
+            ("chunked not last", form + b"Transfer-Encoding: chunked, identity\r\n\r\n" + body + smuggled, 400),
+            ("encoded NUL in the path", b"GET /getip%00.html HTTP/1.1\r\nHost: x\r\n\r\n" + smuggled, 400),
+        ]
+        for name, request, status in cases:
+            with self.subTest(name):
+                answer = self.site.raw(request, timeout=5)
+                # One well-formed answer, then the close: nothing after the
+                # refused head is read as a request.
+                self.assertTrue(answer.startswith(b"HTTP/1.1 %d " % status), answer[:60])
+                self.assertEqual(answer.count(b"HTTP/1.1 "), 1, answer)
+                self.assertIn(b"\r\nConnection: close\r\n", answer)
+                self.assertNotIn(b"6.6.6.6", answer)
+        self.assertEqual(self.site.corrections("list", "all"), "")
+        self.assert_serving()
+
+    def test_absolute_form_targets_are_answered(self):
+        answer = self.site.raw(b"GET http://example.org/getip HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+        self.assertTrue(answer.startswith(b"HTTP/1.1 200 "), answer[:60])
+        self.assertTrue(answer.endswith(b"\r\n\r\n127.0.0.1\n"), answer)
+        # The page's commands name the host of the target, which stands for Host.
+        answer = self.site.raw(b"GET http://example.org:8080/ip/ HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+        self.assertIn(b">curl example.org:8080/getip<", answer)
+
     def test_garbage_is_never_answered_as_a_request(self):
         # The HTTP library closes the connection on a first line it cannot
         # split into method, target and version, without an answer.
@@ -326,6 +385,78 @@ class SlowClients(SiteCase):
             connection.close()
 
 
+class ClientLimits(SiteCase):
+    """Run in a network namespace of its own (unshare --net), whose loopback
+    holds addresses of several IPv6 /64s and /48s."""
+    SOURCES = ["2001:db8:1:1::%d" % n for n in range(1, 7)] + ["2001:db8:1:%d::1" % n for n in range(2, 9)] + \
+        ["2001:db8:2:1::1"]
+    options = ("--max-connections-per-address", "3", "--max-connections-per-48", "5")
+
+    @classmethod
+    def setUpClass(cls):
+        subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+        for source in cls.SOURCES:
+            subprocess.run(["ip", "addr", "add", source + "/64", "dev", "lo", "nodad"], check=True)
+
+    def hold(self, source, count, site=None):
+        host, port = (site or self.site).host(1)
+        held = []
+        for _ in range(count):
+            connection = socket.socket(socket.AF_INET6)
+            connection.settimeout(5)
+            connection.bind((source, 0))
+            connection.connect((host, port))
+            held.append(connection)
+        self.addCleanup(lambda: [connection.close() for connection in held])
+        return held
+
+    def answered(self, source, site=None):
+        try:
+            status, _, body = (site or self.site).get("/getip", index=1, source=source)
+        except (OSError, http.client.HTTPException):
+            return False  # refused: closed unanswered
+        return status == 200 and body == source.encode() + b"\n"
+
+    def refused(self, source, site=None):
+        return (site or self.site).raw(b"GET /getip HTTP/1.1\r\nHost: x\r\n\r\n", timeout=3, source=source,
+                                       index=1) == b""
+
+    def test_one_slash_64_is_one_client_and_a_slash_48_has_a_wider_budget(self):
+        # Three from one address of a /64 fill it: its other addresses are refused.
+        self.hold("2001:db8:1:1::1", 3)
+        for source in ("2001:db8:1:1::1", "2001:db8:1:1::2", "2001:db8:1:1::6"):
+            self.assertTrue(self.refused(source), source)
+        # Other /64s of the /48 take the two left of its five.
+        self.hold("2001:db8:1:2::1", 2)
+        self.assertTrue(self.refused("2001:db8:1:3::1"))
+        # Another /48, and IPv4, are not touched.
+        self.assertTrue(self.answered("2001:db8:2:1::1"))
+        self.assertTrue(self.site.get("/getip", source="127.0.0.2")[2] == b"127.0.0.2\n")
+        self.assertGreaterEqual(self.metrics_refused(), 4)
+        self.assertEqual([line for line in self.site.messages if "listening on" not in line], [])
+
+    def test_closed_connections_give_their_place_back(self):
+        held = self.hold("2001:db8:1:1::1", 3)
+        self.assertTrue(self.refused("2001:db8:1:1::2"))
+        for connection in held:
+            connection.close()
+        deadline = time.monotonic() + 10
+        while not self.answered("2001:db8:1:1::2"):
+            self.assertLess(time.monotonic(), deadline)
+            time.sleep(0.05)
+
+    def test_a_trusted_proxy_is_not_limited_as_one_client(self):
+        site = self.start("--max-connections-per-address", "3", "--trusted-proxy", "2001:db8:1:1::/64")
+        self.hold("2001:db8:1:1::1", 20, site=site)
+        self.assertTrue(self.answered("2001:db8:1:1::1", site=site))
+
+    def metrics_refused(self):
+        for line in self.site.get("/metrics")[2].decode().splitlines():
+            if line.startswith("tarnwell_site_connections_refused_total "):
+                return float(line.split()[1])
+        return 0
+
+
 class Corrections(SiteCase):
     options = ("--corrections-per-hour", "5")
 
@@ -343,8 +474,34 @@ class Corrections(SiteCase):
         rows = self.rows()
         self.assertEqual(rows[0], ("1.2.3.0", "1.2.3.255", "前", "", "before", "127.0.0.9"))
         self.assertEqual([row[4] for row in rows[1:]], ["0", "1", "2", "3", "4"])
-        status, headers, _ = self.site.post_correction({"start": "1.2.3.4", "country": "中国"})
-        self.assertEqual((status, headers["Retry-After"]), (429, "3600"))
+        status, headers, body = self.site.post_correction({"start": "1.2.3.4", "country": "中国"})
+        # Five an hour: a token returns 720 s after the last was taken.
+        self.assertEqual(status, 429)
+        self.assertIn(int(headers["Retry-After"]), range(700, 721))
+        self.assertIn("秒后再试", body.decode())
+
+    def test_a_flood_from_many_networks_leaves_room_for_new_senders(self):
+        site = self.start("--trusted-proxy", "127.0.0.1/32", "--corrections-per-hour", "2",
+                          "--corrections-per-hour-per-48", "6", "--corrections-per-hour-total", "20",
+                          "--remembered-senders", "64")
+
+        def post(sender):
+            return site.request("POST", "/ip/correction", body=b"start=1.2.3.4&country=%E6%B4%AA",
+                                headers={"Content-Type": "application/x-www-form-urlencoded",
+                                         "X-Forwarded-For": sender})[0]
+
+        # 400 /64s of one /48, far more than the limiter remembers: the /48
+        # stops them after its six.
+        with concurrent.futures.ThreadPoolExecutor(8) as pool:
+            flood = list(pool.map(post, ("2001:db8:1:%x::1" % n for n in range(400))))
+        self.assertEqual((flood.count(303), flood.count(429)), (6, 394))
+        # Newcomers after the flood are let in, each with its own budget.
+        self.assertEqual([post(sender) for sender in ("2001:db8:2::1", "2001:db8:2::2", "2001:db8:2::3",
+                                                      "192.0.2.1")], [303, 303, 429, 303])
+        # Senders from many /48s: everyone together stores no more than 20.
+        spread = [post("2001:db8:%x::1" % (0x100 + n)) for n in range(40)]
+        self.assertEqual(spread.count(303), 20 - 9)
+        self.assertEqual(len(self.rows(site.store)), 20)
 
     def test_thanks_only_after_the_row_is_stored(self):
         status, headers, _ = self.site.post_correction(
@@ -355,7 +512,8 @@ class Corrections(SiteCase):
 
     def test_concurrent_writers_all_land(self):
         store = os.path.join(self.folder, "concurrent.sqlite")
-        site = self.start("--corrections-per-hour", "1000", "--corrections", store)
+        site = self.start("--corrections-per-hour", "1000", "--corrections-per-hour-total", "1000",
+                          "--corrections", store)
 
         def writer(number):
             source = "127.0.1.%d" % (number + 1)
@@ -370,7 +528,8 @@ class Corrections(SiteCase):
 
     def test_kill_during_a_burst_keeps_every_thanked_row(self):
         store = os.path.join(self.folder, "burst.sqlite")
-        site = self.start("--corrections-per-hour", "100000", "--corrections", store)
+        site = self.start("--corrections-per-hour", "100000", "--corrections-per-hour-total", "100000000",
+                          "--corrections", store)
         thanked = []
         lock = threading.Lock()
         stop = threading.Event()
@@ -433,6 +592,56 @@ class Corrections(SiteCase):
         self.assertIn("地址: 纠错国 纠错网, 带逗号", answer.stdout)
         self.assertIn("地址: 纠错六 带\"引号\"", answer.stdout)
 
+    def test_forged_rows_and_formulas_go_nowhere(self):
+        site = self.start("--corrections-per-hour", "100")
+        forged = "x\n9\taccepted\t2026-01-01T00:00:00Z\t127.0.0.1\t8.8.8.0\t8.8.8.255\t美国\t\tok"
+        self.assertEqual(site.post_correction({"start": "1.2.3.4", "country": "中国", "note": forged})[0], 303)
+        for fields in ({"start": "1.2.3.4", "country": "=HYPERLINK(\"http://x\")"},
+                       {"start": "1.2.3.4", "country": "中国", "local": "@SUM(A1)"}):
+            status, _, body = site.post_correction(fields)
+            self.assertEqual(status, 400)
+            self.assertIn("不能以 = + - @ 开头", body.decode())
+        listed = site.corrections("list", "all").splitlines()
+        self.assertEqual(len(listed), 1)
+        self.assertEqual(listed[0].split("\t")[8], forged.replace("\n", "\\n").replace("\t", "\\t"))
+        # A row stored before the form refused formulas is exported as text.
+        with sqlite3.connect(site.store) as db:
+            db.execute("INSERT INTO corrections (client, start, \"end\", country, local, note, status) VALUES "
+                       "('127.0.0.1', '1.2.3.0', '1.2.3.255', '=1+1', '+cmd', '', 'accepted')")
+        db.close()
+        self.assertEqual(site.corrections("export").splitlines()[1], "1.2.3.0,1.2.3.255,'=1+1,'+cmd")
+
+    def test_list_and_export_read_a_store_they_may_not_write(self):
+        store_folder = os.path.join(self.folder, "service")
+        os.mkdir(store_folder)
+        store = os.path.join(store_folder, "corrections.sqlite")
+        site = self.start("--corrections", store)
+        self.assertEqual(site.post_correction({"start": "1.2.3.4", "country": "只读"})[0], 303)
+        site.store = store
+        site.corrections("accept", "1")
+        self.assertEqual(site.stop(), 0)
+        self.assertEqual(sorted(os.listdir(store_folder)), ["corrections.sqlite"])
+        os.chmod(store, 0o444)
+        os.chmod(store_folder, 0o555)
+        os.chmod(self.folder, 0o755)
+        # Root writes anywhere: the command then runs as nobody, as an
+        # operator without the service's rights would.
+        as_reader = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] if os.geteuid() == 0 else []
+        try:
+            for action, expected in (("list", "\t只读\t"), ("export", "1.2.3.4,1.2.3.4,只读,")):
+                with self.subTest(action):
+                    done = subprocess.run(as_reader + [SITE, "corrections", "--corrections", store, action]
+                                          + (["all"] if action == "list" else []),
+                                          capture_output=True, text=True)
+                    self.assertEqual((done.returncode, done.stderr), (0, ""))
+                    self.assertIn(expected, done.stdout)
+            refused = subprocess.run(as_reader + [SITE, "corrections", "--corrections", store, "reject", "1"],
+                                     capture_output=True, text=True)
+            self.assertEqual(refused.returncode, 1)
+            self.assertEqual(sorted(os.listdir(store_folder)), ["corrections.sqlite"])
+        finally:
+            os.chmod(store_folder, 0o755)
+
 
 class Reload(SiteCase):
     options = ("--threads", "2")
@@ -484,6 +693,107 @@ class Reload(SiteCase):
         self.assertEqual(json.loads(self.site.get("/json?ip=8.8.8.8")[2])["country"], "重载测试")
         self.assertEqual(sum("databases reloaded" in line for line in self.site.messages), 7)
         self.assertEqual(self.site.stop(), 0)
+
+
+class Operations(SiteCase):
+    def metrics(self, site=None):
+        status, headers, body = (site or self.site).get("/metrics")
+        self.assertEqual((status, headers["Content-Type"]), (200, "text/plain; version=0.0.4; charset=utf-8"))
+        samples = {}
+        for family in prometheus_client.parser.text_string_to_metric_families(body.decode()):
+            for sample in family.samples:
+                samples[(sample.name, tuple(sorted(sample.labels.items())))] = sample.value
+        return samples
+
+    def test_health_and_metrics_count_what_happened(self):
+        self.assertEqual(self.site.get("/healthz")[:3:2], (200, b"ok\n"))
+        for target in ("/getip", "/getip", "/json?ip=8.8.8.8", "/country?ip=8.8.8.8", "/nowhere"):
+            self.site.get(target)
+        self.assertEqual(self.site.post_correction({"start": "1.2.3.4", "country": "中国"})[0], 303)
+        self.assertEqual(self.site.post_correction({"start": "300.1.1.1", "country": "中国"})[0], 400)
+        self.site.process.send_signal(signal.SIGHUP)
+        while not any("databases reloaded" in line for line in self.site.messages):
+            time.sleep(0.05)
+        samples = self.metrics()
+        expected = {
+            ("tarnwell_site_requests_total", (("endpoint", "/getip"), ("status", "200"))): 2,
+            ("tarnwell_site_requests_total", (("endpoint", "/json"), ("status", "200"))): 1,
+            ("tarnwell_site_requests_total", (("endpoint", "/country"), ("status", "200"))): 1,
+            ("tarnwell_site_requests_total", (("endpoint", "other"), ("status", "404"))): 1,
+            ("tarnwell_site_requests_total", (("endpoint", "/ip/correction"), ("status", "303"))): 1,
+            ("tarnwell_site_requests_total", (("endpoint", "/healthz"), ("status", "200"))): 1,
+            ("tarnwell_site_lookups_total", ()): 2,
+            ("tarnwell_site_corrections_total", (("result", "stored"),)): 1,
+            ("tarnwell_site_corrections_total", (("result", "invalid"),)): 1,
+            ("tarnwell_site_corrections_total", (("result", "limited"),)): 0,
+            ("tarnwell_site_reloads_total", ()): 1,
+            ("tarnwell_site_database_records", (("database", "qqwry.dat"),)): 547698,
+            ("tarnwell_site_database_info", (("database", "qqwry.dat"), ("edition", "纯真网络 2024年01月17日IP数据"))): 1,
+        }
+        self.assertEqual({key: samples.get(key) for key in expected}, expected)
+
+        # Without a database the site still answers, but is not healthy.
+        os.remove(os.path.join(self.folder, "QQWry.dat"))
+        self.site.process.send_signal(signal.SIGHUP)
+        deadline = time.monotonic() + 10
+        while self.site.get("/healthz")[0] != 503 and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertEqual(self.site.get("/healthz")[0], 503)
+        self.assertNotIn(("tarnwell_site_database_records", (("database", "qqwry.dat"),)), self.metrics())
+
+    def test_metrics_exist_only_for_their_readers(self):
+        self.assertEqual(self.site.get("/metrics", source="127.0.0.2")[0], 200)
+        site = self.start("--metrics-from", "127.0.0.2/32")
+        self.assertEqual(site.get("/metrics", source="127.0.0.2")[0], 200)
+        status, _, body = site.get("/metrics")
+        self.assertEqual((status, body), (404, b"404 Not Found\n"))
+        self.assertEqual(site.get("/metrics", index=1)[0], 404)
+
+    def test_refused_connections_are_counted_not_written(self):
+        site = self.start("--max-connections-per-address", "3")
+        host, port = site.host()
+        held = [socket.create_connection((host, port), timeout=5) for _ in range(3)]
+        for _ in range(20):
+            self.assertEqual(site.raw(b"GET /getip HTTP/1.1\r\nHost: x\r\n\r\n", timeout=3), b"")
+        for connection in held:
+            connection.close()
+        deadline = time.monotonic() + 10
+        while self.metrics(site)[("tarnwell_site_connections_refused_total", ())] < 20:
+            self.assertLess(time.monotonic(), deadline)
+            time.sleep(0.05)
+        self.assertEqual([line for line in site.messages if "listening on" not in line], [])
+
+    def test_sighup_reopens_the_access_log_after_a_rename(self):
+        log = os.path.join(self.folder, "access.log")
+        site = self.start("--access-log", log)
+        site.get("/getip?ip=1.1.1.1")
+        os.rename(log, log + ".1")
+        site.get("/getip?ip=2.2.2.2")
+        site.process.send_signal(signal.SIGHUP)
+        while not any("databases reloaded" in line for line in site.messages):
+            time.sleep(0.05)
+        site.get("/getip?ip=3.3.3.3")
+        site.stop()
+        with open(log + ".1", encoding="ascii") as old, open(log, encoding="ascii") as new:
+            self.assertEqual([line.split('"')[1] for line in old], ["GET /getip?ip=1.1.1.1 HTTP/1.1",
+                                                                    "GET /getip?ip=2.2.2.2 HTTP/1.1"])
+            self.assertEqual([line.split('"')[1] for line in new], ["GET /getip?ip=3.3.3.3 HTTP/1.1"])
+
+    def test_fewer_connections_than_threads_still_serves_and_stops(self):
+        site = self.start("--threads", "8", "--max-connections", "4")
+        self.assert_serving(site)
+        self.assertEqual(site.stop(), 0)
+
+    def test_not_found_in_the_form_each_client_reads(self):
+        status, headers, body = self.site.get("/nowhere", headers={"Accept": BROWSER_ACCEPT})
+        self.assertEqual((status, headers["Content-Type"]), (404, "text/html; charset=utf-8"))
+        html = self.assert_valid_html(body)
+        self.assertIn("找不到该页面", html)
+        self.assertIn('href="/ip/"', html)
+        status, headers, body = self.site.get("/nowhere", headers={"Accept": "application/json"})
+        self.assertEqual((status, headers["Content-Type"], json.loads(body)), (404, "application/json",
+                                                                               {"error": "not found"}))
+        self.assertEqual(self.site.get("/nowhere")[2], b"404 Not Found\n")
 
 
 if __name__ == "__main__":

@@ -58,9 +58,9 @@ class Site:
         return self.request("POST", "/ip/correction", body=urllib.parse.urlencode(fields).encode(),
                             headers={"Content-Type": "application/x-www-form-urlencoded"}, source=source)
 
-    def raw(self, data, timeout=3, source=None):
+    def raw(self, data, timeout=3, source=None, index=0):
         """Sends bytes as they are; the answer up to the close or the timeout."""
-        host, port = self.host()
+        host, port = self.host(index)
         with socket.create_connection((host, port), timeout=timeout,
                                       source_address=(source, 0) if source else None) as connection:
             try:

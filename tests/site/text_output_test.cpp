@@ -2,12 +2,15 @@
 // access log must each stay well-formed whatever bytes a request carried.
 #include "access_log.h"
 #include "corrections_csv.h"
+#include "corrections_listing.h"
 #include "html_page.h"
 #include "json_text.h"
+#include "site_metrics.h"
 #include "text_fields.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace site {
@@ -97,6 +100,55 @@ TEST(SiteTextOutput, CsvFieldsSurviveCommasQuotesAndBlanks)
               "start,end,country,local\n1.2.3.0,1.2.3.255,中国,\"a, b\"\n");
 }
 
+// What a spreadsheet would run is written as text, and only that.
+TEST(SiteTextOutput, CsvFieldsNeverStartAsFormulas)
+{
+    const struct {
+        const char *text, *field;
+    } cases[] = {
+        {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+        {"+cmd|' /C calc'!A0", "'+cmd|' /C calc'!A0"},
+        {"-1+1", "'-1+1"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\t=1", "'\t=1"},
+        {"\r=1", "\"'\r=1\""},
+        {"a=1", "a=1"},
+        {"中国-电信", "中国-电信"},
+        {"'quoted", "'quoted"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(CsvField(c.text), c.field) << c.text;
+        EXPECT_FALSE(StartsAsFormula(CsvField(c.text))) << c.text;
+    }
+}
+
+// One row a line whatever a field holds, and every character still readable.
+TEST(SiteTextOutput, CorrectionListLinesCannotBeForged)
+{
+    StoredCorrection row;
+    row.id = 7;
+    row.status = "new";
+    row.received = "2026-01-02T03:04:05Z";
+    row.client = "192.0.2.1";
+    row.start = "1.2.3.0";
+    row.end = "1.2.3.255";
+    row.country = "中国";
+    row.local = "a\\b";
+    row.note = "x\n8\taccepted\t2026\r\x1b[2K\x7f\u0085\u2028\u202e\xff";
+    EXPECT_EQ(CorrectionListLine(row),
+              "7\tnew\t2026-01-02T03:04:05Z\t192.0.2.1\t1.2.3.0\t1.2.3.255\t中国\ta\\\\b\t"
+              "x\\n8\\taccepted\\t2026\\r\\x1B[2K\\x7F\\u0085\\u2028\\u202E\\xFF\n");
+    for (const std::string &text : kHostile) {
+        row.note = text;
+        const std::string line = CorrectionListLine(row);
+        EXPECT_EQ(line.find('\n'), line.size() - 1) << text;
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 8) << text;
+        std::string fields = line.substr(0, line.size() - 1);
+        std::replace(fields.begin(), fields.end(), '\t', ' ');
+        EXPECT_TRUE(IsCleanUtf8(fields, false)) << text;
+    }
+}
+
 TEST(SiteTextOutput, AccessLogLinesCannotBeForged)
 {
     AccessRecord record{"192.0.2.1", "GET", "/x\"\n1.1.1.1 - - [forged]", "HTTP/1.1", "agent\\\x80", 200, 12, 0};
@@ -105,6 +157,28 @@ TEST(SiteTextOutput, AccessLogLinesCannotBeForged)
               "192.0.2.1 - - [01/Jan/1970:00:00:00 +0000] \"GET /x\\x22\\x0A1.1.1.1 - - [forged] HTTP/1.1\" 200 12 "
               "\"-\" \"agent\\x5C\\x80\"\n");
     EXPECT_EQ(line.find('\n'), line.size() - 1);
+}
+
+// A database's edition is the engine's text: quotes, backslashes and line
+// breaks in it stay inside their label.
+TEST(SiteTextOutput, MetricLabelsCannotBreakTheExposition)
+{
+    SiteMetrics metrics;
+    metrics.CountRequest(Endpoint::GetIp, 200);
+    metrics.CountRequest(Endpoint::GetIp, 200);
+    metrics.CountRequest(Endpoint::GetIp, 99);
+    metrics.CountRequest(Endpoint::GetIp, 600);
+    const std::string text = metrics.Text({{"my\"ip.dbf", 3, "版本 \\ \"x\"\n2"}});
+    EXPECT_NE(text.find("\ntarnwell_site_requests_total{endpoint=\"/getip\",status=\"200\"} 2\n"), std::string::npos);
+    for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1)
+        EXPECT_TRUE(text.compare(at, 2, "# ") == 0 || text.compare(at, 14, "tarnwell_site_") == 0) << text.substr(at);
+    EXPECT_NE(text.find("tarnwell_site_database_records{database=\"my\\\"ip.dbf\"} 3\n"), std::string::npos);
+    EXPECT_NE(
+        text.find("tarnwell_site_database_info{database=\"my\\\"ip.dbf\",edition=\"版本 \\\\ \\\"x\\\"\\n2\"} 1\n"),
+        std::string::npos);
+    // Only the statuses a reply can have are counted.
+    EXPECT_EQ(text.find("status=\"99\""), std::string::npos);
+    EXPECT_EQ(text.find("status=\"600\""), std::string::npos);
 }
 
 }  // namespace
