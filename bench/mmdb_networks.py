@@ -1,12 +1,13 @@
-"""Every network of a Tarnwell.mmdb with its record's four texts, one line
-each ("network<TAB>country<TAB>local<TAB>database<TAB>edition"), for another
-writer to write the same records (bench/mmdb_perl_writer.pl). IPv4 is
+"""Every network of a Tarnwell.mmdb with its whole record, one line each
+("network<TAB>the record as JSON"), for another writer to write the same
+records (bench/mmdb_perl_writer.pl). IPv4 is
 given at its own lengths; the blocks that carry IPv4 inside IPv6 and
 Teredo are left out, for the other writer's own aliases to fill.
 
 Usage: python3 bench/mmdb_networks.py Tarnwell.mmdb > networks.tsv
 """
 import ipaddress
+import json
 import sys
 
 import maxminddb
@@ -48,8 +49,8 @@ def main(path):
                     shown = ipaddress.IPv4Network((here & 0xFFFFFFFF, depth + 1 - 96))
                 else:
                     shown = network
-                own = reader.get(str(shown.network_address))["tarnwell"]
-                out.write(f"{shown}\t{own['country']}\t{own['local']}\t{own['database']}\t{own['edition']}\n")
+                record = reader.get(str(shown.network_address))
+                out.write(f"{shown}\t{json.dumps(record, ensure_ascii=False, separators=(',', ':'))}\n")
 
 
 if __name__ == "__main__":

@@ -6,25 +6,31 @@
 # 2002::/16. Usage: mmdb_perl_writer.pl networks.tsv out.mmdb
 use strict;
 use warnings;
+use JSON::PP;
 use MaxMind::DB::Writer::Tree;
 
 my ($networks, $output) = @ARGV;
+# The types of the export's keys; every other key holds a text.
+my %types = (
+    continent => 'map', country => 'map', city => 'map', names => 'map', tarnwell => 'map',
+    subdivisions => ['array', 'map'], autonomous_system_number => 'uint32',
+);
+my $json = JSON::PP->new;
 my $tree = MaxMind::DB::Writer::Tree->new(
     ip_version            => 6,
-    record_size           => 24,
+    record_size           => 28,
     database_type         => 'Tarnwell-City',
     languages             => ['zh-CN', 'en'],
     description           => {en => 'Tarnwell IP locations', 'zh-CN' => 'Tarnwell IP地址位置'},
-    map_key_type_callback => sub { $_[0] eq 'tarnwell' ? 'map' : 'utf8_string' },
+    map_key_type_callback => sub { $types{$_[0]} // 'utf8_string' },
     alias_ipv6_to_ipv4    => 1,
     remove_reserved_networks => 0,
 );
 open(my $in, '<:encoding(UTF-8)', $networks) or die "$networks: $!";
 while (my $line = <$in>) {
     chomp $line;
-    my ($network, $country, $local, $database, $edition) = split /\t/, $line, -1;
-    $tree->insert_network($network,
-        {tarnwell => {country => $country, local => $local, database => $database, edition => $edition}});
+    my ($network, $record) = split /\t/, $line, 2;
+    $tree->insert_network($network, $json->decode($record));
 }
 open(my $out, '>:raw', $output) or die "$output: $!";
 $tree->write_tree($out);
