@@ -9,6 +9,7 @@ is the command's, or 1 when the site saw no such request.
 Usage: with_site.py SITE_PROGRAM QQWRY_DAT COMMAND [ARGUMENT...]
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -30,7 +31,8 @@ def main(program, qqwry_dat, command):
         finally:
             site.stop()
         with open(log, encoding="utf-8", errors="replace") as lines:
-            answered = [line for line in lines if '"GET /getip HTTP/1.1" 200 ' in line]
+            # The Windows face asks in HTTP/1.0, the Linux face in HTTP/1.1.
+            answered = [line for line in lines if re.search(r'"GET /getip HTTP/1\.[01]" 200 ', line)]
         print("the site answered %d GET /getip" % len(answered))
         return status if answered else 1
     finally:
