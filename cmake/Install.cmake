@@ -48,12 +48,6 @@ if(TARGET tarnwell-site)
     set_target_properties(tarnwell-site PROPERTIES INSTALL_RPATH "$ORIGIN/${to_lib_from_bin}")
   endif()
   # The service, sandboxed and not enabled: an administrator turns it on.
-  # With a state folder it reads the current edition there, and its reload
-  # takes the edition an update switched to.
-  set(TARNWELL_SITE_DATA "")
-  if(TARNWELL_PACKAGED_EDITION)
-    set(TARNWELL_SITE_DATA " --data ${TARNWELL_INSTALL_STATEDIR}/current")
-  endif()
   configure_file(${CMAKE_CURRENT_LIST_DIR}/tarnwell-site.service.in ${PROJECT_BINARY_DIR}/tarnwell-site.service @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/tarnwell-site.service
     DESTINATION lib/systemd/system

@@ -180,7 +180,9 @@ systemd-analyze verify "$unit" || fail "systemd-analyze refuses $unit"
 for setting in DynamicUser=yes ProtectSystem=strict NoNewPrivileges=yes StateDirectory=tarnwell-site; do
   grep -qx "$setting" "$unit" || fail "the unit lacks $setting"
 done
-grep -q "^ExecStart=.* --data $state/current " "$unit" || fail "the unit does not read $state/current"
+# It reads the module folder, whose links lead to the current edition, beside
+# the administrator's own MyIP.dbf there.
+if grep -q "^ExecStart=.* --data " "$unit"; then fail "the unit reads another folder than the module folder"; fi
 grep -qx "/etc/logrotate.d/tarnwell-site" /var/lib/dpkg/info/tarnwell.conffiles \
   || fail "the logrotate rule is no conffile"
 logrotate --debug /etc/logrotate.d/tarnwell-site >"$work/logrotate.out" 2>&1 \
@@ -230,11 +232,11 @@ EOF
 registry_pid=$!
 for _ in $(seq 300); do [[ -s $work/registry.url ]] && break; sleep 0.1; done
 [[ -s $work/registry.url ]] || fail "the local registry did not start"
-tarnwell-site --listen 127.0.0.1:0 --data "$state/current" --corrections "$work/corrections.sqlite" 2>"$work/site.err" &
+tarnwell-site --listen 127.0.0.1:0 --corrections "$work/corrections.sqlite" 2>"$work/site.err" &
 site_pid=$!
 for _ in $(seq 50); do grep -q "listening on" "$work/site.err" && break; sleep 0.1; done
 url=$(sed -n 's/.*listening on //p' "$work/site.err")
-[[ -n $url ]] || fail "tarnwell-site did not start on $state/current: $(cat "$work/site.err")"
+[[ -n $url ]] || fail "tarnwell-site did not start: $(cat "$work/site.err")"
 echo "$site_pid" >"$work/site.pid"
 printf '{"registries": ["%s"], "site": {"pid_file": "%s"}}\n' "$(cat "$work/registry.url")" "$work/site.pid" \
   >"$work/local.json"
