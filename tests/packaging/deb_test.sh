@@ -236,6 +236,8 @@ tarnwell-site --listen 127.0.0.1:0 --corrections "$work/corrections.sqlite" 2>"$
 site_pid=$!
 for _ in $(seq 50); do grep -q "listening on" "$work/site.err" && break; sleep 0.1; done
 url=$(sed -n 's/.*listening on //p' "$work/site.err")
+# Neither outlives a failure below.
+trap 'kill "$site_pid" "$registry_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 [[ -n $url ]] || fail "tarnwell-site did not start: $(cat "$work/site.err")"
 echo "$site_pid" >"$work/site.pid"
 printf '{"registries": ["%s"], "site": {"pid_file": "%s"}}\n' "$(cat "$work/registry.url")" "$work/site.pid" \
@@ -271,6 +273,7 @@ tarnwell-update --settings "$work/local.json" rollback >"$work/rollback.out" 2>&
 links_lead_to "$packaged"
 answers 法国
 kill "$site_pid" "$registry_pid" && wait "$site_pid"
+trap 'rm -rf "$work"' EXIT
 
 echo "== Ostrel"
 status=0
