@@ -7,6 +7,15 @@
 # themselves and no database is installed.
 set(TARNWELL_INSTALL_MODULEDIR "" CACHE STRING
   "Folder under the prefix for the library, the programs that read databases and the databases (e.g. lib/tarnwell); empty: none")
+# The state folder the updater keeps its editions in (e.g. /var/lib/tarnwell,
+# its default), with a module folder: the databases are then installed as an
+# edition of their own, share/tarnwell/edition, and the module folder holds a
+# link for each into STATEDIR/current, which the package's scripts point at
+# that edition until an update points it at a newer one. So the files dpkg
+# owns are the links and the fallback, and an upgrade reverts no update.
+# Empty (the default): the databases lie in the module folder themselves.
+set(TARNWELL_INSTALL_STATEDIR "" CACHE PATH
+  "Absolute state folder whose edition `current` the module folder's databases link to; empty: none")
 # Where the Python package `tarnwell` is installed (e.g. lib/python3/dist-packages
 # for Debian's python3); empty: not installed.
 set(TARNWELL_INSTALL_PYTHONDIR "" CACHE STRING
@@ -52,12 +61,24 @@ else()
     endif()
   endforeach()
 
-  # The databases are made at build time: whatever lands in the staging
-  # folder is installed beside the engine.
+  # The databases are made at build time into the staging folder, and
+  # installed beside the engine or as the packaged edition.
   include(${CMAKE_CURRENT_LIST_DIR}/Databases.cmake)
-  install(DIRECTORY ${TARNWELL_DATABASE_STAGING}/
-    DESTINATION ${TARNWELL_INSTALL_MODULEDIR}
-    COMPONENT Runtime)
+  list(TRANSFORM TARNWELL_DATABASE_FILES PREPEND ${TARNWELL_DATABASE_STAGING}/ OUTPUT_VARIABLE staged)
+  if(NOT TARNWELL_INSTALL_STATEDIR)
+    install(FILES ${staged} DESTINATION ${TARNWELL_INSTALL_MODULEDIR} COMPONENT Runtime)
+  else()
+    if(NOT IS_ABSOLUTE "${TARNWELL_INSTALL_STATEDIR}")
+      message(FATAL_ERROR "TARNWELL_INSTALL_STATEDIR must be an absolute folder, not ${TARNWELL_INSTALL_STATEDIR}")
+    endif()
+    set(TARNWELL_PACKAGED_EDITION ${CMAKE_INSTALL_DATADIR}/tarnwell/edition)
+    install(FILES ${staged} DESTINATION ${TARNWELL_PACKAGED_EDITION} COMPONENT Runtime)
+    # Absolute: they lead out of the prefix, to wherever `current` points.
+    foreach(database IN LISTS TARNWELL_DATABASE_FILES)
+      tarnwell_module_link(${TARNWELL_INSTALL_MODULEDIR} ${database}
+        ${TARNWELL_INSTALL_STATEDIR}/current/${database} Runtime)
+    endforeach()
+  endif()
 endif()
 
 if(TARNWELL_INSTALL_PYTHONDIR)

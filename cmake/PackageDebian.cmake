@@ -31,14 +31,30 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 # through Qt's translations, which the library scan cannot find.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3, fonts-wqy-zenhei")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n")
+# tarnwell-update checks a new Tarnwell.mmdb with either reader of the format.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-maxminddb | mmdb-bin")
 set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+function(tarnwell_maintainer_script name)
+  configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/debian/${name}.in ${PROJECT_BINARY_DIR}/debian/${name} @ONLY
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA} ${PROJECT_BINARY_DIR}/debian/${name}
+    PARENT_SCOPE)
+endfunction()
 
 if(TARNWELL_INSTALL_PYTHONDIR)
   set(TARNWELL_DEB_PYTHON_PACKAGE_DIR ${CMAKE_INSTALL_PREFIX}/${TARNWELL_INSTALL_PYTHONDIR}/tarnwell)
-  configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/prerm.in ${PROJECT_BINARY_DIR}/debian/prerm @ONLY
-    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/prerm)
-  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+  tarnwell_maintainer_script(prerm)
+endif()
+
+# The state folder and its `current` edition (ModuleFolder.cmake). Scripts of
+# its own replace the ones CPack would write, so they run ldconfig as those do.
+if(TARNWELL_PACKAGED_EDITION)
+  set(STATE ${TARNWELL_INSTALL_STATEDIR})
+  set(PACKAGED ${CMAKE_INSTALL_PREFIX}/${TARNWELL_PACKAGED_EDITION})
+  tarnwell_maintainer_script(postinst)
+  tarnwell_maintainer_script(postrm)
 endif()
 
 # The site's logrotate rule is the administrator's to change: a conffile, kept

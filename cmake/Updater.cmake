@@ -31,6 +31,28 @@ install(FILES ${update_lists}
   DESTINATION ${tarnwell_share}/data
   COMPONENT Runtime)
 
+# The packaged edition (ModuleFolder.cmake) is laid out as the updater lays
+# out its own: the lists it was built from as inputs/, and its record, so
+# that an update compares with it and `status` names it.
+if(TARNWELL_PACKAGED_EDITION)
+  set(edition_parts ${PROJECT_BINARY_DIR}/packaged-edition)
+  file(MAKE_DIRECTORY ${edition_parts})
+  file(CREATE_LINK ../data ${edition_parts}/inputs SYMBOLIC)
+  set(edition_lists "")
+  foreach(line IN LISTS update_lines)
+    string(REGEX REPLACE "^([^ \t]+)[ \t]+([^ \t]+).*$" "\\1 \\2" package_version "${line}")
+    list(APPEND edition_lists "${package_version}")
+  endforeach()
+  list(REMOVE_DUPLICATES edition_lists)
+  list(SORT edition_lists)
+  list(JOIN edition_lists ", " edition_lists)
+  file(WRITE ${edition_parts}/edition.json
+    "{\"name\": \"packaged\", \"lists\": \"${edition_lists}\", \"qqwry\": \"packaged\"}\n")
+  install(FILES ${edition_parts}/inputs ${edition_parts}/edition.json
+    DESTINATION ${TARNWELL_PACKAGED_EDITION}
+    COMPONENT Runtime)
+endif()
+
 file(RELATIVE_PATH to_share_from_bin "/${CMAKE_INSTALL_BINDIR}" "/${tarnwell_share}")
 set(update_link ${PROJECT_BINARY_DIR}/updater-link/tarnwell-update)
 file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/updater-link)

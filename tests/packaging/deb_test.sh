@@ -7,6 +7,7 @@
 # Usage: tests/packaging/deb_test.sh [PACKAGE.deb]   (default: build one)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source=$PWD
 
 fail() { echo "FAILED: $*" >&2; exit 1; }
 # Outputs are captured whole before grep: grep -q leaving a pipe early would
@@ -37,8 +38,7 @@ lib=./usr/lib/$multiarch
 for entry in \
     "$module/libTarnwell\.so\.1\.0\.0\$" \
     "$module/libTarnwell\.so\.1 -> libTarnwell\.so\.1\.0\.0\$" \
-    "$module/Quillet\$" "$module/Ostrel\$" "$module/tarnwell-site\$" "$module/qqwry\.dat\$" "$module/qqwry\.db\$" "$module/Sixlode\.db\$" \
-    "$module/Tarnwell\.mmdb\$" \
+    "$module/Quillet\$" "$module/Ostrel\$" "$module/tarnwell-site\$" \
     "\./usr/bin/Quillet -> \.\./lib/tarnwell/Quillet\$" \
     "\./usr/bin/Ostrel -> \.\./lib/tarnwell/Ostrel\$" \
     "\./usr/bin/tarnwell-site -> \.\./lib/tarnwell/tarnwell-site\$" \
@@ -60,12 +60,24 @@ for entry in \
     "\./usr/lib/python3/dist-packages/tarnwell/_direct\.cpython-[0-9]+-$multiarch\.so\$"; do
   has "$contents" " $entry" "the package lacks $entry"
 done
+# The databases: an edition of the package's own, and in the module folder a
+# link for each into the state folder's current edition.
+state=/var/lib/tarnwell
+packaged=/usr/share/tarnwell/edition
+databases=(qqwry.dat QQWry.db Sixlode.db Tarnwell.mmdb)
+for database in "${databases[@]}"; do
+  pattern=${database//./\\.}
+  has "$contents" " $module/$pattern -> /var/lib/tarnwell/current/$pattern\$" "the module folder lacks its link for $database"
+  has "$contents" " \.$packaged/$pattern\$" "the packaged edition lacks $database"
+done
+has "$contents" " \.$packaged/edition\.json\$" "the packaged edition has no record"
+has "$contents" " \.$packaged/inputs -> \.\./data\$" "the packaged edition names no lists"
 if grep -qE '__pycache__|\.pyc$|/out-qqwry\.txt$' <<<"$contents"; then
   fail "the package carries build leftovers"
 fi
 # The converted database is real: about 9 MB, not an empty placeholder.
-db_size=$(awk '$6 ~ /\/tarnwell\/qqwry\.db$/ {print $3}' <<<"$contents")
-[[ ${db_size:-0} -gt 1000000 ]] || fail "qqwry.db is $db_size bytes"
+db_size=$(awk '$6 ~ /\/tarnwell\/edition\/QQWry\.db$/ {print $3}' <<<"$contents")
+[[ ${db_size:-0} -gt 1000000 ]] || fail "QQWry.db is $db_size bytes"
 
 echo "== control data"
 info=$(dpkg-deb -I "$deb")
@@ -88,6 +100,17 @@ echo "== install"
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb"
 dpkg -s tarnwell | grep -q "^Status: install ok installed$" || fail "not installed"
 
+# Each of the module folder's databases is the one of the edition given.
+links_lead_to() {
+  for database in "${databases[@]}"; do
+    [[ $(realpath "/usr/lib/tarnwell/$database") == "$1/$database" ]] \
+      || fail "/usr/lib/tarnwell/$database leads to $(realpath -m "/usr/lib/tarnwell/$database"), not $1/$database"
+  done
+}
+echo "== the state folder"
+[[ $(readlink "$state/current") == "$packaged" ]] || fail "$state/current is not the packaged edition"
+links_lead_to "$packaged"
+
 cd "$work"
 echo "== Quillet"
 quillet=$(LC_ALL=C.UTF-8 Quillet 255.255.255.254 8.8.8.8 2001:200::1)
@@ -106,7 +129,7 @@ has "$quillet" "^地址: $country $local_text\$" "Tarnwell.mmdb answers 8.8.8.8 
 echo "== dbconvert refreshes qqwry.db from the packaged qqwry.dat"
 mkdir convert && cp /usr/lib/tarnwell/qqwry.dat convert/
 (cd convert && dbconvert >/dev/null)
-cmp convert/qqwry.db /usr/lib/tarnwell/qqwry.db || fail "dbconvert makes another qqwry.db"
+cmp convert/qqwry.db /usr/lib/tarnwell/QQWry.db || fail "dbconvert makes another QQWry.db"
 
 echo "== a C program built with pkg-config"
 cat >app.c <<'EOF'
@@ -157,6 +180,9 @@ systemd-analyze verify "$unit" || fail "systemd-analyze refuses $unit"
 for setting in DynamicUser=yes ProtectSystem=strict NoNewPrivileges=yes StateDirectory=tarnwell-site; do
   grep -qx "$setting" "$unit" || fail "the unit lacks $setting"
 done
+# It reads the module folder, whose links lead to the current edition, beside
+# the administrator's own MyIP.dbf there.
+if grep -q "^ExecStart=.* --data " "$unit"; then fail "the unit reads another folder than the module folder"; fi
 grep -qx "/etc/logrotate.d/tarnwell-site" /var/lib/dpkg/info/tarnwell.conffiles \
   || fail "the logrotate rule is no conffile"
 logrotate --debug /etc/logrotate.d/tarnwell-site >"$work/logrotate.out" 2>&1 \
@@ -185,6 +211,69 @@ done
 # The installed defaults find the installed programs; the state folder is the test's.
 printf '{"state": "%s"}\n' "$work/state" >"$work/update.json"
 has "$(tarnwell-update --settings "$work/update.json" status)" "^current: none$" "tarnwell-update does not run"
+has "$(tarnwell-update status)" "^current: packaged \(@ip-location-db/" "tarnwell-update does not name the packaged edition"
+
+echo "== an update reaches Quillet, the library, the export and the site; an upgrade keeps it"
+# The updater tests' registry on 127.0.0.1, serving their newer version of
+# the shipped lists, in which this network moves from France to Italy.
+moved=2a01:e00::1
+PYTHONPATH="$source/tests/update" TARNWELL_TEST_SOURCE="$source" /usr/bin/python3 - "$work/registry.url" <<'EOF' &
+import sys
+import threading
+from pathlib import Path
+
+import local_registry
+
+server = local_registry.Registry()
+server.serve(local_registry.releases()["newer"])
+Path(sys.argv[1]).write_text(server.url)
+threading.Event().wait()
+EOF
+registry_pid=$!
+for _ in $(seq 300); do [[ -s $work/registry.url ]] && break; sleep 0.1; done
+[[ -s $work/registry.url ]] || fail "the local registry did not start"
+tarnwell-site --listen 127.0.0.1:0 --corrections "$work/corrections.sqlite" 2>"$work/site.err" &
+site_pid=$!
+for _ in $(seq 50); do grep -q "listening on" "$work/site.err" && break; sleep 0.1; done
+url=$(sed -n 's/.*listening on //p' "$work/site.err")
+# Neither outlives a failure below.
+trap 'kill "$site_pid" "$registry_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+[[ -n $url ]] || fail "tarnwell-site did not start: $(cat "$work/site.err")"
+echo "$site_pid" >"$work/site.pid"
+printf '{"registries": ["%s"], "site": {"pid_file": "%s"}}\n' "$(cat "$work/registry.url")" "$work/site.pid" \
+  >"$work/local.json"
+
+# Every reader's answer for the moved network: Quillet, the library from
+# Python, the export, and the site (which reloads on the updater's signal).
+answers() {
+  has "$(LC_ALL=C.UTF-8 Quillet "$moved")" "^地址: $1" "Quillet does not answer $1 for $moved"
+  has "$(env -u PYTHONPATH /usr/bin/python3 -c "import tarnwell; print(tarnwell.lookup('$moved').country)")" \
+    "^$1" "the library does not answer $1 for $moved"
+  has "$(mmdblookup --file /usr/lib/tarnwell/Tarnwell.mmdb --ip "$moved" tarnwell country)" "\"$1" \
+    "Tarnwell.mmdb does not answer $1 for $moved"
+  for _ in $(seq 50); do
+    grep -q "\"country\":\"$1" <<<"$(curl -s "${url}json?ip=$moved")" && return
+    sleep 0.1
+  done
+  fail "tarnwell-site does not answer $1 for $moved: $(curl -s "${url}json?ip=$moved")"
+}
+answers 法国
+tarnwell-update --settings "$work/local.json" >"$work/update.out" 2>&1 || fail "the update failed: $(cat "$work/update.out")"
+edition=$(realpath "$state/current")
+[[ $edition == "$state"/editions/* ]] || fail "$state/current is not an edition of the updater: $edition"
+[[ $(realpath "$state/previous") == "$packaged" ]] || fail "$state/previous is not the packaged edition"
+links_lead_to "$edition"
+answers 意大利
+# A package upgrade (here the same package again) keeps the update current.
+DEBIAN_FRONTEND=noninteractive apt-get install --reinstall -y -qq "$deb"
+[[ $(realpath "$state/current") == "$edition" ]] || fail "reinstalling the package undid the update"
+answers 意大利
+tarnwell-update --settings "$work/local.json" rollback >"$work/rollback.out" 2>&1 \
+  || fail "the roll-back failed: $(cat "$work/rollback.out")"
+links_lead_to "$packaged"
+answers 法国
+kill "$site_pid" "$registry_pid" && wait "$site_pid"
+trap 'rm -rf "$work"' EXIT
 
 echo "== Ostrel"
 status=0
@@ -204,4 +293,5 @@ for folder in /usr/lib/tarnwell /usr/share/tarnwell /usr/lib/python3/dist-packag
   if [[ -e $folder ]]; then fail "$folder is left after removal"; fi
 done
 if grep -q libTarnwell <<<"$(ldconfig -p)"; then fail "the loader's cache still names libTarnwell"; fi
+if [[ -e $state || -L $state ]]; then fail "$state is left after purge"; fi
 echo "the Debian package installs, serves every caller and goes again cleanly"

@@ -1,9 +1,10 @@
 """A whole update, with the site reading the data folder throughout, and
-the roll-back after it."""
+the roll-back after it; the programs reading it through links."""
 from __future__ import annotations
 
 import json
 import os
+import shutil
 import signal
 import subprocess
 import threading
@@ -88,7 +89,8 @@ def test_update_switches_whole_editions_and_rolls_back(tmp_path, state, registry
         assert current != first and os.readlink(state / "previous") == first
         edition = state / current
         assert sorted(p.name for p in edition.iterdir()) == [
-            "QQWry.db", "Sixlode.db", "Tarnwell.mmdb", "edition.json", "inputs", "report.json", "report.txt"]
+            "QQWry.db", "Sixlode.db", "Tarnwell.mmdb", "edition.json", "inputs", "qqwry.dat", "report.json",
+            "report.txt"]
         assert f"@ip-location-db/asn {NEWER}" in (edition / "inputs" / "range-lists.txt").read_text()
         assert leftovers(state) == []
 
@@ -123,3 +125,39 @@ def test_update_switches_whole_editions_and_rolls_back(tmp_path, state, registry
         assert NEWER in rows["previous"]["lists"]
     finally:
         site.stop()
+
+
+def _quillet(module: Path, address: str) -> str:
+    answer = subprocess.run([str(module / "Quillet"), address], capture_output=True, text=True,
+                            env={"LC_ALL": "C.UTF-8"}, check=True).stdout
+    return next(line for line in answer.splitlines() if line.startswith("地址: "))[len("地址: "):]
+
+
+def _exported(module: Path, address: str) -> str:
+    import maxminddb
+
+    with maxminddb.open_database(str(module / "Tarnwell.mmdb")) as database:
+        texts = database.get(address)["tarnwell"]
+    return f"{texts['country']} {texts['local']}"
+
+
+def test_programs_read_the_current_edition_through_links_in_their_folder(tmp_path, state, registry, releases):
+    """The installed layout: the engine's folder holds a link for each file of
+    an edition, into `current`, so a switch or a roll-back reaches every
+    program at its next load."""
+    registry.serve(releases["newer"])
+    module = tmp_path / "module"
+    module.mkdir()
+    shutil.copy2(os.environ["TARNWELL_TEST_QUILLET"], module / "Quillet")
+    for name in ("qqwry.dat", "QQWry.db", "Sixlode.db", "Tarnwell.mmdb"):
+        (module / name).symlink_to(state / "current" / name)
+    settings = write_settings(tmp_path, state, [registry.url])
+    old = _quillet(module, MOVED)
+    assert old.startswith("法国") and _exported(module, MOVED) == old
+
+    assert run(settings).returncode == 0
+    new = _quillet(module, MOVED)
+    assert new.startswith("意大利") and _exported(module, MOVED) == new
+
+    assert run(settings, "rollback").returncode == 0
+    assert _quillet(module, MOVED) == old and _exported(module, MOVED) == old

@@ -4,16 +4,18 @@ answers where they are.
 
 Quillet reads the databases beside its own executable, so a copy of it is run
 in a folder that holds the new databases and nothing else: an IPv4 answer can
-only come from the new QQWry.db and an IPv6 one from the new Sixlode.db."""
+only come from the new QQWry.db and an IPv6 one from the new Sixlode.db.
+The new Tarnwell.mmdb must then give the same answers (export_check.py)."""
 from __future__ import annotations
 
 import os
 import shutil
 import subprocess
 from pathlib import Path
-from typing import List, Sequence
+from typing import List, Optional, Sequence
 
 from . import UpdateError
+from .export_check import check_export
 from .rebuild import DATABASES
 
 # Addresses whose place does not move between editions: public resolvers,
@@ -42,7 +44,9 @@ def _answers(quillet: Path, addresses: Sequence[str]) -> List[str]:
             if line.startswith(_ANSWER)]
 
 
-def check(edition: Path, quillet: Path, work: Path, known: Sequence[Sequence[str]]) -> None:
+def check(edition: Path, quillet: Path, work: Path, known: Sequence[Sequence[str]]) -> Optional[str]:
+    """Refuses an edition that fails; a note when part of it could not be
+    checked, else None."""
     table = list(KNOWN) + [list(row) for row in known]
     work.mkdir()
     try:
@@ -58,3 +62,4 @@ def check(edition: Path, quillet: Path, work: Path, known: Sequence[Sequence[str
              for (address, expected), answer in zip(table, answers) if not answer.startswith(expected)]
     if wrong:
         raise UpdateError("the new edition fails its check: " + "; ".join(wrong))
+    return check_export(edition, [address for address, _ in table], answers)

@@ -99,11 +99,15 @@ def _qqwry(settings: Settings, base: Path, inputs: Path, kept: str) -> str:
     else:
         if failures:
             raise UpdateError("no source delivered QQWry.dat:\n  " + "\n  ".join(failures), UpdateError.NO_SOURCE)
-    try:
-        os.link(base / lists.QQWRY, inputs / lists.QQWRY)
-    except OSError:
-        shutil.copyfile(base / lists.QQWRY, inputs / lists.QQWRY)
+    _link_or_copy(base / lists.QQWRY, inputs / lists.QQWRY)
     return "kept"
+
+
+def _link_or_copy(source: Path, target: Path) -> None:
+    try:
+        os.link(source, target)
+    except OSError:
+        shutil.copyfile(source, target)
 
 
 def _update(settings: Settings, state: StateFolder, dry_run: bool, as_json: bool) -> int:
@@ -123,8 +127,14 @@ def _update(settings: Settings, state: StateFolder, dry_run: bool, as_json: bool
         edition = staging / "edition"
         edition.mkdir()
         rebuild(settings.scripts, settings.dbconvert, inputs, edition)
-        check(edition, settings.quillet, staging / "check", settings.known)
+        note = check(edition, settings.quillet, staging / "check", settings.known)
+        if note:
+            print(f"tarnwell-update: {note}", file=sys.stderr)
         os.rename(inputs, edition / "inputs")
+        # An edition holds every file the engine reads, so that it can stand
+        # for the folder beside the engine: the site reads it by --data, and
+        # the installed programs through links to `current`.
+        _link_or_copy(edition / "inputs" / lists.QQWRY, edition / lists.QQWRY)
         (edition / "report.txt").write_text(report.as_text(changes), encoding="utf-8")
         with open(edition / "report.json", "w", encoding="utf-8") as out:
             json.dump(changes, out, ensure_ascii=False, indent=1)

@@ -7,8 +7,10 @@ import subprocess
 from pathlib import Path
 
 from . import UpdateError
+from .export_check import EXPORT
 
-# The databases the build script makes, each checked before a switch.
+# The databases the build script makes for the engine, each checked before a
+# switch, as the export beside them is.
 DATABASES = ("QQWry.db", "Sixlode.db")
 _TIME_LIMIT = 900
 
@@ -26,6 +28,6 @@ def rebuild(scripts: Path, dbconvert: Path, inputs: Path, edition: Path) -> None
     if result.returncode != 0:
         tail = "\n".join(result.stdout.strip().splitlines()[-5:])
         raise UpdateError(f"the rebuild failed (status {result.returncode}):\n{tail}")
-    missing = [name for name in DATABASES if not (edition / name).is_file()]
+    missing = [name for name in (*DATABASES, EXPORT) if not (edition / name).is_file()]
     if missing:
         raise UpdateError(f"the rebuild made no {', '.join(missing)}")
