@@ -29,8 +29,13 @@ my $tree = MaxMind::DB::Writer::Tree->new(
 open(my $in, '<:encoding(UTF-8)', $networks) or die "$networks: $!";
 while (my $line = <$in>) {
     chomp $line;
-    my ($network, $record) = split /\t/, $line, 2;
-    $tree->insert_network($network, $json->decode($record));
+    my ($network, $json_record) = split /\t/, $line, 2;
+    my $record = $json->decode($json_record);
+    # This writer types a value by its key's name alone, and "country" is a
+    # map at the top and a text in the map of Tarnwell's own: there it is
+    # renamed, which costs the file one longer key, written once.
+    $record->{tarnwell}{country_text} = delete $record->{tarnwell}{country};
+    $tree->insert_network($network, $record);
 }
 open(my $out, '>:raw', $output) or die "$output: $!";
 $tree->write_tree($out);
