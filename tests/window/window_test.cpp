@@ -307,40 +307,46 @@ void WindowTest::publicAddressFailures_data()
 {
     QTest::addColumn<AnswerScript>("script");
     QTest::addColumn<QString>("reason");
+    // The wait's limit: short where the silence itself is tried, long enough
+    // elsewhere that a busy machine cannot turn an answer into silence.
+    QTest::addColumn<int>("limitMs");
 
     QTest::newRow("error status") << AnswerScript{{{0, LocalHttpServer::head(500) + "1.2.3.4"}}}
-                                  << QStringLiteral("服务器回答了错误状态 500");
-    QTest::newRow("empty body") << AnswerScript{{{0, LocalHttpServer::head()}}} << QStringLiteral("回答是空的");
+                                  << QStringLiteral("服务器回答了错误状态 500") << 10000;
+    QTest::newRow("empty body") << AnswerScript{{{0, LocalHttpServer::head()}}} << QStringLiteral("回答是空的")
+                                << 10000;
     QTest::newRow("HTML page") << AnswerScript{{{0, LocalHttpServer::head() + "<html>busy</html>"}}}
-                               << QStringLiteral("回答不是IP地址: <html>busy</html>");
-    QTest::newRow("silence") << AnswerScript{{}, false} << QStringLiteral("没有回答, 已等待 500 毫秒");
+                               << QStringLiteral("回答不是IP地址: <html>busy</html>") << 10000;
+    QTest::newRow("silence") << AnswerScript{{}, false} << QStringLiteral("没有回答, 已等待 500 毫秒") << 500;
     // What the engine's loose reading would have taken for 4.0.0.0.
     QTest::newRow("not-found page") << AnswerScript{{{0, LocalHttpServer::head() + "404 page not found."}}}
-                                    << QStringLiteral("回答不是IP地址: 404 page not found.");
+                                    << QStringLiteral("回答不是IP地址: 404 page not found.") << 10000;
     QTest::newRow("fewer bytes than promised")
-        << AnswerScript{{{0, LocalHttpServer::head(200, 12) + "203.0.11"}, {100, ""}}} << QStringLiteral("回答不完整");
+        << AnswerScript{{{0, LocalHttpServer::head(200, 12) + "203.0.11"}, {100, ""}}} << QStringLiteral("回答不完整")
+        << 10000;
     QTest::newRow("reset in the middle") << AnswerScript{{{0, LocalHttpServer::head(200, 12) + "203.0.11"}, {100, ""}},
                                                          true,
                                                          true}
-                                         << QStringLiteral("回答不完整");
+                                         << QStringLiteral("回答不完整") << 10000;
     // Each misbehaving server named for what it did.
-    QTest::newRow("closed without a byte") << AnswerScript{{{0, ""}}} << QStringLiteral("连接被关闭");
+    QTest::newRow("closed without a byte") << AnswerScript{{{0, ""}}} << QStringLiteral("连接被关闭") << 10000;
     QTest::newRow("redirect loop") << AnswerScript{{{0,
                                                      "HTTP/1.1 302 Found\r\nLocation: /getip\r\n"
                                                      "Content-Length: 0\r\nConnection: close\r\n\r\n"}}}
-                                   << QStringLiteral("重定向过多");
+                                   << QStringLiteral("重定向过多") << 10000;
     QTest::newRow("one long line") << AnswerScript{{{0, LocalHttpServer::head() + QByteArray(300000, '1')}}}
-                                   << QStringLiteral("回答不是IP地址: ") + QString(64, QLatin1Char('1')) + "…";
+                                   << QStringLiteral("回答不是IP地址: ") + QString(64, QLatin1Char('1')) + "…" << 10000;
 }
 
 void WindowTest::publicAddressFailures()
 {
     QFETCH(AnswerScript, script);
     QFETCH(QString, reason);
+    QFETCH(int, limitMs);
 
     writeDatabases({"QQWry.db"});
     LocalHttpServer server({script});
-    ostrel::fmIP window(site(server.hostAndPort()), 500ms);
+    ostrel::fmIP window(site(server.hostAndPort()), std::chrono::milliseconds(limitMs));
     window.show();
     window.controls().cmLocalIP->click();
     // No location line: a failure is not a located address.
