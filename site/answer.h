@@ -2,6 +2,7 @@
 #pragma once
 
 #include "address_text.h"
+#include "answer_fields.h"
 
 #include <cstdint>
 #include <string>
@@ -15,6 +16,9 @@ struct Answer {
     std::string local;
     // False when no database knows the address (the engine's "未知数据").
     bool found = false;
+    // The two texts read into fields, as the database taken to have
+    // answered writes them (see Locate).
+    tarnwell::AnswerFields fields;
 };
 
 // One loaded database, as the window's version report shows it.
