@@ -75,11 +75,10 @@ struct Match {
 Match countryAtStart(std::string_view text)
 {
     Match match;
-    if (const CountryName *named =
-            LongestPrefix(kCountryNames, text, [](const CountryName &row) { return std::string_view(row.name); }))
+    if (const CountryName *named = LongestPrefix(kCountryNames, text, [](const CountryName &row) { return row.name; }))
         match = {named->code, std::string_view(named->name).size()};
     if (const CountryAlias *alias =
-            LongestPrefix(kCountryAliases, text, [](const CountryAlias &row) { return std::string_view(row.name); });
+            LongestPrefix(kCountryAliases, text, [](const CountryAlias &row) { return row.name; });
         alias && std::string_view(alias->name).size() > match.length)
         match = {alias->code, std::string_view(alias->name).size()};
     return match;
@@ -89,13 +88,13 @@ Match countryAtStart(std::string_view text)
 const Subdivision *provinceAtStart(std::string_view text, std::size_t &length)
 {
     const Subdivision *full =
-        LongestPrefix(kChinaSubdivisions, text, [](const Subdivision &row) { return std::string_view(row.chinese); });
+        LongestPrefix(kChinaSubdivisions, text, [](const Subdivision &row) { return row.chinese; });
     if (full) {
         length = std::string_view(full->chinese).size();
         return full;
     }
     const Subdivision *bare =
-        LongestPrefix(kChinaSubdivisions, text, [](const Subdivision &row) { return std::string_view(row.shortName); });
+        LongestPrefix(kChinaSubdivisions, text, [](const Subdivision &row) { return row.shortName; });
     if (bare)
         length = std::string_view(bare->shortName).size();
     return bare;

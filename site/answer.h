@@ -5,6 +5,7 @@
 #include "answer_fields.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,8 @@ struct Answer {
     // False when no database knows the address (the engine's "未知数据").
     bool found = false;
     // The two texts read into fields, as the database taken to have
-    // answered writes them (see Locate).
-    tarnwell::AnswerFields fields;
+    // answered writes them (see Locate); never null.
+    std::shared_ptr<const tarnwell::AnswerFields> fields = std::make_shared<const tarnwell::AnswerFields>();
 };
 
 // One loaded database, as the window's version report shows it.

@@ -2,6 +2,7 @@
 
 #include "answering_database.h"
 #include "embedded_ipv4.h"
+#include "fields_cache.h"
 #include "tarnwell.h"
 #include "text_fields.h"
 
@@ -94,7 +95,7 @@ Answer Locate(const Address &address, std::uint32_t loadedMask)
         LookupAddressIntV4W(Ipv4Number(address), &record);
     else
         LookupAddressIntV6W(Ipv6Address{Ipv6Low(address), Ipv6High(address)}, &record);
-    Answer answer{address, Utf8FromUtf16(country), Utf8FromUtf16(local), false, {}};
+    Answer answer{address, Utf8FromUtf16(country), Utf8FromUtf16(local)};
     answer.found = !answer.country.empty() && answer.country != kUnknownData;
     // The C interface does not say which slot answered: the family the
     // engine answered in (IPv6 addresses that carry an IPv4 one answer from
@@ -103,8 +104,7 @@ Answer Locate(const Address &address, std::uint32_t loadedMask)
     std::uint32_t carried = 0;
     const bool ipv4Answer = address.family == Family::V4 ||
                             tarnwell::EmbeddedIpv4(Ipv6Address{Ipv6Low(address), Ipv6High(address)}, carried);
-    answer.fields =
-        tarnwell::ReadAnswerFields(answer.country, answer.local, tarnwell::AnsweringDatabase(ipv4Answer, loadedMask));
+    answer.fields = FieldsOfAnswer(answer.country, answer.local, tarnwell::AnsweringDatabase(ipv4Answer, loadedMask));
     return answer;
 }
 

@@ -98,7 +98,7 @@ std::string AnswerJson(const Answer &answer)
     AppendJsonString(json, answer.country);
     json += ",\"local\":";
     AppendJsonString(json, answer.local);
-    AppendFields(json, answer.fields);
+    AppendFields(json, *answer.fields);
     json += answer.found ? ",\"found\":true}\n" : ",\"found\":false}\n";
     return json;
 }

@@ -57,9 +57,9 @@ Reply NotFound(const SiteRequest &request)
 std::string PlainField(const Answer &answer, Endpoint endpoint)
 {
     if (endpoint == Endpoint::City)
-        return answer.fields.city;
+        return answer.fields->city;
     if (endpoint == Endpoint::Asn)
-        return answer.fields.asNumber != 0 ? "AS" + std::to_string(answer.fields.asNumber) : std::string();
+        return answer.fields->asNumber != 0 ? "AS" + std::to_string(answer.fields->asNumber) : std::string();
     return answer.country;
 }
 

@@ -4,12 +4,12 @@ Location stays the pair (country, local)."""
 import ipaddress
 import json
 import pickle
-import shutil
 
 import pytest
 
 import tarnwell
 from tarnwell import _native
+from conftest import library_folder
 from ipdb_writer import sixlode_db
 from qqwry_writer import qqwry_dat
 from test_cli import run
@@ -54,11 +54,9 @@ needs_fields = pytest.mark.skipif(_native.fields is None, reason="tarnwell._fiel
 @pytest.fixture(scope="module")
 def fielded_library(tmp_path_factory, built):
     folder = tmp_path_factory.mktemp("fielded")
-    library = folder / "libTarnwell.so.1"
-    shutil.copyfile(built["library"], library)
     (folder / "QQWry.dat").write_bytes(qqwry_dat(QQWRY_ROWS))
     (folder / "Sixlode.db").write_bytes(sixlode_db(SIXLODE_ROWS))
-    return library
+    return library_folder(folder / "lib", built, folder / "QQWry.dat", folder / "Sixlode.db")
 
 
 @pytest.fixture

@@ -3,6 +3,7 @@
 #include "access_log.h"
 #include "corrections_csv.h"
 #include "corrections_listing.h"
+#include "fields_cache.h"
 #include "html_page.h"
 #include "json_text.h"
 #include "site_metrics.h"
@@ -84,7 +85,7 @@ TEST(SiteTextOutput, JsonStringsAreValidAndInert)
     }
     // Every field present, null where the texts give none; the texts exactly as given.
     Answer answer{*ParseAddress("2001:db8::1"), "美国", "AS13335 \"x\"", false,
-                  tarnwell::ReadAnswerFields("美国", "AS13335 \"x\"", DB_SIXLODE)};
+                  FieldsOfAnswer("美国", "AS13335 \"x\"", DB_SIXLODE)};
     EXPECT_EQ(AnswerJson(answer),
               "{\"ip\":\"2001:db8::1\",\"family\":\"IPv6\",\"country\":\"美国\",\"local\":\"AS13335 \\\"x\\\"\","
               "\"country_code\":\"US\",\"country_name\":\"美国\",\"continent_code\":\"NA\",\"province\":null,"
