@@ -83,11 +83,12 @@ class Location(NamedTuple):
     def __repr__(self) -> str:
         return f"Location(country={self.country!r}, local={self.local!r})"
 
-    def _structured(self) -> Tuple[Any, ...]:
+    def _structured(self, loaded: Optional[int] = None) -> Tuple[Any, ...]:
         if _native.fields is None:
             raise RuntimeError("the structured fields need the compiled module tarnwell._fields, "
                                "which this installation of tarnwell lacks")
-        return _read_fields(self[0], self[1], not isinstance(self, _Ipv6Location), _loaded_mask())
+        return _read_fields(self[0], self[1], not isinstance(self, _Ipv6Location),
+                            _loaded_mask() if loaded is None else loaded)
 
     country_code = _field(0, "ISO 3166-1 alpha-2 code of the country ('CN'), or None.")
     country_name = _field(1, "The country's Chinese name, as the converter writes it ('中国'), or None.")
@@ -106,9 +107,11 @@ class _Ipv6Location(Location):
     __slots__ = ()
 
 
-def fields_of(location: Location) -> Dict[str, Any]:
-    """The structured fields of a Location by name, for output."""
-    return dict(zip(FIELD_NAMES, location._structured()))
+def fields_of(location: Location, loaded: Optional[int] = None) -> Dict[str, Any]:
+    """The structured fields of a Location by name, for output; `loaded`, the
+    slots as _loaded_mask() gives them, saves asking the library for each of
+    many answers."""
+    return dict(zip(FIELD_NAMES, location._structured(loaded)))
 
 
 # What Location._make does, without its checks: the answer is always a pair.
@@ -123,6 +126,8 @@ def _carries_ipv4(number: int) -> bool:
 def _text_carries_ipv4(text: str) -> bool:
     # Read by the standard parser; a form only the engine's looser reader
     # takes is taken as answered by the IPv6 databases.
+    if _native.fields is None:
+        return False
     try:
         return _carries_ipv4(int(ipaddress.IPv6Address(text)))
     except ValueError:
