@@ -12,7 +12,8 @@
  * databases that answered it (an IPv6 address that carries an IPv4 one is
  * answered by the IPv4 databases): its structured fields are read as those
  * databases write them. The engine's test of such addresses comes from
- * tarnwell._fields; without it every answer is of the IPv4 type.
+ * tarnwell._fields; without it (when no field can be read anyway) every
+ * IPv6 request's answer is of the IPv6 type.
  *
  * Everything the module keeps lives in its own state, so that each
  * interpreter that imports it (a subinterpreter, too) has its own types,
