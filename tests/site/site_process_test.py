@@ -32,6 +32,7 @@ DBCONVERT = os.environ["DBCONVERT"]
 QUILLET = os.environ["QUILLET"]
 QQWRY_DAT = os.environ["QQWRY_DAT"]
 SIXLODE_DB = os.environ["SIXLODE_DB"]
+REFRESHED_QQWRY_DB = os.environ["REFRESHED_QQWRY_DB"]
 
 # Every /json answer has these keys, the fields null where the texts give none.
 FIELD_KEYS = ("country_code", "country_name", "continent_code", "province", "province_code", "city", "operator",
@@ -257,6 +258,22 @@ class Fields(SiteCase):
                 self.assertEqual(self.site.get(path)[:3:2], (200, b"\n"))
                 self.assertEqual(self.site.get(path + "?ip=1.2.3")[:3:2], (400, b"not an IP address\n"))
                 self.assertEqual(self.site.request("POST", path)[1]["Allow"], "GET, HEAD")
+
+    def test_a_refreshed_qqwry_db_answers_ipv4_with_its_as(self):
+        # QQWry.db is asked before QQWry.dat, and its refreshed ranges carry
+        # list texts: read for their AS, for IPv4 and for 6to4 carrying IPv4.
+        shutil.copy(REFRESHED_QQWRY_DB, os.path.join(self.folder, "QQWry.db"))
+        self.site.process.send_signal(signal.SIGHUP)
+        for _ in range(100):
+            if self.site.get("/asn?ip=161.33.6.240")[2] != b"\n":
+                break
+            time.sleep(0.1)
+        for ip in ("161.33.6.240", "2002:a121:6f0::1"):
+            with self.subTest(ip=ip):
+                self.assertEqual(self.site.get("/asn?ip=" + ip)[2], b"AS31898\n")
+                document = json.loads(self.site.get("/json?ip=" + ip)[2])
+                self.assertEqual((document["local"], document["country_code"], document["asn"], document["as_name"]),
+                                 ("AS31898 Oracle Corporation", "JP", 31898, "Oracle Corporation"))
 
     def test_the_page_shows_the_fields_it_has(self):
         browser = {"Accept": BROWSER_ACCEPT}
