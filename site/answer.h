@@ -2,8 +2,10 @@
 #pragma once
 
 #include "address_text.h"
+#include "answer_fields.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,9 @@ struct Answer {
     std::string local;
     // False when no database knows the address (the engine's "未知数据").
     bool found = false;
+    // The two texts read into fields, as the database taken to have
+    // answered writes them (see Locate); never null.
+    std::shared_ptr<const tarnwell::AnswerFields> fields = std::make_shared<const tarnwell::AnswerFields>();
 };
 
 // One loaded database, as the window's version report shows it.

@@ -1,5 +1,8 @@
 #include "databases.h"
 
+#include "answering_database.h"
+#include "embedded_ipv4.h"
+#include "fields_cache.h"
 #include "tarnwell.h"
 #include "text_fields.h"
 
@@ -79,7 +82,7 @@ std::uint32_t LoadDatabases(const std::string &folder)
     return loaded;
 }
 
-Answer Locate(const Address &address)
+Answer Locate(const Address &address, std::uint32_t loadedMask)
 {
     // The wide forms fill the caller's buffers with no lock, so that requests
     // on every thread of the pool look up side by side. An IPDB database
@@ -92,8 +95,16 @@ Answer Locate(const Address &address)
         LookupAddressIntV4W(Ipv4Number(address), &record);
     else
         LookupAddressIntV6W(Ipv6Address{Ipv6Low(address), Ipv6High(address)}, &record);
-    Answer answer{address, Utf8FromUtf16(country), Utf8FromUtf16(local), false};
+    Answer answer{address, Utf8FromUtf16(country), Utf8FromUtf16(local)};
     answer.found = !answer.country.empty() && answer.country != kUnknownData;
+    // The C interface does not say which slot answered: the family the
+    // engine answered in (IPv6 addresses that carry an IPv4 one answer from
+    // the IPv4 databases, as the engine's own test tells them) and the
+    // engine's order over the loaded slots stand for it.
+    std::uint32_t carried = 0;
+    const bool ipv4Answer = address.family == Family::V4 ||
+                            tarnwell::EmbeddedIpv4(Ipv6Address{Ipv6Low(address), Ipv6High(address)}, carried);
+    answer.fields = FieldsOfAnswer(answer.country, answer.local, tarnwell::AnsweringDatabase(ipv4Answer, loadedMask));
     return answer;
 }
 
@@ -103,7 +114,7 @@ std::vector<DatabaseRow> LoadedDatabases(std::uint32_t mask)
     for (const ReportRow &row : kReport) {
         if (!(mask & row.bit))
             continue;
-        const Answer edition = Locate(*ParseAddress(row.versionAddress));
+        const Answer edition = Locate(*ParseAddress(row.versionAddress), mask);
         rows.push_back(
             {row.file, GetRecordCount(static_cast<std::int32_t>(row.bit)), edition.country + " " + edition.local});
     }

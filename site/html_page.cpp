@@ -118,6 +118,28 @@ std::string CorrectionForm(const CorrectionFormValues &values)
     return html;
 }
 
+// The fields read from the two texts, each where the texts give it.
+void AppendFieldRows(std::string &html, const tarnwell::AnswerFields &fields)
+{
+    const std::string as = fields.asNumber != 0 ? "AS" + std::to_string(fields.asNumber) + " " + fields.asName : "";
+    const struct {
+        const char *term, *id;
+        const std::string &value;
+    } rows[] = {
+        {"省份", "result-province", fields.subdivision.zh},
+        {"城市", "result-city", fields.city},
+        {"运营商", "result-operator", fields.operatorName},
+        {"AS", "result-as", as},
+    };
+    for (const auto &row : rows) {
+        if (row.value.empty())
+            continue;
+        html.append("<dt>").append(row.term).append("</dt><dd id=\"").append(row.id).append("\">");
+        html += EscapeHtml(Trim(row.value));
+        html += "</dd>\n";
+    }
+}
+
 std::string AnswerSection(const LookupPage &page)
 {
     std::string html = "<section id=\"answer\">\n<h2>";
@@ -140,7 +162,9 @@ std::string AnswerSection(const LookupPage &page)
         html += EscapeHtml(answer.country);
         html += "</dd>\n<dt>网络</dt><dd id=\"result-local\">";
         html += EscapeHtml(answer.local);
-        html += "</dd>\n</dl>\n";
+        html += "</dd>\n";
+        AppendFieldRows(html, *answer.fields);
+        html += "</dl>\n";
     }
     html += "</section>\n";
     return html;

@@ -51,6 +51,31 @@ void AppendJsonString(std::string &json, std::string_view text)
     json += '"';
 }
 
+// `,"name":` and the text as a JSON string, or null where it is empty: a
+// field the texts do not give is null, so every answer has the same keys.
+void AppendField(std::string &json, std::string_view name, std::string_view text)
+{
+    json.append(",\"").append(name).append("\":");
+    if (text.empty())
+        json += "null";
+    else
+        AppendJsonString(json, text);
+}
+
+void AppendFields(std::string &json, const tarnwell::AnswerFields &fields)
+{
+    AppendField(json, "country_code", fields.countryIso);
+    AppendField(json, "country_name", fields.country.zh);
+    AppendField(json, "continent_code", fields.continentCode);
+    AppendField(json, "province", fields.subdivision.zh);
+    AppendField(json, "province_code", fields.subdivisionIso);
+    AppendField(json, "city", fields.city);
+    AppendField(json, "operator", fields.operatorName);
+    json += ",\"asn\":";
+    json += fields.asNumber != 0 ? std::to_string(fields.asNumber) : "null";
+    AppendField(json, "as_name", fields.asNumber != 0 ? std::string_view(fields.asName) : std::string_view());
+}
+
 }  // namespace
 
 std::string JsonString(std::string_view text)
@@ -63,7 +88,7 @@ std::string JsonString(std::string_view text)
 std::string AnswerJson(const Answer &answer)
 {
     // One buffer for the whole answer: it is built for every /json request.
-    constexpr std::size_t kTypicalAnswer = 192;
+    constexpr std::size_t kTypicalAnswer = 384;
     std::string json;
     json.reserve(kTypicalAnswer);
     json += "{\"ip\":";
@@ -73,6 +98,7 @@ std::string AnswerJson(const Answer &answer)
     AppendJsonString(json, answer.country);
     json += ",\"local\":";
     AppendJsonString(json, answer.local);
+    AppendFields(json, *answer.fields);
     json += answer.found ? ",\"found\":true}\n" : ",\"found\":false}\n";
     return json;
 }

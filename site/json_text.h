@@ -12,7 +12,10 @@ namespace site {
 // `text` as a JSON string, quotes included.
 std::string JsonString(std::string_view text);
 
-// {"ip", "family", "country", "local", "found"} and a line end.
+// {"ip", "family", "country", "local", the fields ("country_code",
+// "country_name", "continent_code", "province", "province_code", "city",
+// "operator", "asn", "as_name": null where the texts give none), "found"}
+// and a line end.
 std::string AnswerJson(const Answer &answer);
 
 // {"error": message} and a line end.

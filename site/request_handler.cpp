@@ -52,6 +52,17 @@ Reply NotFound(const SiteRequest &request)
     return StatusReply(404, "Not Found");
 }
 
+// The one field /country, /city or /asn answers; empty where the answer
+// gives none, so that a script reads an empty line.
+std::string PlainField(const Answer &answer, Endpoint endpoint)
+{
+    if (endpoint == Endpoint::City)
+        return answer.fields->city;
+    if (endpoint == Endpoint::Asn)
+        return answer.fields->asNumber != 0 ? "AS" + std::to_string(answer.fields->asNumber) : std::string();
+    return answer.country;
+}
+
 LookupPage PageFor(const SiteRequest &request, SiteState &state)
 {
     LookupPage page;
@@ -67,9 +78,9 @@ LookupPage PageFor(const SiteRequest &request, SiteState &state)
             page.problem = "不是IP地址";
             return page;
         }
-        page.answer = Locate(*address);
+        page.answer = Locate(*address, state.loadedMask.load());
     } else {
-        page.answer = Locate(request.caller);
+        page.answer = Locate(request.caller, state.loadedMask.load());
     }
     state.metrics.CountLookup();
     return page;
@@ -83,9 +94,9 @@ Reply Page(const SiteRequest &request, SiteState &state)
 
 Reply Lookup(const SiteRequest &request, SiteState &state, Endpoint endpoint)
 {
-    const Format format = endpoint == Endpoint::Json      ? Format::Json
-                          : endpoint == Endpoint::Country ? Format::Plain
-                                                          : PreferredFormat(request.accept, endpoint == Endpoint::Root);
+    const Format format = endpoint == Endpoint::Json  ? Format::Json
+                          : IsFieldEndpoint(endpoint) ? Format::Plain
+                                                      : PreferredFormat(request.accept, endpoint == Endpoint::Root);
     if (format == Format::Html)
         return Page(request, state);
     std::optional<Address> address = request.caller;
@@ -94,13 +105,13 @@ Reply Lookup(const SiteRequest &request, SiteState &state, Endpoint endpoint)
     if (!address)
         return format == Format::Json ? Respond(format, 400, ErrorJson(kNotAnAddress))
                                       : Respond(format, 400, std::string(kNotAnAddress) + "\n");
-    if (format == Format::Plain && endpoint != Endpoint::Country)
+    if (format == Format::Plain && !IsFieldEndpoint(endpoint))
         return Respond(format, 200, AddressText(*address) + "\n");
-    const Answer answer = Locate(*address);
+    const Answer answer = Locate(*address, state.loadedMask.load());
     state.metrics.CountLookup();
     if (format == Format::Json)
         return Respond(format, 200, AnswerJson(answer));
-    return Respond(format, 200, ControlsEscaped(answer.country) + "\n");
+    return Respond(format, 200, ControlsEscaped(PlainField(answer, endpoint)) + "\n");
 }
 
 Reply Health(const SiteState &state)

@@ -20,6 +20,10 @@ Endpoint EndpointOf(std::string_view path)
         return Endpoint::Json;
     if (path == "/country")
         return Endpoint::Country;
+    if (path == "/city")
+        return Endpoint::City;
+    if (path == "/asn")
+        return Endpoint::Asn;
     if (path == "/healthz")
         return Endpoint::Health;
     if (path == "/metrics")
@@ -31,6 +35,11 @@ Endpoint EndpointOf(std::string_view path)
     if (path == "/ip/thanks")
         return Endpoint::Thanks;
     return Endpoint::Unknown;
+}
+
+bool IsFieldEndpoint(Endpoint endpoint)
+{
+    return endpoint == Endpoint::Country || endpoint == Endpoint::City || endpoint == Endpoint::Asn;
 }
 
 std::string_view AllowedMethods(Endpoint endpoint)

@@ -6,7 +6,10 @@
 
 namespace site {
 
-enum class Endpoint { Root, GetIp, Json, Country, Page, Correction, Thanks, Health, Metrics, Unknown };
+enum class Endpoint { Root, GetIp, Json, Country, City, Asn, Page, Correction, Thanks, Health, Metrics, Unknown };
+
+// /country, /city and /asn: one field of the answer as plain text.
+bool IsFieldEndpoint(Endpoint endpoint);
 
 // The path without its query. Paths are matched exactly: nothing here reads
 // a file, so there is no path to normalise.

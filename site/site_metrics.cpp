@@ -47,6 +47,10 @@ const char *EndpointLabel(Endpoint endpoint)
         return "/json";
     case Endpoint::Country:
         return "/country";
+    case Endpoint::City:
+        return "/city";
+    case Endpoint::Asn:
+        return "/asn";
     case Endpoint::Page:
         return "/ip/";
     case Endpoint::Correction:

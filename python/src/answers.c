@@ -149,7 +149,9 @@ PyObject *sharedLocation(SharedAnswers *shared, PyTypeObject *type, const Unit *
         return newLocation(type, units, answer);
     SharedAnswer *entry = &shared->entries[answer->hash >> (64 - kSharedBits)];
     PyObject *location = entry->location;
-    if (location != NULL && entry->hash == answer->hash &&
+    /* The type too: equal texts from the other family's databases are
+     * another answer. */
+    if (location != NULL && entry->hash == answer->hash && Py_TYPE(location) == type &&
         sameText(PyTuple_GET_ITEM(location, 0), units, &answer->country) &&
         sameText(PyTuple_GET_ITEM(location, 1), units + kTextCapacity, &answer->local)) {
         Py_INCREF(location);

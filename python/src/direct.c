@@ -8,6 +8,13 @@
  * load() switches both. A library once bound is never unloaded, so a batch
  * that runs without the interpreter lock may finish on the one it started with.
  *
+ * Each answer is a Location of the IPv4 type or of the IPv6 type, after the
+ * databases that answered it (an IPv6 address that carries an IPv4 one is
+ * answered by the IPv4 databases): its structured fields are read as those
+ * databases write them. The engine's test of such addresses comes from
+ * tarnwell._fields; without it (when no field can be read anyway) every
+ * IPv6 request's answer is of the IPv6 type.
+ *
  * Everything the module keeps lives in its own state, so that each
  * interpreter that imports it (a subinterpreter, too) has its own types,
  * bound library and shared answers, and none can disturb another's.
@@ -22,6 +29,13 @@
 #include <stdbool.h>
 #include <stdint.h>
 #include <string.h>
+
+#ifdef _WIN32
+#include <ws2tcpip.h>
+#pragma comment(lib, "ws2_32")
+#else
+#include <arpa/inet.h>
+#endif
 
 #include "answers.h"
 #include "interface.h"
@@ -38,15 +52,22 @@ typedef struct {
     bool (*isIpv6)(const Unit *text);
 } Engine;
 
+/* tarnwell._fields' test: whether the engine answers an IPv6 address (low
+ * half first) from its IPv4 databases. */
+typedef bool (*CarriesIpv4)(uint64_t low, uint64_t high);
+
 typedef struct Batch Batch;
 
 /* The module's state, read and written with the interpreter lock held. */
 typedef struct {
     /* What bind() was given; a batch works on a copy. */
     Engine bound;
-    /* Set by setup(): the answer's type, the address types, and the function
-     * that loads the library the usual way (and binds it) on first use. */
+    /* Set by setup(): the answer's types (IPv4 databases, IPv6 databases),
+     * the address types, the function that loads the library the usual way
+     * (and binds it) on first use, and tarnwell._fields' test or NULL. */
     PyTypeObject *locationType;
+    PyTypeObject *ipv6LocationType;
+    CarriesIpv4 carriesIpv4;
     PyObject *ipv4Type;
     PyObject *ipv6Type;
     PyObject *loadDefault;
@@ -195,9 +216,46 @@ static int readAddress(const State *state, PyObject *address, Request *request)
     return refuseType(address);
 }
 
+/* Whether an IPv6 text names an address the IPv4 databases answer. The
+ * text is read by inet_pton: a form only the engine's looser reader takes is
+ * taken as answered by the IPv6 databases. */
+static bool textCarriesIpv4(CarriesIpv4 carriesIpv4, const Unit *text)
+{
+    /* Every address the engine answers from its IPv4 databases has 0, 64,
+     * 2001 or 2002 as its first group, which a text writes as one of these
+     * starts: most IPv6 texts are settled here, without reading them whole. */
+    static const char *const starts[] = {":", "0", "64:", "2001:", "2002:"};
+    bool candidate = false;
+    for (size_t i = 0; i < sizeof starts / sizeof *starts && !candidate; ++i) {
+        size_t at = 0;
+        while (starts[i][at] != 0 && text[at] == (Unit)starts[i][at])
+            ++at;
+        candidate = starts[i][at] == 0;
+    }
+    if (!candidate)
+        return false;
+    char ascii[INET6_ADDRSTRLEN + 1];
+    size_t length = 0;
+    for (; text[length] != 0; ++length) {
+        if (length == INET6_ADDRSTRLEN || text[length] >= 0x80)
+            return false;
+        ascii[length] = (char)text[length];
+    }
+    ascii[length] = 0;
+    unsigned char bytes[16];
+    if (inet_pton(AF_INET6, ascii, bytes) != 1)
+        return false;
+    uint64_t high = 0, low = 0;
+    for (int i = 0; i < 8; ++i) {
+        high = high << 8 | bytes[i];
+        low = low << 8 | bytes[8 + i];
+    }
+    return carriesIpv4(low, high);
+}
+
 /* The engine's work for one request, which needs no interpreter lock. False:
- * a text that is no address. */
-static bool run(const Engine *engine, const Request *request, Unit *units)
+ * a text that is no address. `ipv6Answer`: the IPv6 databases answered. */
+static bool run(const Engine *engine, CarriesIpv4 carriesIpv4, const Request *request, Unit *units, bool *ipv6Answer)
 {
     AddressRecordW record = {units, units + kTextCapacity};
     /* The engine writes nothing when a loaded database has no range for the
@@ -207,20 +265,31 @@ static bool run(const Engine *engine, const Request *request, Unit *units)
     case kText:
         /* Read as the console tool reads it: IPv6 when the IPv6 test accepts
          * it, else IPv4 when the IPv4 test does. */
-        if (!engine->isIpv6(request->text) && !engine->isIpv4(request->text))
+        if (engine->isIpv6(request->text))
+            *ipv6Answer = carriesIpv4 == NULL || !textCarriesIpv4(carriesIpv4, request->text);
+        else if (engine->isIpv4(request->text))
+            *ipv6Answer = false;
+        else
             return false;
         engine->lookupText(request->text, &record);
         return true;
     case kV4:
+        *ipv6Answer = false;
         engine->lookupV4(request->v4, &record);
         return true;
     case kV6:
+        *ipv6Answer = carriesIpv4 == NULL || !carriesIpv4(request->v6.low, request->v6.high);
         engine->lookupV6(request->v6, &record);
         return true;
     case kRefused:
         break;
     }
     return false;
+}
+
+static PyTypeObject *locationTypeOf(const State *state, bool ipv6Answer)
+{
+    return ipv6Answer ? state->ipv6LocationType : state->locationType;
 }
 
 static PyObject *refuseText(PyObject *address)
@@ -257,13 +326,14 @@ static PyObject *lookup(PyObject *module, PyObject *address)
     if (readAddress(state, address, &request) < 0)
         return NULL;
     Unit units[2 * kTextCapacity];
+    bool ipv6Answer = false;
     /* One lookup is brief: releasing the interpreter lock for it would cost
      * more than it lets others do. lookup_many releases it. */
-    if (!run(&state->bound, &request, units))
+    if (!run(&state->bound, state->carriesIpv4, &request, units, &ipv6Answer))
         return refuseText(address);
     Answer answer;
     readAnswer(units, &answer);
-    return newLocation(state->locationType, units, &answer);
+    return newLocation(locationTypeOf(state, ipv6Answer), units, &answer);
 }
 
 /* Items looked up per release of the interpreter lock. */
@@ -273,6 +343,7 @@ struct Batch {
     Request requests[kBatch];
     PyObject *items[kBatch];
     bool answered[kBatch];
+    bool ipv6Answers[kBatch];
     Answer answers[kBatch];
     Unit units[kBatch][2 * kTextCapacity];
 };
@@ -366,7 +437,8 @@ static int answer(State *state, Batch *batch, const Filled *filled, bool raise, 
     for (Py_ssize_t i = 0; i < filled->count; ++i) {
         PyObject *location;
         if (batch->answered[i]) {
-            location = sharedLocation(&state->answers, state->locationType, batch->units[i], &batch->answers[i]);
+            location = sharedLocation(&state->answers, locationTypeOf(state, batch->ipv6Answers[i]), batch->units[i],
+                                      &batch->answers[i]);
         } else if (!raise) {
             location = Py_None;
             Py_INCREF(location);
@@ -419,10 +491,12 @@ static PyObject *lookupMany(PyObject *module, PyObject *args, PyObject *kwargs)
         /* The engine keeps each lookup whole without a lock; the batch works
          * on the library bound when it started. */
         const Engine engine = state->bound;
+        const CarriesIpv4 carriesIpv4 = state->carriesIpv4;
         if (filled.count > 0) {
             Py_BEGIN_ALLOW_THREADS;
             for (Py_ssize_t i = 0; i < filled.count; ++i) {
-                batch->answered[i] = run(&engine, &batch->requests[i], batch->units[i]);
+                batch->answered[i] =
+                    run(&engine, carriesIpv4, &batch->requests[i], batch->units[i], &batch->ipv6Answers[i]);
                 if (batch->answered[i]) {
                     readAnswer(batch->units[i], &batch->answers[i]);
                     hashAnswer(batch->units[i], &batch->answers[i]);
@@ -458,27 +532,42 @@ static PyObject *lookupMany(PyObject *module, PyObject *args, PyObject *kwargs)
 static PyObject *setup(PyObject *module, PyObject *args)
 {
     State *state = stateOf(module);
-    PyObject *location, *ipv4, *ipv6, *load;
-    if (!PyArg_ParseTuple(args, "O!OOO:setup", &PyType_Type, &location, &ipv4, &ipv6, &load))
+    PyObject *location, *ipv6Location, *ipv4, *ipv6, *load, *carries;
+    if (!PyArg_ParseTuple(args, "O!O!OOOO:setup", &PyType_Type, &location, &PyType_Type, &ipv6Location, &ipv4, &ipv6,
+                          &load, &carries))
         return NULL;
-    if (!PyType_IsSubtype((PyTypeObject *)location, &PyTuple_Type)) {
-        PyErr_SetString(PyExc_TypeError, "the location type must be a tuple type");
+    if (!PyType_IsSubtype((PyTypeObject *)location, &PyTuple_Type) ||
+        !PyType_IsSubtype((PyTypeObject *)ipv6Location, &PyTuple_Type)) {
+        PyErr_SetString(PyExc_TypeError, "the location types must be tuple types");
         return NULL;
+    }
+    CarriesIpv4 carriesIpv4 = NULL;
+    if (carries != Py_None) {
+        void *pointer = PyLong_AsVoidPtr(carries);
+        if (pointer == NULL) {
+            if (!PyErr_Occurred())
+                PyErr_SetString(PyExc_ValueError, "a function address is null");
+            return NULL;
+        }
+        memcpy(&carriesIpv4, &pointer, sizeof pointer);
     }
     /* Answers shared so far are of the type being replaced. */
     forgetAnswers(&state->answers);
     Py_INCREF(location);
+    Py_INCREF(ipv6Location);
     Py_INCREF(ipv4);
     Py_INCREF(ipv6);
     Py_INCREF(load);
     Py_XSETREF(state->locationType, (PyTypeObject *)location);
+    Py_XSETREF(state->ipv6LocationType, (PyTypeObject *)ipv6Location);
+    state->carriesIpv4 = carriesIpv4;
     Py_XSETREF(state->ipv4Type, ipv4);
     Py_XSETREF(state->ipv6Type, ipv6);
     Py_XSETREF(state->loadDefault, load);
     Py_RETURN_NONE;
 }
 
-static PyObject *bind(PyObject *module, PyObject *args)
+static PyObject *bindLibrary(PyObject *module, PyObject *args)
 {
     PyObject *addresses[5];
     if (!PyArg_ParseTuple(args, "O!O!O!O!O!:bind", &PyLong_Type, &addresses[0], &PyLong_Type, &addresses[1],
@@ -510,8 +599,9 @@ static PyMethodDef methods[] = {
     {"lookup_many", (PyCFunction)(void (*)(void))lookupMany, METH_VARARGS | METH_KEYWORDS,
      "lookup_many(addresses, *, errors='raise') -> list: see tarnwell.lookup_many."},
     {"setup", setup, METH_VARARGS,
-     "setup(location_type, ipv4_type, ipv6_type, load_default): the types this module answers in and reads."},
-    {"bind", bind, METH_VARARGS,
+     "setup(location_type, ipv6_location_type, ipv4_type, ipv6_type, load_default, carries_ipv4): the types "
+     "this module answers in and reads, and the address of tarnwell._fields' test or None."},
+    {"bind", bindLibrary, METH_VARARGS,
      "bind(text, v4, v6, is_ipv4, is_ipv6): the addresses of LookupAddressW, LookupAddressIntV4W, "
      "LookupAddressIntV6W, IsIpv4W and IsIpv6W in the library to call."},
     {NULL, NULL, 0, NULL},
@@ -529,6 +619,7 @@ static int traverse(PyObject *module, visitproc visit, void *arg)
 {
     State *state = stateOf(module);
     Py_VISIT(state->locationType);
+    Py_VISIT(state->ipv6LocationType);
     Py_VISIT(state->ipv4Type);
     Py_VISIT(state->ipv6Type);
     Py_VISIT(state->loadDefault);
@@ -539,6 +630,7 @@ static int clear(PyObject *module)
 {
     State *state = stateOf(module);
     Py_CLEAR(state->locationType);
+    Py_CLEAR(state->ipv6LocationType);
     Py_CLEAR(state->ipv4Type);
     Py_CLEAR(state->ipv6Type);
     Py_CLEAR(state->loadDefault);

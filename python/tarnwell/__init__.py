@@ -5,6 +5,8 @@
     Location(country='美国', local='...')
     >>> tarnwell.lookup_many(["8.8.8.8", "not an address"], errors="none")
     [Location(country='美国', local='...'), None]
+    >>> tarnwell.lookup("218.2.2.2").city
+    '南京市'
 
 The library (libTarnwell.so.1, Tarnwell.dll) is found the usual way on first
 use, or loaded from a path with load(); it reads its databases from its own
@@ -32,7 +34,8 @@ from ._lookup import (
 from ._native import load
 
 if _native.direct is not None:
-    _native.direct.setup(Location, _ipaddress.IPv4Address, _ipaddress.IPv6Address, _native.library)
+    _native.direct.setup(Location, _lookup._Ipv6Location, _ipaddress.IPv4Address, _ipaddress.IPv6Address,
+                         _native.library, _native.fields.CARRIES_IPV4 if _native.fields is not None else None)
     lookup = _native.direct.lookup
     lookup_many = _native.direct.lookup_many
 else:

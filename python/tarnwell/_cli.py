@@ -9,7 +9,8 @@ import os
 import sys
 from typing import Iterator, List, Optional, Sequence, TextIO, Tuple
 
-from . import lookup, lookup_many
+from . import _native, lookup, lookup_many
+from ._lookup import _loaded_mask, fields_of
 from ._native import library, load
 
 BAD_ADDRESS = 1
@@ -39,7 +40,9 @@ def _parser() -> argparse.ArgumentParser:
                         help="an IPv4 or IPv6 address; - reads addresses from standard input, "
                              "one a line, and answers each line as it arrives")
     parser.add_argument("--json", action="store_true",
-                        help="print one JSON object per line: address, country, local")
+                        help="print one JSON object per line: address, country, local and, where the "
+                             "compiled module tarnwell._fields is installed, the structured fields "
+                             "(null where the texts give none)")
     parser.add_argument("--library", metavar="PATH",
                         help="the Tarnwell library to load (default: found the usual way)")
     return parser
@@ -152,12 +155,17 @@ def _answer(batch: Batch, as_json: bool, ascii_only: bool, messages: _Messages) 
                 error = _refusal(text)
                 messages.say(error if first is None else f"line {first + index}: {error}")
         return "".join(rows), refused
+    # Without the compiled fields module the lines carry the texts alone. The
+    # slots are asked once for the batch, not for each of its answers.
+    loaded = _loaded_mask() if _native.fields is not None else None
     rows = []
     refused = 0
     for text, answer in zip(texts, answers):
         if answer is not None:
-            rows.append(json.dumps({"address": text, "country": answer[0], "local": answer[1]},
-                                   ensure_ascii=ascii_only))
+            row = {"address": text, "country": answer[0], "local": answer[1]}
+            if loaded is not None:
+                row.update(fields_of(answer, loaded))
+            rows.append(json.dumps(row, ensure_ascii=ascii_only))
             continue
         if from_input and not text:
             rows.append("")

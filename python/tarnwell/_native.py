@@ -19,6 +19,13 @@ except ImportError:
     # Not built (Windows, or no compiler at install time): ctypes alone.
     direct = None
 
+try:
+    from . import _fields as fields
+except ImportError:
+    # Not built (installed from this folder alone, or no C++ compiler): the
+    # structured fields of a Location raise, the texts answer as ever.
+    fields = None
+
 # Every location text buffer holds this many UTF-16 units, terminator included.
 TEXT_CAPACITY = 256
 
@@ -121,6 +128,11 @@ def load(path: Optional[os.PathLike | str] = None) -> None:
     library = _declare(ctypes.CDLL(os.fspath(path)) if path is not None else _open_default())
     with _lock:
         _use(library)
+
+
+def loaded() -> Optional[ctypes.CDLL]:
+    """The library loaded so far, or None: nothing is loaded for asking."""
+    return _library
 
 
 def library() -> ctypes.CDLL:

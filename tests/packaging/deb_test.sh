@@ -57,7 +57,8 @@ for entry in \
     "\./usr/lib/python3/dist-packages/tarnwell/__init__\.py\$" \
     "\./usr/lib/python3/dist-packages/tarnwell/__main__\.py\$" \
     "\./usr/lib/python3/dist-packages/tarnwell/py\.typed\$" \
-    "\./usr/lib/python3/dist-packages/tarnwell/_direct\.cpython-[0-9]+-$multiarch\.so\$"; do
+    "\./usr/lib/python3/dist-packages/tarnwell/_direct\.cpython-[0-9]+-$multiarch\.so\$" \
+    "\./usr/lib/python3/dist-packages/tarnwell/_fields\.cpython-[0-9]+-$multiarch\.so\$"; do
   has "$contents" " $entry" "the package lacks $entry"
 done
 # The databases: an edition of the package's own, and in the module folder a

@@ -32,7 +32,7 @@ def built():
     }
 
 
-def _library_folder(root, built, *databases):
+def library_folder(root, built, *databases):
     root.mkdir()
     library = root / "libTarnwell.so.1"
     shutil.copyfile(built["library"], library)
@@ -44,13 +44,13 @@ def _library_folder(root, built, *databases):
 @pytest.fixture(scope="session")
 def shipped_library(tmp_path_factory, built):
     """A library beside the shipped QQWry.dat."""
-    return _library_folder(tmp_path_factory.mktemp("shipped") / "lib", built, built["qqwry_dat"])
+    return library_folder(tmp_path_factory.mktemp("shipped") / "lib", built, built["qqwry_dat"])
 
 
 @pytest.fixture(scope="session")
 def bare_library(tmp_path_factory, built):
     """A library with no database beside it."""
-    return _library_folder(tmp_path_factory.mktemp("bare") / "lib", built)
+    return library_folder(tmp_path_factory.mktemp("bare") / "lib", built)
 
 
 @pytest.fixture

@@ -9,7 +9,12 @@ import threading
 
 import pytest
 
+import tarnwell
+from tarnwell import _native
+
 TIMEOUT = 60
+# What --json adds where the compiled fields module is there, for texts that name no place.
+NO_FIELDS = dict.fromkeys(tarnwell._lookup.FIELD_NAMES) if _native.fields is not None else {}
 
 
 def run(library, *arguments, stdin=""):
@@ -41,9 +46,10 @@ def test_json_lines_keep_one_line_per_input(shipped_library):
     result = run(shipped_library, "255.255.255.254", "--json", "not-an-address", "::1")
     assert result.returncode == 1
     lines = [json.loads(line) for line in result.stdout.splitlines()]
-    assert lines[0] == {"address": "255.255.255.254", "country": "纯真网络", "local": "2024年01月17日IP数据"}
+    assert lines[0] == {"address": "255.255.255.254", "country": "纯真网络", "local": "2024年01月17日IP数据",
+                        **NO_FIELDS}
     assert lines[1]["address"] == "not-an-address" and "not an IP address" in lines[1]["error"]
-    assert lines[2] == {"address": "::1", "country": "未知数据", "local": ""}
+    assert lines[2] == {"address": "::1", "country": "未知数据", "local": "", **NO_FIELDS}
 
 
 def test_a_rejected_text_goes_to_standard_error_and_the_rest_is_answered(shipped_library):
@@ -189,8 +195,10 @@ def test_standard_input_agrees_with_lookup_many(shipped_library):
     check = subprocess.run(
         [sys.executable, "-c", "import json, sys, tarnwell\n"
          "tarnwell.load(sys.argv[1])\n"
-         "for a, (c, l) in zip(sys.argv[2:], tarnwell.lookup_many(sys.argv[2:])):\n"
-         "    print(json.dumps({'address': a, 'country': c, 'local': l}, ensure_ascii=False))\n",
+         "fields = tarnwell._lookup.fields_of if tarnwell._native.fields else lambda answer: {}\n"
+         "for a, answer in zip(sys.argv[2:], tarnwell.lookup_many(sys.argv[2:])):\n"
+         "    c, l = answer\n"
+         "    print(json.dumps({'address': a, 'country': c, 'local': l, **fields(answer)}, ensure_ascii=False))\n",
          str(shipped_library), *addresses],
         capture_output=True, text=True, encoding="utf-8", timeout=TIMEOUT,
         env={**os.environ, "PYTHONIOENCODING": "utf-8"})

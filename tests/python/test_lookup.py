@@ -153,9 +153,9 @@ def test_answers_keep_every_character(way, bare, tmp_path, country, local):
     database.write_bytes(sixlode_db([("2001:db8::", country, local)]))
     assert tarnwell.reload_file(database, tarnwell.Database.SIXLODE) == tarnwell.Database.SIXLODE
     answer = way.lookup("2001:db8::1")
-    assert answer == (country, local) and type(answer) is tarnwell.Location
+    assert answer == (country, local) and isinstance(answer, tarnwell.Location)
     answers = way.lookup_many(["2001:db8::1", "2001:db8::2"])
-    assert answers == [(country, local)] * 2 and type(answers[1]) is tarnwell.Location
+    assert answers == [(country, local)] * 2 and isinstance(answers[1], tarnwell.Location)
 
 
 @pytest.mark.parametrize("text, ipv4, ipv6", [

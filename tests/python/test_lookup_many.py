@@ -20,7 +20,7 @@ def test_answers_are_lookups_in_order(way, shipped):
     # Any iterable: a generator, and nothing at all.
     assert way.lookup_many(address for address in MIXED) == expected
     assert way.lookup_many(iter(())) == []
-    assert all(type(answer) is tarnwell.Location for answer in way.lookup_many(MIXED[:9]))
+    assert all(isinstance(answer, tarnwell.Location) for answer in way.lookup_many(MIXED[:9]))
 
 
 @pytest.mark.parametrize("position", [0, 1, 127, 128, 300, len(MIXED)])

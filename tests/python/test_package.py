@@ -28,9 +28,11 @@ def test_the_package_answers_through_the_compiled_module_where_built():
 
 def test_pip_installs_it_without_the_network(built, shipped_library, tmp_path):
     # A copy of the sources: a build leaves its work folders beside them.
+    # tarnwell._fields is built from the fields module beside the package.
     sources = tmp_path / "python"
-    shutil.copytree(built["source"] / "python", sources,
-                    ignore=shutil.ignore_patterns("__pycache__", "build", "*.egg-info"))
+    for folder in ("python", "fields", "converter/lists", "engine/include", "engine/formats"):
+        shutil.copytree(built["source"] / folder, tmp_path / folder,
+                        ignore=shutil.ignore_patterns("__pycache__", "build", "*.egg-info"))
     venv = tmp_path / "venv"
     subprocess.run([sys.executable, "-m", "venv", "--without-pip", "--system-site-packages", str(venv)],
                    check=True, timeout=TIMEOUT)
@@ -43,16 +45,19 @@ def test_pip_installs_it_without_the_network(built, shipped_library, tmp_path):
     assert install.returncode == 0, install.stdout + install.stderr
     check = subprocess.run(
         [str(python), "-c", "import tarnwell; print(tarnwell.__file__); print(tarnwell._native.direct.__file__); "
-         "print(tarnwell.lookup is tarnwell._native.direct.lookup); print(*tarnwell.lookup('255.255.255.254'))"],
+         "print(tarnwell._native.fields.__file__); print(tarnwell.lookup is tarnwell._native.direct.lookup); "
+         "print(*tarnwell.lookup('255.255.255.254')); print(tarnwell.lookup('218.2.2.2').city)"],
         capture_output=True, text=True, encoding="utf-8", timeout=TIMEOUT, cwd=tmp_path,
         env={**env, "TARNWELL_LIBRARY": str(shipped_library), "PYTHONIOENCODING": "utf-8"})
     assert check.returncode == 0, check.stderr
-    location, compiled, used, answer = check.stdout.splitlines()
+    location, compiled, fields, used, answer, city = check.stdout.splitlines()
     assert location.startswith(str(venv))
-    # The compiled module is built and installed with it, and is what answers.
-    assert compiled.startswith(str(venv)) and compiled.endswith(".so"), compiled
+    # The compiled modules are built and installed with it, and are what answers.
+    for module in (compiled, fields):
+        assert module.startswith(str(venv)) and module.endswith(".so"), module
     assert used == "True"
     assert answer == "纯真网络 2024年01月17日IP数据"
+    assert city == "南京市"
     assert (venv / "bin" / "tarnwell").exists()
 
 

@@ -20,6 +20,8 @@ TEST(SiteRoutes, EndpointsMethodsAndFormats)
     EXPECT_EQ(EndpointOf("/getip"), Endpoint::GetIp);
     EXPECT_EQ(EndpointOf("/ip/"), Endpoint::Page);
     EXPECT_EQ(EndpointOf("/country"), Endpoint::Country);
+    EXPECT_EQ(EndpointOf("/city"), Endpoint::City);
+    EXPECT_EQ(EndpointOf("/asn"), Endpoint::Asn);
     EXPECT_EQ(EndpointOf("/healthz"), Endpoint::Health);
     EXPECT_EQ(EndpointOf("/metrics"), Endpoint::Metrics);
     for (const char *path : {"/getip/", "/GETIP", "/ip/../getip", "/../etc/passwd", "//getip", "/ip/x", ""})

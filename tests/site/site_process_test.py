@@ -31,6 +31,13 @@ SITE = os.environ["SITE"]
 DBCONVERT = os.environ["DBCONVERT"]
 QUILLET = os.environ["QUILLET"]
 QQWRY_DAT = os.environ["QQWRY_DAT"]
+SIXLODE_DB = os.environ["SIXLODE_DB"]
+REFRESHED_QQWRY_DB = os.environ["REFRESHED_QQWRY_DB"]
+
+# Every /json answer has these keys, the fields null where the texts give none.
+FIELD_KEYS = ("country_code", "country_name", "continent_code", "province", "province_code", "city", "operator",
+              "asn", "as_name")
+ANSWER_KEYS = ("ip", "family", "country", "local", "found") + FIELD_KEYS
 
 # What Ostrel sends for 本机外网IP.
 WINDOW_HEADERS = {"User-Agent": "ZE/1.11 (WinHttp 5.1; Windows; zh-CN) Vellamo/0", "Connection": "Close"}
@@ -138,7 +145,7 @@ class Endpoints(SiteCase):
                 document = json.loads(answer[2])
                 self.assertEqual({key: document[key] for key in expected}, expected)
         document = json.loads(self.site.get("/json?ip=8.8.8.8")[2])
-        self.assertEqual(sorted(document), ["country", "family", "found", "ip", "local"])
+        self.assertEqual(sorted(document), sorted(ANSWER_KEYS))
         self.assertIn("美国", document["country"])
 
     def test_the_page_reads_what_users_paste_while_json_stays_strict(self):
@@ -193,6 +200,95 @@ class Endpoints(SiteCase):
         self.assertRegex(entries[0], r'^127\.0\.0\.1 - - \[.+\] "GET /getip HTTP/1\.1" 200 10 "-" "evil\\x22 agent\\x5C"$')
         self.assertIn('"GET /json?ip=1.2.3.4 HTTP/1.1" 200', entries[1])
         self.assertIn('"GET /nowhere HTTP/1.1" 404', entries[2])
+
+
+class Fields(SiteCase):
+    """The structured fields in /json, /city, /asn and the page, over the
+    shipped QQWry.dat and the Sixlode.db the converter builds from the
+    shipped range lists."""
+
+    # Address, then the fields expected (absent keys: null).
+    CASES = (
+        ("218.2.2.2", {"country_code": "CN", "country_name": "中国", "continent_code": "AS", "province": "江苏省",
+                       "province_code": "CN-JS", "city": "南京市", "operator": "电信"}),
+        ("221.130.33.52", {"country_code": "CN", "country_name": "中国", "continent_code": "AS",
+                           "province": "北京市", "province_code": "CN-BJ", "city": "北京市", "operator": "移动"}),
+        ("8.8.8.8", {"country_code": "US", "country_name": "美国", "continent_code": "NA"}),
+        ("192.168.1.1", {}),
+        ("240e::1", {"country_code": "CN", "country_name": "中国", "continent_code": "AS", "operator": "电信",
+                     "asn": 4134, "as_name": "电信"}),
+        ("2001:4860:4860::8888", {"country_code": "US", "country_name": "美国", "continent_code": "NA",
+                                  "asn": 15169, "as_name": "Google LLC"}),
+        # 6to4 carrying 218.2.2.2 answers from QQWry.dat, and is read as its texts.
+        ("2002:da02:202::1", {"country_code": "CN", "country_name": "中国", "continent_code": "AS",
+                              "province": "江苏省", "province_code": "CN-JS", "city": "南京市", "operator": "电信"}),
+    )
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="site-test-")
+        shutil.copy(QQWRY_DAT, os.path.join(self.folder, "QQWry.dat"))
+        shutil.copy(SIXLODE_DB, os.path.join(self.folder, "Sixlode.db"))
+        self.site = self.start()
+
+    def test_json_carries_the_fields_beside_the_exact_texts(self):
+        for ip, expected in self.CASES:
+            with self.subTest(ip=ip):
+                document = json.loads(self.site.get("/json?ip=" + ip)[2])
+                self.assertEqual(sorted(document), sorted(ANSWER_KEYS))
+                self.assertEqual({key: document[key] for key in FIELD_KEYS},
+                                 {key: expected.get(key) for key in FIELD_KEYS})
+                # The texts stay the engine's, as /country gives the first.
+                self.assertEqual(self.site.get("/country?ip=" + ip)[2].decode(), document["country"] + "\n")
+        # The caller's own answer too: 127.0.0.1 names no place.
+        document = json.loads(self.site.get("/json")[2])
+        self.assertEqual([document[key] for key in FIELD_KEYS], [None] * len(FIELD_KEYS))
+
+    def test_city_and_asn_answer_one_line_as_country_does(self):
+        for ip, expected in self.CASES:
+            asn = "AS%d" % expected["asn"] if "asn" in expected else ""
+            for path, line in (("/city", expected.get("city", "")), ("/asn", asn)):
+                with self.subTest(ip=ip, path=path):
+                    # Always plain text, whatever the client accepts.
+                    status, headers, body = self.site.get(path + "?ip=" + ip, headers={"Accept": BROWSER_ACCEPT})
+                    self.assertEqual((status, headers["Content-Type"], body.decode()),
+                                     (200, "text/plain; charset=utf-8", line + "\n"))
+                    self.assertNotIn("Access-Control-Allow-Origin", headers)
+        for path in ("/city", "/asn"):
+            with self.subTest(path=path):
+                self.assertEqual(self.site.get(path)[:3:2], (200, b"\n"))
+                self.assertEqual(self.site.get(path + "?ip=1.2.3")[:3:2], (400, b"not an IP address\n"))
+                self.assertEqual(self.site.request("POST", path)[1]["Allow"], "GET, HEAD")
+
+    def test_a_refreshed_qqwry_db_answers_ipv4_with_its_as(self):
+        # QQWry.db is asked before QQWry.dat, and its refreshed ranges carry
+        # list texts: read for their AS, for IPv4 and for 6to4 carrying IPv4.
+        shutil.copy(REFRESHED_QQWRY_DB, os.path.join(self.folder, "QQWry.db"))
+        self.site.process.send_signal(signal.SIGHUP)
+        for _ in range(100):
+            if self.site.get("/asn?ip=161.33.6.240")[2] != b"\n":
+                break
+            time.sleep(0.1)
+        for ip in ("161.33.6.240", "2002:a121:6f0::1"):
+            with self.subTest(ip=ip):
+                self.assertEqual(self.site.get("/asn?ip=" + ip)[2], b"AS31898\n")
+                document = json.loads(self.site.get("/json?ip=" + ip)[2])
+                self.assertEqual((document["local"], document["country_code"], document["asn"], document["as_name"]),
+                                 ("AS31898 Oracle Corporation", "JP", 31898, "Oracle Corporation"))
+
+    def test_the_page_shows_the_fields_it_has(self):
+        browser = {"Accept": BROWSER_ACCEPT}
+        for ip, shown, hidden in (
+                ("218.2.2.2", {"province": "江苏省", "city": "南京市", "operator": "电信"}, ("as",)),
+                ("240e::1", {"operator": "电信", "as": "AS4134 电信"}, ("province", "city")),
+                ("192.168.1.1", {}, ("province", "city", "operator", "as"))):
+            with self.subTest(ip=ip):
+                status, _, body = self.site.get("/ip/?ip=" + ip, headers=browser)
+                self.assertEqual(status, 200)
+                page = self.assert_valid_html(body)
+                for name, text in shown.items():
+                    self.assertIn(f'id="result-{name}">{text}<', page)
+                for name in hidden:
+                    self.assertNotIn(f'id="result-{name}"', page)
 
 
 class Page(SiteCase):

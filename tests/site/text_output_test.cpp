@@ -3,9 +3,11 @@
 #include "access_log.h"
 #include "corrections_csv.h"
 #include "corrections_listing.h"
+#include "fields_cache.h"
 #include "html_page.h"
 #include "json_text.h"
 #include "site_metrics.h"
+#include "tarnwell.h"
 #include "text_fields.h"
 
 #include <gtest/gtest.h>
@@ -81,10 +83,14 @@ TEST(SiteTextOutput, JsonStringsAreValidAndInert)
             }
         }
     }
-    Answer answer{*ParseAddress("2001:db8::1"), "美国", "x\"y", false};
-    EXPECT_EQ(
-        AnswerJson(answer),
-        "{\"ip\":\"2001:db8::1\",\"family\":\"IPv6\",\"country\":\"美国\",\"local\":\"x\\\"y\",\"found\":false}\n");
+    // Every field present, null where the texts give none; the texts exactly as given.
+    Answer answer{*ParseAddress("2001:db8::1"), "美国", "AS13335 \"x\"", false,
+                  FieldsOfAnswer("美国", "AS13335 \"x\"", DB_SIXLODE)};
+    EXPECT_EQ(AnswerJson(answer),
+              "{\"ip\":\"2001:db8::1\",\"family\":\"IPv6\",\"country\":\"美国\",\"local\":\"AS13335 \\\"x\\\"\","
+              "\"country_code\":\"US\",\"country_name\":\"美国\",\"continent_code\":\"NA\",\"province\":null,"
+              "\"province_code\":null,\"city\":null,\"operator\":null,\"asn\":13335,\"as_name\":\"\\\"x\\\"\","
+              "\"found\":false}\n");
     EXPECT_EQ(ErrorJson("not an IP address"), "{\"error\":\"not an IP address\"}\n");
 }
 

@@ -1,0 +1,6 @@
+from typing import Any, Optional, Tuple
+
+CARRIES_IPV4: int
+
+def read(country: bytes, local: bytes, ipv4_answer: bool, loaded_mask: int) -> Tuple[Any, ...]: ...
+def answers_as_ipv4(number: int) -> bool: ...
