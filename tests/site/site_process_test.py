@@ -849,6 +849,11 @@ class Operations(SiteCase):
         site = self.start("--max-connections-per-address", "3")
         host, port = site.host()
         held = [socket.create_connection((host, port), timeout=5) for _ in range(3)]
+        # Each answered once, so that the site has taken all three before the
+        # fourth comes (a connection the kernel holds may not be counted yet).
+        for connection in held:
+            connection.sendall(b"GET /getip HTTP/1.1\r\nHost: x\r\n\r\n")
+            self.assertTrue(connection.recv(4096).startswith(b"HTTP/1.1 200 "))
         for _ in range(20):
             self.assertEqual(site.raw(b"GET /getip HTTP/1.1\r\nHost: x\r\n\r\n", timeout=3), b"")
         for connection in held:
