@@ -27,6 +27,14 @@ import prometheus_client.parser
 
 from site_server import Site
 
+
+def answered_once(connection):
+    """Asks once on a connection that is to stay open, so that the site has
+    surely taken it: one the kernel has accepted may not be counted yet."""
+    connection.sendall(b"GET /getip HTTP/1.1\r\nHost: x\r\n\r\n")
+    assert connection.recv(4096).startswith(b"HTTP/1.1 200 ")
+    return connection
+
 SITE = os.environ["SITE"]
 DBCONVERT = os.environ["DBCONVERT"]
 QUILLET = os.environ["QUILLET"]
@@ -467,7 +475,7 @@ class SlowClients(SiteCase):
     def test_limits_per_address_and_for_silence(self):
         site = self.start("--max-connections-per-address", "4", "--idle-timeout", "2")
         host, port = site.host()
-        held = [socket.create_connection((host, port), timeout=5) for _ in range(4)]
+        held = [answered_once(socket.create_connection((host, port), timeout=5)) for _ in range(4)]
         # The fifth from the same address is closed unanswered; another
         # address is still served.
         self.assertEqual(site.raw(b"GET /getip HTTP/1.1\r\nHost: x\r\n\r\n", timeout=3), b"")
@@ -502,7 +510,7 @@ class ClientLimits(SiteCase):
             connection.settimeout(5)
             connection.bind((source, 0))
             connection.connect((host, port))
-            held.append(connection)
+            held.append(answered_once(connection))
         self.addCleanup(lambda: [connection.close() for connection in held])
         return held
 
@@ -848,12 +856,7 @@ class Operations(SiteCase):
     def test_refused_connections_are_counted_not_written(self):
         site = self.start("--max-connections-per-address", "3")
         host, port = site.host()
-        held = [socket.create_connection((host, port), timeout=5) for _ in range(3)]
-        # Each answered once, so that the site has taken all three before the
-        # fourth comes (a connection the kernel holds may not be counted yet).
-        for connection in held:
-            connection.sendall(b"GET /getip HTTP/1.1\r\nHost: x\r\n\r\n")
-            self.assertTrue(connection.recv(4096).startswith(b"HTTP/1.1 200 "))
+        held = [answered_once(socket.create_connection((host, port), timeout=5)) for _ in range(3)]
         for _ in range(20):
             self.assertEqual(site.raw(b"GET /getip HTTP/1.1\r\nHost: x\r\n\r\n", timeout=3), b"")
         for connection in held:
