@@ -70,30 +70,41 @@ TEST(SiteRequestFraming, AmbiguousBodiesAreRefused)
 {
     using Headers = std::vector<std::pair<std::string_view, std::string_view>>;
     const struct {
+        unsigned version;
         Headers headers;
         unsigned status;
         std::string_view reason;
     } cases[] = {
-        {{{"Host", "x"}}, 0, ""},
-        {{{"Host", "x"}, {"Content-Length", "23"}}, 0, ""},
-        {{{"host", "x"}, {"transfer-encoding", "Chunked"}}, 0, ""},
-        {{{"Host", "a"}, {"HOST", "b"}}, 400, "more than one Host header"},
-        {{{"Content-Length", "23"}, {"Content-Length", "58"}}, 400, "more than one Content-Length header"},
-        {{{"Content-Length", "23"}, {"Content-Length", "23"}}, 400, "more than one Content-Length header"},
-        {{{"Content-Length", "4"}, {"Transfer-Encoding", "chunked"}}, 400, "both Content-Length and Transfer-Encoding"},
-        {{{"Transfer-Encoding", "chunked, identity"}}, 400, "chunked is not the one last transfer coding"},
-        {{{"Transfer-Encoding", "chunked"}, {"Transfer-Encoding", "chunked"}},
+        {11, {{"Host", "x"}}, 0, ""},
+        {11, {{"Host", "x"}, {"Content-Length", "23"}}, 0, ""},
+        {11, {{"host", "x"}, {"transfer-encoding", "Chunked"}}, 0, ""},
+        {10, {}, 0, ""},
+        {11, {}, 400, "no Host header"},
+        {11, {{"Host", "a"}, {"HOST", "b"}}, 400, "more than one Host header"},
+        {10, {{"Content-Length", "23"}, {"Content-Length", "58"}}, 400, "more than one Content-Length header"},
+        {10, {{"Content-Length", "23"}, {"Content-Length", "23"}}, 400, "more than one Content-Length header"},
+        {10, {{"Content-Length", "23, 23"}}, 400, "a Content-Length that is not one number"},
+        {10, {{"Content-Length", "+23"}}, 400, "a Content-Length that is not one number"},
+        {10, {{"Content-Length", ""}}, 400, "a Content-Length that is not one number"},
+        {10,
+         {{"Content-Length", "4"}, {"Transfer-Encoding", "chunked"}},
+         400,
+         "both Content-Length and Transfer-Encoding"},
+        {10, {{"Transfer-Encoding", "chunked, identity"}}, 400, "chunked is not the one last transfer coding"},
+        {10,
+         {{"Transfer-Encoding", "chunked"}, {"Transfer-Encoding", "chunked"}},
          400,
          "chunked is not the one last transfer coding"},
-        {{{"Transfer-Encoding", "xchunked"}}, 501, "a transfer coding other than chunked"},
-        {{{"Transfer-Encoding", "gzip, chunked"}}, 501, "a transfer coding other than chunked"},
-        {{{"Transfer-Encoding ", "chunked"}}, 400, "a header name that is no token"},
-        {{{"X Y", "1"}}, 400, "a header name that is no token"},
+        {10, {{"Transfer-Encoding", "xchunked"}}, 501, "a transfer coding other than chunked"},
+        {10, {{"Transfer-Encoding", "gzip, chunked"}}, 501, "a transfer coding other than chunked"},
     };
     for (const auto &c : cases) {
-        const FramingCheck check = CheckFraming(c.headers);
-        EXPECT_EQ(check.status, c.status) << c.headers.back().first << ": " << c.headers.back().second;
-        EXPECT_EQ(check.reason, c.reason) << c.headers.back().first << ": " << c.headers.back().second;
+        const FramingCheck check = CheckFraming(c.version, c.headers);
+        const std::string shown =
+            c.headers.empty() ? "no headers"
+                              : std::string(c.headers.back().first) + ": " + std::string(c.headers.back().second);
+        EXPECT_EQ(check.status, c.status) << shown;
+        EXPECT_EQ(check.reason, c.reason) << shown;
     }
 
     const struct {

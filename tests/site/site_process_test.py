@@ -287,7 +287,10 @@ class HostileRequests(SiteCase):
             ("unknown coding", form + b"Transfer-Encoding: xchunked\r\n\r\n" + chunked + smuggled, 501),
             ("chunked not last", form + b"Transfer-Encoding: chunked, identity\r\n\r\n" + body + smuggled, 400),
             ("encoded NUL in the path", b"GET /getip%00.html HTTP/1.1\r\nHost: x\r\n\r\n" + smuggled, 400),
-        ]
+            ("raw NUL in the path", b"GET /getip\x00.html HTTP/1.1\r\nHost: x\r\n\r\n" + smuggled, 400),
+            ("no Host in HTTP/1.1", b"GET /getip HTTP/1.1\r\n\r\n" + smuggled, 400),
+        ] + [("length " + length.decode(), form + b"Content-Length: " + length + b"\r\n\r\n" + body + smuggled, 400)
+             for length in (b"-1", b"+23", b"23, 23")]
         for name, request, status in cases:
             with self.subTest(name):
                 answer = self.site.raw(request, timeout=5)
@@ -367,6 +370,45 @@ class SlowClients(SiteCase):
         # A functional bound, generous for a loaded machine: not answered
         # only after the trickling clients.
         self.assertLess(worst, 2.0)
+
+    def test_a_trickled_head_is_cut_off_at_its_deadline(self):
+        site = self.start("--header-timeout", "2", "--idle-timeout", "30")
+        host, port = site.host()
+        with socket.create_connection((host, port), timeout=5) as connection:
+            connection.sendall(b"GET /getip HTTP/1.1\r\nHost: x\r\nX-Slow: ")
+            closed = False
+            # Each byte well inside the idle timeout: only a deadline for the
+            # whole head ends it, long before the 60 bytes are sent.
+            for _ in range(60):
+                try:
+                    connection.sendall(b"a")
+                    connection.settimeout(0.5)
+                    closed = connection.recv(100) == b""
+                except socket.timeout:
+                    continue
+                except OSError:
+                    closed = True
+                if closed:
+                    break
+            self.assertTrue(closed)
+        self.assert_serving(site)
+
+    def test_a_full_server_closes_the_idlest_for_a_new_client(self):
+        site = self.start("--max-connections", "6")
+        host, port = site.host()
+        idle = [socket.create_connection((host, port), timeout=5) for _ in range(9)]
+        # Three past the limit, each let in by closing one that waited, and
+        # a client with a request still answered.
+        self.assertEqual(site.get("/getip", source="127.0.0.2")[2], b"127.0.0.2\n")
+        closed = 0
+        for connection in idle:
+            connection.settimeout(1)
+            try:
+                closed += connection.recv(10) == b""
+            except (socket.timeout, ConnectionResetError):
+                pass
+            connection.close()
+        self.assertGreaterEqual(closed, 3)
 
     def test_limits_per_address_and_for_silence(self):
         site = self.start("--max-connections-per-address", "4", "--idle-timeout", "2")

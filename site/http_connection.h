@@ -1,0 +1,75 @@
+// One client connection, from accept to close: its requests read one at a
+// time (Beast parses them; the site's checks decide), each answered, with
+// three clocks: --idle-timeout while it waits for a request, and for a body
+// or an answer being written; --header-timeout from a request's first byte
+// to the end of its head, which bytes that trickle in do not restart.
+#pragma once
+
+#include "address_text.h"
+#include "idle_connections.h"
+#include "request_handler.h"
+#include "routes.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/string_body.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace site {
+
+class HttpServer;
+
+class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
+public:
+    HttpConnection(boost::asio::ip::tcp::socket socket, HttpServer &server, IdleConnections &idle, const Address &peer);
+    ~HttpConnection();
+    HttpConnection(const HttpConnection &) = delete;
+    HttpConnection &operator=(const HttpConnection &) = delete;
+
+    // Both on the connection's own thread.
+    void Start();
+    // Closes the connection if it still waits for a request with nothing of
+    // it read: a full server's way to make room.
+    void CloseIfWaiting();
+
+private:
+    void WaitForRequest();
+    void ReadHead();
+    // What the parser made of the bytes so far: the head done, more needed,
+    // or a refusal.
+    void ParseHead();
+    void TakeHead();
+    void Answer();
+    // A request the parser could not read, or whose head is refused: one
+    // answer, then the close.
+    void Refuse(unsigned status, std::string_view reason);
+    void Send(Reply reply, bool close);
+    // After a refusal: the client's unread bytes are read and dropped for a
+    // moment, so that the close does not reset the connection before the
+    // client has read the answer.
+    void Linger();
+    void Drain();
+
+    boost::beast::tcp_stream stream_;
+    boost::beast::flat_buffer buffer_;
+    std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
+    boost::beast::http::response<boost::beast::http::string_body> response_;
+    HttpServer &server_;
+    IdleConnections &idle_;
+    IdleConnections::Mark idleMark_;
+    const Address peer_;
+    bool waiting_ = false;
+    bool startLineRead_ = false;
+    // Of the request being answered, for the counts and the access log.
+    Endpoint endpoint_ = Endpoint::Unknown;
+    std::optional<Address> caller_;  // set once the head is read
+    std::string path_;               // decoded, in origin form
+    std::string authority_;          // of an absolute-form target
+};
+
+}  // namespace site
