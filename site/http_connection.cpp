@@ -86,7 +86,7 @@ bool IsForm(std::string_view contentType)
 
 HttpConnection::HttpConnection(asio::ip::tcp::socket socket, HttpServer &server, IdleConnections &idle,
                                const Address &peer)
-    : stream_(std::move(socket)), server_(server), idle_(idle), peer_(peer)
+    : socket_(std::move(socket)), server_(server), idle_(idle), peer_(peer)
 {
 }
 
@@ -102,10 +102,30 @@ void HttpConnection::Start()
     WaitForRequest();
 }
 
+bool HttpConnection::ExpireIfLate(std::chrono::steady_clock::time_point now)
+{
+    if (now < deadline_)
+        return false;
+    Expire();
+    return true;
+}
+
+void HttpConnection::Deadline(std::chrono::steady_clock::duration within)
+{
+    deadline_ = std::chrono::steady_clock::now() + within;
+}
+
+void HttpConnection::Expire()
+{
+    // What waits on the socket ends with an error, and the connection with it.
+    beast::error_code ignored;
+    socket_.close(ignored);
+}
+
 void HttpConnection::CloseIfWaiting()
 {
     if (waiting_)
-        stream_.close();
+        Expire();
 }
 
 void HttpConnection::WaitForRequest()
@@ -122,31 +142,42 @@ void HttpConnection::WaitForRequest()
     if (buffer_.size() > 0) {
         // The next request came with the last (pipelined): its head's clock
         // starts now.
-        stream_.expires_after(std::chrono::seconds(server_.options.headerSeconds));
+        Deadline(std::chrono::seconds(server_.options.headerSeconds));
         ParseHead();
         return;
     }
     waiting_ = true;
     idle_.Add(idleMark_, weak_from_this());
-    stream_.expires_after(std::chrono::seconds(server_.options.idleSeconds));
-    stream_.async_read_some(buffer_.prepare(kReadBytes),
-                            [self = shared_from_this()](beast::error_code error, std::size_t bytes) {
-                                self->waiting_ = false;
-                                self->idle_.Remove(self->idleMark_);
-                                // Closed by the client, silent past the idle timeout, or closed to
-                                // make room: the connection ends here.
-                                if (error)
-                                    return;
-                                self->buffer_.commit(bytes);
-                                self->stream_.expires_after(std::chrono::seconds(self->server_.options.headerSeconds));
-                                self->ParseHead();
-                            });
+    Deadline(std::chrono::seconds(server_.options.idleSeconds));
+    AwaitRequest();
+}
+
+void HttpConnection::AwaitRequest()
+{
+    // A wait, then a read: a read tried at once would only find nothing, one
+    // system call a request spent for naught on a keep-alive connection.
+    socket_.async_wait(asio::ip::tcp::socket::wait_read, [self = shared_from_this()](beast::error_code error) {
+        // Closed, silent past the idle timeout, or closed to make room: the
+        // connection ends here.
+        if (error)
+            return;
+        const std::size_t bytes = self->socket_.read_some(self->buffer_.prepare(kReadBytes), error);
+        if (error == asio::error::would_block)
+            return self->AwaitRequest();
+        self->waiting_ = false;
+        self->idle_.Remove(self->idleMark_);
+        if (error)
+            return;
+        self->buffer_.commit(bytes);
+        self->Deadline(std::chrono::seconds(self->server_.options.headerSeconds));
+        self->ParseHead();
+    });
 }
 
 void HttpConnection::ReadHead()
 {
     // No new deadline: the head's, set at its first byte, still runs.
-    stream_.async_read_some(buffer_.prepare(kReadBytes),
+    socket_.async_read_some(buffer_.prepare(kReadBytes),
                             [self = shared_from_this()](beast::error_code error, std::size_t bytes) {
                                 if (error)
                                     return;
@@ -209,8 +240,8 @@ void HttpConnection::TakeHead()
         return Refuse(413, "Content Too Large");
     // A chunked body is counted as it comes, and cut off past the limit.
     parser_->body_limit(server_.options.maxBodyBytes);
-    stream_.expires_after(std::chrono::seconds(server_.options.idleSeconds));
-    http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code error, std::size_t) {
+    Deadline(std::chrono::seconds(server_.options.idleSeconds));
+    http::async_read(socket_, buffer_, *parser_, [self = shared_from_this()](beast::error_code error, std::size_t) {
         if (error == http::error::body_limit)
             return self->Refuse(413, "Content Too Large");
         if (error)
@@ -274,8 +305,8 @@ void HttpConnection::Send(Reply reply, bool close)
                            request.version() == 10 ? "HTTP/1.0" : "HTTP/1.1", View(request[http::field::user_agent]),
                            reply.status, bytes, std::time(nullptr)});
     }
-    stream_.expires_after(std::chrono::seconds(server_.options.idleSeconds));
-    http::async_write(stream_, response_, [self = shared_from_this(), close](beast::error_code error, std::size_t) {
+    Deadline(std::chrono::seconds(server_.options.idleSeconds));
+    http::async_write(socket_, response_, [self = shared_from_this(), close](beast::error_code error, std::size_t) {
         if (error)
             return;
         if (close)
@@ -288,15 +319,15 @@ void HttpConnection::Send(Reply reply, bool close)
 void HttpConnection::Linger()
 {
     beast::error_code ignored;
-    stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+    socket_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
     buffer_.clear();
-    stream_.expires_after(kLinger);
+    Deadline(kLinger);
     Drain();
 }
 
 void HttpConnection::Drain()
 {
-    stream_.async_read_some(buffer_.prepare(kReadBytes),
+    socket_.async_read_some(buffer_.prepare(kReadBytes),
                             [self = shared_from_this()](beast::error_code error, std::size_t) {
                                 // The client's close (or the deadline) ends it.
                                 if (!error)

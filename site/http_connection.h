@@ -1,8 +1,11 @@
 // One client connection, from accept to close: its requests read one at a
-// time (Beast parses them; the site's checks decide), each answered, with
-// three clocks: --idle-timeout while it waits for a request, and for a body
-// or an answer being written; --header-timeout from a request's first byte
-// to the end of its head, which bytes that trickle in do not restart.
+// time (Beast parses them; the site's checks decide), each answered, under
+// one deadline at a time: --idle-timeout while it waits for a request, and
+// for a body or an answer being written; --header-timeout from a request's
+// first byte to the end of its head, which bytes that trickle in do not
+// move. Its worker checks the deadlines of all its connections a few times
+// a second, rather than arm a timer (a system call) for every read and
+// write.
 #pragma once
 
 #include "address_text.h"
@@ -12,10 +15,10 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,9 +39,12 @@ public:
     // Closes the connection if it still waits for a request with nothing of
     // it read: a full server's way to make room.
     void CloseIfWaiting();
+    // Closes the connection if its deadline has passed; true when it did.
+    bool ExpireIfLate(std::chrono::steady_clock::time_point now);
 
 private:
     void WaitForRequest();
+    void AwaitRequest();
     void ReadHead();
     // What the parser made of the bytes so far: the head done, more needed,
     // or a refusal.
@@ -54,8 +60,11 @@ private:
     // client has read the answer.
     void Linger();
     void Drain();
+    void Deadline(std::chrono::steady_clock::duration within);
+    void Expire();
 
-    boost::beast::tcp_stream stream_;
+    boost::asio::ip::tcp::socket socket_;
+    std::chrono::steady_clock::time_point deadline_;
     boost::beast::flat_buffer buffer_;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
     boost::beast::http::response<boost::beast::http::string_body> response_;

@@ -26,6 +26,9 @@ struct HttpServer::Worker {
     asio::io_context context{1};
     // Runs while it has no connection, until the server stops it.
     asio::executor_work_guard<asio::io_context::executor_type> running = asio::make_work_guard(context);
+    // Its connections, for the deadlines; touched by its thread alone.
+    std::vector<std::weak_ptr<HttpConnection>> live;
+    asio::steady_timer sweep{context};
     std::thread thread;
 };
 
@@ -38,6 +41,9 @@ constexpr int kListenBacklog = 4096;
 // After a failed accept (out of descriptors, most likely) the acceptor
 // waits this long before it tries again, rather than spin.
 constexpr std::chrono::milliseconds kAcceptPause{50};
+// How often a worker looks for connections past their deadline: a deadline
+// holds to within this.
+constexpr std::chrono::milliseconds kSweepPeriod{250};
 
 tcp::endpoint EndpointOf(const ListenAddress &listen, std::uint16_t port)
 {
@@ -99,8 +105,10 @@ bool HttpServer::Start(std::string &error)
     }
     for (tcp::acceptor &acceptor : acceptors_)
         Accept(acceptor);
-    for (const std::unique_ptr<Worker> &worker : workers_)
+    for (const std::unique_ptr<Worker> &worker : workers_) {
+        Sweep(*worker);
         worker->thread = std::thread([&context = worker->context] { context.run(); });
+    }
     acceptThread_ = std::thread([this] { accepting_.run(); });
     return true;
 }
@@ -137,8 +145,32 @@ void HttpServer::Admit(Worker &worker, tcp::socket socket)
     socket.set_option(tcp::no_delay(true), failed);
     connections.Opened(*peer);
     openConnections.fetch_add(1, std::memory_order_relaxed);
-    asio::post(worker.context, [connection = std::make_shared<HttpConnection>(std::move(socket), *this, worker.idle,
-                                                                              *peer)] { connection->Start(); });
+    asio::post(worker.context,
+               [&worker, connection = std::make_shared<HttpConnection>(std::move(socket), *this, worker.idle, *peer)] {
+                   worker.live.push_back(connection);
+                   connection->Start();
+               });
+}
+
+void HttpServer::Sweep(Worker &worker)
+{
+    worker.sweep.expires_after(kSweepPeriod);
+    worker.sweep.async_wait([this, &worker](boost::system::error_code failed) {
+        if (failed)
+            return;
+        const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+        std::vector<std::weak_ptr<HttpConnection>> &live = worker.live;
+        for (std::size_t n = 0; n < live.size();) {
+            const std::shared_ptr<HttpConnection> connection = live[n].lock();
+            if (!connection || connection->ExpireIfLate(now)) {
+                live[n] = std::move(live.back());
+                live.pop_back();
+            } else {
+                ++n;
+            }
+        }
+        Sweep(worker);
+    });
 }
 
 bool HttpServer::MakeRoom()

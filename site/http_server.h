@@ -52,6 +52,9 @@ private:
     // Closes the connection that has waited idle the longest, on any worker;
     // false when none waits.
     bool MakeRoom();
+    // Closes a worker's connections past their deadlines, a few times a
+    // second.
+    void Sweep(Worker &worker);
 
     boost::asio::io_context accepting_{1};
     std::vector<boost::asio::ip::tcp::acceptor> acceptors_;
