@@ -99,6 +99,10 @@ HttpConnection::~HttpConnection()
 
 void HttpConnection::Start()
 {
+    // An answer goes out at once, even while the client has yet to
+    // acknowledge the last (Nagle's delay would wait for that).
+    beast::error_code ignored;
+    socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
     WaitForRequest();
 }
 
@@ -309,10 +313,12 @@ void HttpConnection::Send(Reply reply, bool close)
     http::async_write(socket_, response_, [self = shared_from_this(), close](beast::error_code error, std::size_t) {
         if (error)
             return;
-        if (close)
+        if (!close)
+            return self->WaitForRequest();
+        // All the client sent was read: the close cannot reset what it is
+        // reading. Otherwise (a refusal) the rest is drained first.
+        if (!self->parser_->is_done() || self->buffer_.size() > 0)
             self->Linger();
-        else
-            self->WaitForRequest();
     });
 }
 

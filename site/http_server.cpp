@@ -103,8 +103,9 @@ bool HttpServer::Start(std::string &error)
         urls_.push_back(UrlOf(listen, acceptor.local_endpoint().port()));
         acceptors_.push_back(std::move(acceptor));
     }
-    for (tcp::acceptor &acceptor : acceptors_)
-        Accept(acceptor);
+    peers_.resize(acceptors_.size());
+    for (std::size_t listening = 0; listening < acceptors_.size(); ++listening)
+        Accept(listening);
     for (const std::unique_ptr<Worker> &worker : workers_) {
         Sweep(*worker);
         worker->thread = std::thread([&context = worker->context] { context.run(); });
@@ -113,36 +114,36 @@ bool HttpServer::Start(std::string &error)
     return true;
 }
 
-void HttpServer::Accept(tcp::acceptor &acceptor)
+void HttpServer::Accept(std::size_t listening)
 {
     Worker &worker = *workers_[nextWorker_];
     nextWorker_ = (nextWorker_ + 1) % workers_.size();
+    tcp::acceptor &acceptor = acceptors_[listening];
+    // The peer's address comes with the accept, without a call of its own.
     acceptor.async_accept(
-        worker.context, [this, &worker, &acceptor](boost::system::error_code failed, tcp::socket socket) {
+        worker.context, peers_[listening],
+        [this, &worker, &acceptor, listening](boost::system::error_code failed, tcp::socket socket) {
             if (!acceptor.is_open())
                 return;  // stopping
             if (!failed) {
-                Admit(worker, std::move(socket));
-                Accept(acceptor);
+                Admit(worker, std::move(socket), peers_[listening]);
+                Accept(listening);
                 return;
             }
             auto pause = std::make_shared<asio::steady_timer>(accepting_, kAcceptPause);
-            pause->async_wait([this, &acceptor, pause](boost::system::error_code) { Accept(acceptor); });
+            pause->async_wait([this, listening, pause](boost::system::error_code) { Accept(listening); });
         });
 }
 
-void HttpServer::Admit(Worker &worker, tcp::socket socket)
+void HttpServer::Admit(Worker &worker, tcp::socket socket, const tcp::endpoint &remote)
 {
-    boost::system::error_code failed;
-    const tcp::endpoint remote = socket.remote_endpoint(failed);
-    const std::optional<Address> peer = failed ? std::nullopt : AddressFromSocket(remote.data());
+    const std::optional<Address> peer = AddressFromSocket(remote.data());
     // Refused: the socket closes as it goes.
     if (!peer || !connections.Allows(*peer) ||
         (openConnections.load(std::memory_order_relaxed) >= options.maxConnections && !MakeRoom())) {
         state.metrics.CountRefusedConnection();
         return;
     }
-    socket.set_option(tcp::no_delay(true), failed);
     connections.Opened(*peer);
     openConnections.fetch_add(1, std::memory_order_relaxed);
     asio::post(worker.context,
@@ -207,6 +208,7 @@ void HttpServer::Stop()
     accepting_.restart();
     accepting_.run();
     acceptors_.clear();
+    peers_.clear();
     for (const std::unique_ptr<Worker> &worker : workers_)
         worker->context.stop();
     for (const std::unique_ptr<Worker> &worker : workers_)

@@ -45,10 +45,10 @@ public:
     struct Worker;
 
 private:
-    void Accept(boost::asio::ip::tcp::acceptor &acceptor);
+    void Accept(std::size_t listening);
     // Takes `socket` in, or closes it: over its client's budget, or with the
     // server full and no connection waiting idle to close in its place.
-    void Admit(Worker &worker, boost::asio::ip::tcp::socket socket);
+    void Admit(Worker &worker, boost::asio::ip::tcp::socket socket, const boost::asio::ip::tcp::endpoint &remote);
     // Closes the connection that has waited idle the longest, on any worker;
     // false when none waits.
     bool MakeRoom();
@@ -58,6 +58,7 @@ private:
 
     boost::asio::io_context accepting_{1};
     std::vector<boost::asio::ip::tcp::acceptor> acceptors_;
+    std::vector<boost::asio::ip::tcp::endpoint> peers_;  // of each acceptor's accept under way
     std::thread acceptThread_;
     std::vector<std::unique_ptr<Worker>> workers_;
     std::size_t nextWorker_ = 0;  // the accepting thread's alone
