@@ -84,17 +84,24 @@ bool IsForm(std::string_view contentType)
 
 }  // namespace
 
-HttpConnection::HttpConnection(asio::ip::tcp::socket socket, HttpServer &server, IdleConnections &idle,
-                               const Address &peer)
-    : socket_(std::move(socket)), server_(server), idle_(idle), peer_(peer)
+HttpConnection::HttpConnection(asio::ip::tcp::socket socket, HttpServer &server, IdleConnections &waiting,
+                               IdleConnections &reading, const Address &peer)
+    : socket_(std::move(socket)), server_(server), waiting_(waiting), reading_(reading), peer_(peer)
 {
 }
 
 HttpConnection::~HttpConnection()
 {
-    idle_.Remove(idleMark_);
+    waiting_.Remove(waitingMark_);
+    reading_.Remove(readingMark_);
     server_.connections.Closed(peer_);
     server_.openConnections.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void HttpConnection::Enlist()
+{
+    phase_ = Phase::Waiting;
+    waiting_.Add(waitingMark_, weak_from_this());
 }
 
 void HttpConnection::Start()
@@ -126,9 +133,9 @@ void HttpConnection::Expire()
     socket_.close(ignored);
 }
 
-void HttpConnection::CloseIfWaiting()
+void HttpConnection::CloseIfStill(Phase phase)
 {
-    if (waiting_)
+    if (phase_ == phase)
         Expire();
 }
 
@@ -144,14 +151,13 @@ void HttpConnection::WaitForRequest()
     endpoint_ = Endpoint::Unknown;
     caller_.reset();
     if (buffer_.size() > 0) {
-        // The next request came with the last (pipelined): its head's clock
-        // starts now.
-        Deadline(std::chrono::seconds(server_.options.headerSeconds));
+        // The next request came with the last (pipelined).
+        StartReading();
         ParseHead();
         return;
     }
-    waiting_ = true;
-    idle_.Add(idleMark_, weak_from_this());
+    phase_ = Phase::Waiting;
+    waiting_.Add(waitingMark_, weak_from_this());
     Deadline(std::chrono::seconds(server_.options.idleSeconds));
     AwaitRequest();
 }
@@ -168,14 +174,20 @@ void HttpConnection::AwaitRequest()
         const std::size_t bytes = self->socket_.read_some(self->buffer_.prepare(kReadBytes), error);
         if (error == asio::error::would_block)
             return self->AwaitRequest();
-        self->waiting_ = false;
-        self->idle_.Remove(self->idleMark_);
         if (error)
             return;
         self->buffer_.commit(bytes);
-        self->Deadline(std::chrono::seconds(self->server_.options.headerSeconds));
+        self->StartReading();
         self->ParseHead();
     });
+}
+
+void HttpConnection::StartReading()
+{
+    waiting_.Remove(waitingMark_);
+    phase_ = Phase::Reading;
+    reading_.Add(readingMark_, weak_from_this());
+    Deadline(std::chrono::seconds(server_.options.headerSeconds));
 }
 
 void HttpConnection::ReadHead()
@@ -283,6 +295,8 @@ void HttpConnection::Refuse(unsigned status, std::string_view reason)
 
 void HttpConnection::Send(Reply reply, bool close)
 {
+    reading_.Remove(readingMark_);
+    phase_ = Phase::Answering;
     server_.state.metrics.CountRequest(endpoint_, reply.status);
     const bool parsed = parser_->is_header_done();
     const bool head = parsed && parser_->get().method() == http::verb::head;

@@ -29,16 +29,24 @@ class HttpServer;
 
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 public:
-    HttpConnection(boost::asio::ip::tcp::socket socket, HttpServer &server, IdleConnections &idle, const Address &peer);
+    // Where it stands, for a full server.
+    enum class Phase { Waiting, Reading, Answering };
+
+    // `waiting` and `reading`: its worker's lists of the two phases.
+    HttpConnection(boost::asio::ip::tcp::socket socket, HttpServer &server, IdleConnections &waiting,
+                   IdleConnections &reading, const Address &peer);
     ~HttpConnection();
     HttpConnection(const HttpConnection &) = delete;
     HttpConnection &operator=(const HttpConnection &) = delete;
 
-    // Both on the connection's own thread.
+    // Into its worker's list of those waiting, at once on accept: a full
+    // server may close it even before its worker has started it.
+    void Enlist();
+    // On the connection's own thread, as the next.
     void Start();
-    // Closes the connection if it still waits for a request with nothing of
-    // it read: a full server's way to make room.
-    void CloseIfWaiting();
+    // Closes the connection if it is still in `phase` (it may have moved on
+    // since a full server chose it): the server's way to make room.
+    void CloseIfStill(Phase phase);
     // Closes the connection if its deadline has passed; true when it did.
     bool ExpireIfLate(std::chrono::steady_clock::time_point now);
 
@@ -46,6 +54,8 @@ private:
     void WaitForRequest();
     void AwaitRequest();
     void ReadHead();
+    // The first bytes of a request are in: its head's deadline starts.
+    void StartReading();
     // What the parser made of the bytes so far: the head done, more needed,
     // or a refusal.
     void ParseHead();
@@ -69,10 +79,12 @@ private:
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
     boost::beast::http::response<boost::beast::http::string_body> response_;
     HttpServer &server_;
-    IdleConnections &idle_;
-    IdleConnections::Mark idleMark_;
+    IdleConnections &waiting_;
+    IdleConnections &reading_;
+    IdleConnections::Mark waitingMark_;
+    IdleConnections::Mark readingMark_;
     const Address peer_;
-    bool waiting_ = false;
+    Phase phase_ = Phase::Answering;
     bool startLineRead_ = false;
     // Of the request being answered, for the counts and the access log.
     Endpoint endpoint_ = Endpoint::Unknown;

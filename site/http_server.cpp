@@ -21,7 +21,8 @@ using asio::ip::tcp;
 struct HttpServer::Worker {
     // Before the context: connections that end as it is destroyed still
     // take themselves out of the list.
-    IdleConnections idle;
+    IdleConnections waiting;
+    IdleConnections reading;
     // One thread runs it: no locking inside.
     asio::io_context context{1};
     // Runs while it has no connection, until the server stops it.
@@ -146,11 +147,12 @@ void HttpServer::Admit(Worker &worker, tcp::socket socket, const tcp::endpoint &
     }
     connections.Opened(*peer);
     openConnections.fetch_add(1, std::memory_order_relaxed);
-    asio::post(worker.context,
-               [&worker, connection = std::make_shared<HttpConnection>(std::move(socket), *this, worker.idle, *peer)] {
-                   worker.live.push_back(connection);
-                   connection->Start();
-               });
+    auto connection = std::make_shared<HttpConnection>(std::move(socket), *this, worker.waiting, worker.reading, *peer);
+    connection->Enlist();
+    asio::post(worker.context, [&worker, connection = std::move(connection)] {
+        worker.live.push_back(connection);
+        connection->Start();
+    });
 }
 
 void HttpServer::Sweep(Worker &worker)
@@ -176,18 +178,22 @@ void HttpServer::Sweep(Worker &worker)
 
 bool HttpServer::MakeRoom()
 {
-    // Each worker keeps its own list, so this is the longest waiting of one
-    // worker's, not of all: close enough, and no lock shared by all.
-    std::shared_ptr<HttpConnection> idlest;
-    Worker *holder = nullptr;
-    for (std::size_t n = 0; !idlest && n < workers_.size(); ++n) {
-        holder = workers_[(nextWorker_ + n) % workers_.size()].get();
-        idlest = holder->idle.TakeOldest();
+    // Each worker keeps its own lists, so this is the longest waiting of one
+    // worker's, not of all: close enough, and no lock shared by all. A
+    // connection that waits idle first; else one whose request is still
+    // coming in (a client that trickles its head holds its place no longer).
+    for (const auto phase : {HttpConnection::Phase::Waiting, HttpConnection::Phase::Reading}) {
+        for (std::size_t n = 0; n < workers_.size(); ++n) {
+            Worker &holder = *workers_[(nextWorker_ + n) % workers_.size()];
+            const std::shared_ptr<HttpConnection> chosen =
+                (phase == HttpConnection::Phase::Waiting ? holder.waiting : holder.reading).TakeOldest();
+            if (chosen) {
+                asio::post(holder.context, [chosen, phase] { chosen->CloseIfStill(phase); });
+                return true;
+            }
+        }
     }
-    if (!idlest)
-        return false;
-    asio::post(holder->context, [idlest] { idlest->CloseIfWaiting(); });
-    return true;
+    return false;
 }
 
 std::vector<std::string> HttpServer::Urls() const

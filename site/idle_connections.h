@@ -1,7 +1,8 @@
-// The connections of one worker that wait for a request and have sent none
-// of it yet, the longest waiting first: what a full server closes to make
-// room for a new client, since such a connection loses nothing but a
-// keep-alive.
+// Connections of one worker in one phase, the longest in it first: those
+// that wait for a request and have sent none of it (what a full server
+// closes first to make room for a new client, since such a connection loses
+// nothing but a keep-alive), and those whose request is still coming in
+// (closed next: the slowest of them has trickled the longest).
 #pragma once
 
 #include <list>

@@ -410,6 +410,19 @@ class SlowClients(SiteCase):
             connection.close()
         self.assertGreaterEqual(closed, 3)
 
+    def test_a_server_full_of_trickling_heads_still_takes_a_client(self):
+        site = self.start("--max-connections", "4", "--header-timeout", "60", "--idle-timeout", "60")
+        host, port = site.host()
+        slow = [socket.create_connection((host, port), timeout=5) for _ in range(4)]
+        for connection in slow:
+            connection.sendall(b"GET /getip HTTP/1.1\r\nHost: x\r\nX-Slow: ")
+        # None waits idle: the one whose head has come in the longest makes
+        # room, each time.
+        for n in range(2):
+            self.assertEqual(site.get("/getip", source="127.0.0.2")[2], b"127.0.0.2\n")
+        for connection in slow:
+            connection.close()
+
     def test_limits_per_address_and_for_silence(self):
         site = self.start("--max-connections-per-address", "4", "--idle-timeout", "2")
         host, port = site.host()
