@@ -7,6 +7,8 @@
 #include "url_encoded.h"
 
 #include <strings.h>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/string.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 
@@ -27,6 +29,7 @@ constexpr std::size_t kReadBytes = 4096;
 // How long a refused client's remaining bytes are read and dropped.
 constexpr std::chrono::seconds kLinger{2};
 constexpr std::string_view kFormType = "application/x-www-form-urlencoded";
+constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
 std::string_view View(beast::string_view text)
 {
@@ -257,6 +260,19 @@ void HttpConnection::TakeHead()
     // A chunked body is counted as it comes, and cut off past the limit.
     parser_->body_limit(server_.options.maxBodyBytes);
     Deadline(std::chrono::seconds(server_.options.idleSeconds));
+    // curl, for one, holds back a body past 1 KiB for a second unless told
+    // to go on (RFC 9110 10.1.1).
+    if (beast::iequals(request[http::field::expect], "100-continue") && buffer_.size() == 0)
+        return asio::async_write(socket_, asio::buffer(kContinue),
+                                 [self = shared_from_this()](beast::error_code error, std::size_t) {
+                                     if (!error)
+                                         self->ReadBody();
+                                 });
+    ReadBody();
+}
+
+void HttpConnection::ReadBody()
+{
     http::async_read(socket_, buffer_, *parser_, [self = shared_from_this()](beast::error_code error, std::size_t) {
         if (error == http::error::body_limit)
             return self->Refuse(413, "Content Too Large");

@@ -60,6 +60,7 @@ private:
     // or a refusal.
     void ParseHead();
     void TakeHead();
+    void ReadBody();
     void Answer();
     // A request the parser could not read, or whose head is refused: one
     // answer, then the close.

@@ -6,9 +6,11 @@
 #include "rate_limiter.h"
 #include "request_framing.h"
 #include "routes.h"
+#include "url_encoded.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,6 +126,31 @@ TEST(SiteRequestFraming, AmbiguousBodiesAreRefused)
     EXPECT_TRUE(HidesNul("/getip%00.html"));
     EXPECT_FALSE(HidesNul("/json?ip=1.2.3.4%00"));
     EXPECT_FALSE(HidesNul("/getip%0a"));
+}
+
+// A query's and a form's values as the site's checks must see them: a
+// decoded NUL or a malformed escape kept, so that they are refused, not cut.
+TEST(SiteUrlEncoded, ValuesAreDecodedWholeAndTheLastCopyCounts)
+{
+    using namespace std::string_literals;
+    const struct {
+        std::string_view text;
+        std::optional<std::string> ip;
+    } cases[] = {
+        {"ip=1.2.3.4", "1.2.3.4"}, {"a=1&ip=%31.2.3.4&b", "1.2.3.4"}, {"ip=1.2.3.4%00", "1.2.3.4\0"s},
+        {"ip=%zz%4", "%zz%4"},     {"ip=+8.8.8.8+", " 8.8.8.8 "},     {"ip=1&ip=2", "2"},
+        {"ip", std::nullopt},      {"ipx=1&xip=2", std::nullopt},     {"ip=", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FormValue(c.text, "ip"), c.ip) << c.text;
+
+    const CorrectionFormValues form =
+        CorrectionFormFields("start=1.2.3.0%2F24&country=%E4%B8%AD&country=x&note=a%0D%0Ab+c&other=1");
+    EXPECT_EQ(form.start, "1.2.3.0/24");
+    EXPECT_EQ(form.country, "x");
+    EXPECT_EQ(form.note, "a\r\nb c");
+    EXPECT_EQ(form.end, "");
+    EXPECT_EQ(DecodedPath("/ip/%2e%2e/a+b"), "/ip/../a+b");
 }
 
 TEST(SiteConnectionLimits, ClientsAreAddressesOrSlash64sWithinSlash48s)
