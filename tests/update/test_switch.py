@@ -88,7 +88,7 @@ def test_update_switches_whole_editions_and_rolls_back(tmp_path, state, registry
         assert current != first and os.readlink(state / "previous") == first
         edition = state / current
         assert sorted(p.name for p in edition.iterdir()) == [
-            "QQWry.db", "Sixlode.db", "edition.json", "inputs", "report.json", "report.txt"]
+            "QQWry.db", "Sixlode.db", "Tarnwell.mmdb", "edition.json", "inputs", "report.json", "report.txt"]
         assert f"@ip-location-db/asn {NEWER}" in (edition / "inputs" / "range-lists.txt").read_text()
         assert leftovers(state) == []
 
