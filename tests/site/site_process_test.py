@@ -565,6 +565,21 @@ class Corrections(SiteCase):
         self.assertEqual(self.rows(), [("2001:db8::", "2001:db8:0:ffff:ffff:ffff:ffff:ffff", "文档",
                                         "示例, \"网络\"", "说明\n第二行", "127.0.0.1")])
 
+    def test_a_body_held_back_for_100_continue_is_asked_for(self):
+        body = urllib.parse.urlencode({"start": "1.2.3.4", "country": "中", "note": "n" * 400}).encode()
+        host, port = self.site.host()
+        with socket.create_connection((host, port), timeout=5) as connection:
+            connection.sendall(b"POST /ip/correction HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\n"
+                               b"Content-Type: application/x-www-form-urlencoded\r\nConnection: close\r\n"
+                               b"Content-Length: %d\r\n\r\n" % len(body))
+            self.assertEqual(connection.recv(25), b"HTTP/1.1 100 Continue\r\n\r\n")
+            connection.sendall(body)
+            answer = b""
+            while chunk := connection.recv(65536):
+                answer += chunk
+        self.assertTrue(answer.startswith(b"HTTP/1.1 303 "), answer[:60])
+        self.assertEqual(len(self.rows()), 1)
+
     def test_concurrent_writers_all_land(self):
         store = os.path.join(self.folder, "concurrent.sqlite")
         site = self.start("--corrections-per-hour", "1000", "--corrections-per-hour-total", "1000",
