@@ -312,8 +312,8 @@ class HostileRequests(SiteCase):
         self.assertIn(b">curl example.org:8080/getip<", answer)
 
     def test_garbage_is_never_answered_as_a_request(self):
-        # The HTTP library closes the connection on a first line it cannot
-        # split into method, target and version, without an answer.
+        # A first line that cannot be split into method, target and version
+        # gets a 400 and the close, never an answer as a request.
         for garbage in (b"hello\r\n\r\n", b"garbage GET /getip HTTP/1.1\r\nHost: x\r\n\r\n",
                         b"\x16\x03\x01\x00\x05hello\r\n\r\n"):
             with self.subTest(garbage=garbage):
