@@ -24,7 +24,7 @@ apt-get install -y -qq --no-install-recommends xz-utils iso-codes
 # page's browser test, systemd-analyze for the package's unit, and wrk and
 # nginx for its benchmark.
 apt-get install -y -qq --no-install-recommends \
-  libmicrohttpd-dev libsqlite3-dev sqlite3 curl python3-html5lib python3-prometheus-client xdotool systemd wrk \
+  libboost-dev liburiparser-dev libsqlite3-dev sqlite3 curl python3-html5lib python3-prometheus-client xdotool systemd wrk \
   nginx-light logrotate \
   chromium chromium-driver python3-selenium
 # The Python benchmark's other side: the MaxMind reader with its C extension;

@@ -27,6 +27,7 @@ const char *const kUsage =
     "  --max-connections-per-address N   per IPv4 address or IPv6 /64; default 128\n"
     "  --max-connections-per-48 N  per IPv6 /48; default 512 (trusted proxies: no limit)\n"
     "  --idle-timeout SECONDS      close a silent connection; default 15\n"
+    "  --header-timeout SECONDS    the whole request head, from its first byte; default 10\n"
     "  --max-header-bytes N        request line and headers; default 16384\n"
     "  --max-body-bytes N          default 8192\n"
     "  --corrections-per-hour N    per IPv4 address or IPv6 /64; default 20\n"
@@ -79,6 +80,7 @@ std::string ParseServe(const std::vector<std::string> &arguments, ServeOptions &
         {"--max-connections-per-address", {&options.connectionsPerClient.perClient, 1}},
         {"--max-connections-per-48", {&options.connectionsPerClient.perIpv6Site, 1}},
         {"--idle-timeout", {&options.idleSeconds, 1}},
+        {"--header-timeout", {&options.headerSeconds, 1}},
         {"--max-header-bytes", {&options.maxHeaderBytes, 1024}},
         {"--max-body-bytes", {&options.maxBodyBytes, 256}},
         {"--corrections-per-hour", {&options.corrections.perSender, 0}},

@@ -35,6 +35,9 @@ struct ServeOptions {
     unsigned maxConnections = 4096;
     ConnectionBudgets connectionsPerClient;
     unsigned idleSeconds = 15;
+    // From a request's first byte to the end of its head, however the bytes
+    // trickle in: a slow client holds its connection this long at most.
+    unsigned headerSeconds = 10;
     unsigned maxHeaderBytes = 16384;
     unsigned maxBodyBytes = 8192;
     RateBudgets corrections;

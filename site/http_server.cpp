@@ -1,286 +1,61 @@
 #include "http_server.h"
 
-#include "caller_address.h"
-#include "request_framing.h"
-#include "routes.h"
+#include "http_connection.h"
+#include "idle_connections.h"
 
-#include <microhttpd.h>
-#include <netinet/in.h>
-#include <strings.h>
-#include <sys/socket.h>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/v6_only.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
-#include <cstring>
-#include <ctime>
+#include <chrono>
 #include <thread>
 
 namespace site {
 
-namespace {
+namespace asio = boost::asio;
+using asio::ip::tcp;
 
-// The state of one request, from its first line to its end: made by the URI
-// callback, so that the access log has the target with its query.
-struct Exchange {
-    std::string target;
-    bool hidesNul = false;
-    Endpoint endpoint = Endpoint::Unknown;  // of the target, for the counts
-    bool started = false;
-    bool bodyTooLarge = false;
-    std::size_t bodyBytes = 0;
-    MHD_PostProcessor *post = nullptr;
-    CorrectionFormValues form;
+struct HttpServer::Worker {
+    // Before the context: connections that end as it is destroyed still
+    // take themselves out of the list.
+    IdleConnections waiting;
+    IdleConnections reading;
+    // One thread runs it: no locking inside.
+    asio::io_context context{1};
+    // Runs while it has no connection, until the server stops it.
+    asio::executor_work_guard<asio::io_context::executor_type> running = asio::make_work_guard(context);
+    // Its connections, for the deadlines; touched by its thread alone.
+    std::vector<std::weak_ptr<HttpConnection>> live;
+    asio::steady_timer sweep{context};
+    std::thread thread;
 };
 
-constexpr std::size_t kPostBufferBytes = 1024;
+namespace {
 
 // Connections waiting to be accepted, as nginx is set in the benchmark: a
 // burst of a thousand new clients is queued, not refused (the system caps
 // it at net.core.somaxconn).
-constexpr unsigned kListenBacklog = 4096;
+constexpr int kListenBacklog = 4096;
+// After a failed accept (out of descriptors, most likely) the acceptor
+// waits this long before it tries again, rather than spin.
+constexpr std::chrono::milliseconds kAcceptPause{50};
+// How often a worker looks for connections past their deadline: a deadline
+// holds to within this.
+constexpr std::chrono::milliseconds kSweepPeriod{250};
 
-void *BeginExchange(void *, const char *uri, MHD_Connection *)
+tcp::endpoint EndpointOf(const ListenAddress &listen, std::uint16_t port)
 {
-    Exchange *exchange = new Exchange;
-    exchange->target = uri ? uri : "";
-    exchange->hidesNul = HidesNul(exchange->target);
-    return exchange;
-}
-
-void EndExchange(void *, MHD_Connection *, void **context, MHD_RequestTerminationCode)
-{
-    Exchange *exchange = static_cast<Exchange *>(*context);
-    if (!exchange)
-        return;
-    if (exchange->post)
-        MHD_destroy_post_processor(exchange->post);
-    delete exchange;
-    *context = nullptr;
-}
-
-// The headers CheckFraming reads, in the order received.
-std::vector<std::pair<std::string_view, std::string_view>> FramingHeaders(MHD_Connection *connection)
-{
-    std::vector<std::pair<std::string_view, std::string_view>> headers;
-    MHD_get_connection_values(
-        connection, MHD_HEADER_KIND,
-        [](void *cls, MHD_ValueKind, const char *key, const char *value) -> MHD_Result {
-            if (strcasecmp(key, MHD_HTTP_HEADER_HOST) == 0 || strcasecmp(key, MHD_HTTP_HEADER_CONTENT_LENGTH) == 0 ||
-                strcasecmp(key, MHD_HTTP_HEADER_TRANSFER_ENCODING) == 0 || !IsToken(key))
-                static_cast<std::vector<std::pair<std::string_view, std::string_view>> *>(cls)->emplace_back(
-                    key, value ? value : "");
-            return MHD_YES;
-        },
-        &headers);
-    return headers;
-}
-
-std::string HeaderValue(MHD_Connection *connection, const char *name)
-{
-    const char *value = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
-    return value ? value : "";
-}
-
-// Every copy of header `name`, in the order received, joined by commas.
-std::string JoinedHeader(MHD_Connection *connection, const char *name)
-{
-    struct Wanted {
-        const char *name;
-        std::string joined;
-    } wanted{name, {}};
-    MHD_get_connection_values(
-        connection, MHD_HEADER_KIND,
-        [](void *cls, MHD_ValueKind, const char *key, const char *value) -> MHD_Result {
-            Wanted &wanted = *static_cast<Wanted *>(cls);
-            if (strcasecmp(key, wanted.name) == 0) {
-                if (!wanted.joined.empty())
-                    wanted.joined += ',';
-                wanted.joined += value ? value : "";
-            }
-            return MHD_YES;
-        },
-        &wanted);
-    return wanted.joined;
-}
-
-MHD_Result TakeField(void *cls, MHD_ValueKind, const char *key, const char *, const char *, const char *,
-                     const char *data, uint64_t offset, size_t size)
-{
-    CorrectionFormValues &form = *static_cast<CorrectionFormValues *>(cls);
-    std::string *field = nullptr;
-    if (std::strcmp(key, "start") == 0)
-        field = &form.start;
-    else if (std::strcmp(key, "end") == 0)
-        field = &form.end;
-    else if (std::strcmp(key, "country") == 0)
-        field = &form.country;
-    else if (std::strcmp(key, "local") == 0)
-        field = &form.local;
-    else if (std::strcmp(key, "note") == 0)
-        field = &form.note;
-    if (field) {
-        // A field sent twice counts once, as its last copy.
-        if (offset == 0)
-            field->clear();
-        field->append(data, size);
+    if (listen.address.family == Family::V4) {
+        asio::ip::address_v4::bytes_type bytes;
+        std::copy_n(listen.address.bytes.begin(), 4, bytes.begin());
+        return {asio::ip::address_v4(bytes), port};
     }
-    return MHD_YES;
-}
-
-MHD_Result Send(HttpServer &server, MHD_Connection *connection, const Exchange &exchange, const char *method,
-                const char *version, const Address &caller, const Reply &reply)
-{
-    server.state.metrics.CountRequest(exchange.endpoint, reply.status);
-    MHD_Response *response = MHD_create_response_from_buffer(reply.body.size(), const_cast<char *>(reply.body.data()),
-                                                             MHD_RESPMEM_MUST_COPY);
-    if (!response)
-        return MHD_NO;
-    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType.c_str());
-    MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
-    for (const auto &[name, value] : reply.headers)
-        MHD_add_response_header(response, name.c_str(), value.c_str());
-    const MHD_Result queued = MHD_queue_response(connection, reply.status, response);
-    MHD_destroy_response(response);
-    if (server.log.Enabled()) {
-        const char *agent = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_USER_AGENT);
-        server.log.Write({AddressText(caller), method, exchange.target, version, agent ? agent : "", reply.status,
-                          std::strcmp(method, "HEAD") == 0 ? 0 : reply.body.size(), std::time(nullptr)});
-    }
-    return queued;
-}
-
-// Whom the request is answered for: the socket's peer, or whom a trusted
-// proxy reports; the headers are read only for a trusted peer.
-std::optional<Address> CallerOf(const HttpServer &server, MHD_Connection *connection)
-{
-    const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-    const std::optional<Address> peer = AddressFromSocket(info ? info->client_addr : nullptr);
-    if (!peer || !IsTrusted(server.options.trustedProxies, *peer))
-        return peer;
-    const ForwardedHeader header = server.options.forwardedHeader;
-    return CallerAddress(*peer, server.options.trustedProxies,
-                         ForwardedHops(header, JoinedHeader(connection, ForwardedHeaderName(header))));
-}
-
-MHD_Result AnswerRequest(void *cls, MHD_Connection *connection, const char *url, const char *method,
-                         const char *version, const char *uploadData, size_t *uploadDataSize, void **context)
-{
-    HttpServer &server = *static_cast<HttpServer *>(cls);
-    Exchange &exchange = *static_cast<Exchange *>(*context);
-    std::string_view authority;
-    const std::string_view path = OriginForm(url, authority);
-    exchange.endpoint = EndpointOf(path);
-    const bool takesBody = exchange.endpoint == Endpoint::Correction && std::strcmp(method, "POST") == 0;
-    const std::optional<Address> caller = CallerOf(server, connection);
-    if (!caller)
-        return MHD_NO;
-    const auto send = [&](const Reply &reply) {
-        return Send(server, connection, exchange, method, version, *caller, reply);
-    };
-
-    if (!exchange.started) {
-        exchange.started = true;
-        // The head is in, the body not yet: refuse what the library let
-        // through before anything of the body is read, and close.
-        FramingCheck framing = CheckFraming(FramingHeaders(connection));
-        if (!framing.status && exchange.hidesNul)
-            framing = {400, "NUL in the path"};
-        if (framing.status) {
-            Reply reply = StatusReply(framing.status, framing.reason);
-            reply.headers.emplace_back(MHD_HTTP_HEADER_CONNECTION, "close");
-            return send(reply);
-        }
-        // A request without a body is answered on the second call, once
-        // all of it is in: nothing to do yet.
-        if (!takesBody)
-            return MHD_YES;
-        const char *length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
-        if (length && std::strtoull(length, nullptr, 10) > server.options.maxBodyBytes)
-            return send(StatusReply(413, "Content Too Large"));
-        exchange.post = MHD_create_post_processor(connection, kPostBufferBytes, TakeField, &exchange.form);
-        if (!exchange.post)
-            return send(StatusReply(415, "Unsupported Media Type: send application/x-www-form-urlencoded"));
-        return MHD_YES;
-    }
-    if (*uploadDataSize > 0) {
-        // A body without a length (chunked) is counted as it comes; past the
-        // limit the answer goes out at once and the connection is closed.
-        exchange.bodyBytes += *uploadDataSize;
-        if (exchange.bodyBytes > server.options.maxBodyBytes)
-            return send(StatusReply(413, "Content Too Large"));
-        if (exchange.post && MHD_post_process(exchange.post, uploadData, *uploadDataSize) != MHD_YES)
-            exchange.post = (MHD_destroy_post_processor(exchange.post), nullptr);
-        *uploadDataSize = 0;
-        return MHD_YES;
-    }
-
-    SiteRequest request;
-    request.method = method;
-    request.path = std::string(path);
-    request.caller = *caller;
-    request.accept = HeaderValue(connection, MHD_HTTP_HEADER_ACCEPT);
-    request.host = authority.empty() ? HeaderValue(connection, MHD_HTTP_HEADER_HOST) : std::string(authority);
-    const char *ip = nullptr;
-    size_t ipLength = 0;
-    if (MHD_lookup_connection_value_n(connection, MHD_GET_ARGUMENT_KIND, "ip", 2, &ip, &ipLength) == MHD_YES && ip &&
-        ipLength > 0)
-        request.ip = std::string(ip, ipLength);
-    if (takesBody) {
-        if (!exchange.post)
-            return send(StatusReply(400, "Bad Request: the form could not be read"));
-        request.form = exchange.form;
-    }
-    return send(HandleRequest(request, server.state));
-}
-
-// Connections are counted per client here, as the library's own limit would
-// count each IPv6 address apart.
-MHD_Result AcceptConnection(void *cls, const sockaddr *peer, socklen_t)
-{
-    HttpServer &server = *static_cast<HttpServer *>(cls);
-    const std::optional<Address> address = AddressFromSocket(peer);
-    if (address && !server.connections.Allows(*address)) {
-        server.state.metrics.CountRefusedConnection();
-        return MHD_NO;
-    }
-    return MHD_YES;
-}
-
-void NoteConnection(void *cls, MHD_Connection *connection, void **context, MHD_ConnectionNotificationCode code)
-{
-    HttpServer &server = *static_cast<HttpServer *>(cls);
-    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
-        const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-        const std::optional<Address> address = AddressFromSocket(info ? info->client_addr : nullptr);
-        if (!address)
-            return;
-        server.connections.Opened(*address);
-        *context = new Address(*address);
-    } else if (Address *address = static_cast<Address *>(*context)) {
-        server.connections.Closed(*address);
-        delete address;
-        *context = nullptr;
-    }
-}
-
-// libmicrohttpd 0.9.75 says this for a connection over the limit, in all or
-// from one address.
-constexpr std::string_view kRefusedAtAccept = "Server reached connection limit";
-
-// The library's messages. A connection refused at accept (a limit reached)
-// is counted, not written: a flood of them would flood the journal too.
-// Anything else is rare and written as it is.
-void LibraryMessage(void *cls, const char *format, va_list arguments)
-{
-    HttpServer &server = *static_cast<HttpServer *>(cls);
-    if (std::string_view(format).substr(0, kRefusedAtAccept.size()) == kRefusedAtAccept) {
-        server.state.metrics.CountRefusedConnection();
-        return;
-    }
-    char message[512];
-    std::vsnprintf(message, sizeof message, format, arguments);
-    std::fprintf(stderr, "tarnwell-site: %s%s", message, std::strchr(message, '\n') ? "" : "\n");
+    asio::ip::address_v6::bytes_type bytes;
+    std::copy_n(listen.address.bytes.begin(), 16, bytes.begin());
+    return {asio::ip::address_v6(bytes), port};
 }
 
 std::string UrlOf(const ListenAddress &listen, std::uint16_t port)
@@ -304,55 +79,121 @@ HttpServer::~HttpServer()
 
 bool HttpServer::Start(std::string &error)
 {
-    // libmicrohttpd shares the connection limit among the pool's threads; a
-    // thread with a share of none never wakes to stop, and the server would
-    // hang at SIGTERM.
-    const unsigned threads = std::min(
-        options.maxConnections, options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency()));
+    const unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned n = 0; n < threads; ++n)
+        workers_.push_back(std::make_unique<Worker>());
     for (const ListenAddress &listen : options.listen) {
-        sockaddr_storage socket{};
-        // Turbo: a new connection is read at once and an answered one closed
-        // without a shutdown first, which saves three of nine system calls
-        // for a request with Connection: close.
-        unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_TURBO | MHD_USE_ERROR_LOG;
-        if (listen.address.family == Family::V4) {
-            sockaddr_in &v4 = reinterpret_cast<sockaddr_in &>(socket);
-            v4.sin_family = AF_INET;
-            v4.sin_port = htons(listen.port);
-            std::memcpy(&v4.sin_addr, listen.address.bytes.data(), 4);
-        } else {
-            sockaddr_in6 &v6 = reinterpret_cast<sockaddr_in6 &>(socket);
-            v6.sin6_family = AF_INET6;
-            v6.sin6_port = htons(listen.port);
-            std::memcpy(&v6.sin6_addr, listen.address.bytes.data(), 16);
-            // The unspecified address takes IPv4 peers too, as ::ffff:a.b.c.d.
-            const bool any = listen.address.bytes == std::array<std::uint8_t, 16>{};
-            flags |= any ? MHD_USE_DUAL_STACK : MHD_USE_IPv6;
-        }
-        MHD_Daemon *daemon =
-            MHD_start_daemon(flags, 0, &AcceptConnection, this, &AnswerRequest, this,                          //
-                             MHD_OPTION_EXTERNAL_LOGGER, &LibraryMessage, this,                                //
-                             MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr *>(&socket),                      //
-                             MHD_OPTION_THREAD_POOL_SIZE, threads,                                             //
-                             MHD_OPTION_CONNECTION_LIMIT, options.maxConnections,                              //
-                             MHD_OPTION_NOTIFY_CONNECTION, &NoteConnection, this,                              //
-                             MHD_OPTION_CONNECTION_TIMEOUT, options.idleSeconds,                               //
-                             MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<size_t>(options.maxHeaderBytes),  //
-                             MHD_OPTION_LISTEN_BACKLOG_SIZE, kListenBacklog,                                   //
-                             MHD_OPTION_STRICT_FOR_CLIENT, 1,                                                  //
-                             MHD_OPTION_URI_LOG_CALLBACK, &BeginExchange, nullptr,                             //
-                             MHD_OPTION_NOTIFY_COMPLETED, &EndExchange, nullptr,                               //
-                             MHD_OPTION_END);
-        if (!daemon) {
-            error = "cannot listen on " + UrlOf(listen, listen.port);
+        const tcp::endpoint endpoint = EndpointOf(listen, listen.port);
+        tcp::acceptor acceptor(accepting_);
+        boost::system::error_code failed;
+        acceptor.open(endpoint.protocol(), failed);
+        if (!failed)
+            acceptor.set_option(tcp::acceptor::reuse_address(true), failed);
+        // The unspecified address takes IPv4 peers too, as ::ffff:a.b.c.d.
+        if (!failed && listen.address.family == Family::V6)
+            acceptor.set_option(asio::ip::v6_only(listen.address.bytes != std::array<std::uint8_t, 16>{}), failed);
+        if (!failed)
+            acceptor.bind(endpoint, failed);
+        if (!failed)
+            acceptor.listen(kListenBacklog, failed);
+        if (failed) {
+            error = "cannot listen on " + UrlOf(listen, listen.port) + ": " + failed.message();
             Stop();
             return false;
         }
-        daemons_.push_back(daemon);
-        const MHD_DaemonInfo *bound = MHD_get_daemon_info(daemon, MHD_DAEMON_INFO_BIND_PORT);
-        urls_.push_back(UrlOf(listen, bound ? bound->port : listen.port));
+        urls_.push_back(UrlOf(listen, acceptor.local_endpoint().port()));
+        acceptors_.push_back(std::move(acceptor));
     }
+    peers_.resize(acceptors_.size());
+    for (std::size_t listening = 0; listening < acceptors_.size(); ++listening)
+        Accept(listening);
+    for (const std::unique_ptr<Worker> &worker : workers_) {
+        Sweep(*worker);
+        worker->thread = std::thread([&context = worker->context] { context.run(); });
+    }
+    acceptThread_ = std::thread([this] { accepting_.run(); });
     return true;
+}
+
+void HttpServer::Accept(std::size_t listening)
+{
+    Worker &worker = *workers_[nextWorker_];
+    nextWorker_ = (nextWorker_ + 1) % workers_.size();
+    tcp::acceptor &acceptor = acceptors_[listening];
+    // The peer's address comes with the accept, without a call of its own.
+    acceptor.async_accept(
+        worker.context, peers_[listening],
+        [this, &worker, &acceptor, listening](boost::system::error_code failed, tcp::socket socket) {
+            if (!acceptor.is_open())
+                return;  // stopping
+            if (!failed) {
+                Admit(worker, std::move(socket), peers_[listening]);
+                Accept(listening);
+                return;
+            }
+            auto pause = std::make_shared<asio::steady_timer>(accepting_, kAcceptPause);
+            pause->async_wait([this, listening, pause](boost::system::error_code) { Accept(listening); });
+        });
+}
+
+void HttpServer::Admit(Worker &worker, tcp::socket socket, const tcp::endpoint &remote)
+{
+    const std::optional<Address> peer = AddressFromSocket(remote.data());
+    // Refused: the socket closes as it goes.
+    if (!peer || !connections.Allows(*peer) ||
+        (openConnections.load(std::memory_order_relaxed) >= options.maxConnections && !MakeRoom())) {
+        state.metrics.CountRefusedConnection();
+        return;
+    }
+    connections.Opened(*peer);
+    openConnections.fetch_add(1, std::memory_order_relaxed);
+    auto connection = std::make_shared<HttpConnection>(std::move(socket), *this, worker.waiting, worker.reading, *peer);
+    connection->Enlist();
+    asio::post(worker.context, [&worker, connection = std::move(connection)] {
+        worker.live.push_back(connection);
+        connection->Start();
+    });
+}
+
+void HttpServer::Sweep(Worker &worker)
+{
+    worker.sweep.expires_after(kSweepPeriod);
+    worker.sweep.async_wait([this, &worker](boost::system::error_code failed) {
+        if (failed)
+            return;
+        const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+        std::vector<std::weak_ptr<HttpConnection>> &live = worker.live;
+        for (std::size_t n = 0; n < live.size();) {
+            const std::shared_ptr<HttpConnection> connection = live[n].lock();
+            if (!connection || connection->ExpireIfLate(now)) {
+                live[n] = std::move(live.back());
+                live.pop_back();
+            } else {
+                ++n;
+            }
+        }
+        Sweep(worker);
+    });
+}
+
+bool HttpServer::MakeRoom()
+{
+    // Each worker keeps its own lists, so this is the longest waiting of one
+    // worker's, not of all: close enough, and no lock shared by all. A
+    // connection that waits idle first; else one whose request is still
+    // coming in (a client that trickles its head holds its place no longer).
+    for (const auto phase : {HttpConnection::Phase::Waiting, HttpConnection::Phase::Reading}) {
+        for (std::size_t n = 0; n < workers_.size(); ++n) {
+            Worker &holder = *workers_[(nextWorker_ + n) % workers_.size()];
+            const std::shared_ptr<HttpConnection> chosen =
+                (phase == HttpConnection::Phase::Waiting ? holder.waiting : holder.reading).TakeOldest();
+            if (chosen) {
+                asio::post(holder.context, [chosen, phase] { chosen->CloseIfStill(phase); });
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 std::vector<std::string> HttpServer::Urls() const
@@ -362,9 +203,24 @@ std::vector<std::string> HttpServer::Urls() const
 
 void HttpServer::Stop()
 {
-    for (MHD_Daemon *daemon : daemons_)
-        MHD_stop_daemon(daemon);
-    daemons_.clear();
+    accepting_.stop();
+    if (acceptThread_.joinable())
+        acceptThread_.join();
+    // The accepts still waiting each hold a socket of a worker's context:
+    // closed, they end (and a pause before another accept) here, before the
+    // workers go.
+    for (tcp::acceptor &acceptor : acceptors_)
+        acceptor.close();
+    accepting_.restart();
+    accepting_.run();
+    acceptors_.clear();
+    peers_.clear();
+    for (const std::unique_ptr<Worker> &worker : workers_)
+        worker->context.stop();
+    for (const std::unique_ptr<Worker> &worker : workers_)
+        if (worker->thread.joinable())
+            worker->thread.join();
+    workers_.clear();
     urls_.clear();
 }
 

@@ -15,29 +15,21 @@ bool SameName(std::string_view name, std::string_view known)
 
 }  // namespace
 
-bool IsToken(std::string_view name)
-{
-    constexpr std::string_view kTokenCharacters =
-        "!#$%&'*+-.^_`|~0123456789"
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    return !name.empty() && name.find_first_not_of(kTokenCharacters) == std::string_view::npos;
-}
-
-FramingCheck CheckFraming(const std::vector<std::pair<std::string_view, std::string_view>> &headers)
+FramingCheck CheckFraming(unsigned version, const std::vector<std::pair<std::string_view, std::string_view>> &headers)
 {
     unsigned hosts = 0;
     unsigned lengths = 0;
     // Every Transfer-Encoding header's codings, in order.
     std::vector<std::string_view> codings;
     for (const auto &[name, value] : headers) {
-        // "Transfer-Encoding : chunked" would be a header of another name
-        // here and chunked framing to a proxy that trims the blank.
-        if (!IsToken(name))
-            return {400, "a header name that is no token"};
         if (SameName(name, "Host")) {
             ++hosts;
         } else if (SameName(name, "Content-Length")) {
             ++lengths;
+            // RFC 9110 lets a recipient read "23, 23" as 23; another may
+            // not, so a length is digits alone.
+            if (value.empty() || value.find_first_not_of("0123456789") != std::string_view::npos)
+                return {400, "a Content-Length that is not one number"};
         } else if (SameName(name, "Transfer-Encoding")) {
             std::string_view rest = value;
             for (;;) {
@@ -51,6 +43,8 @@ FramingCheck CheckFraming(const std::vector<std::pair<std::string_view, std::str
     }
     if (hosts > 1)
         return {400, "more than one Host header"};
+    if (hosts == 0 && version >= 11)
+        return {400, "no Host header"};
     // Two lengths, or a length beside chunked framing: two readers may take
     // the body to end at different places.
     if (lengths > 1)

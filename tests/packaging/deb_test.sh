@@ -86,7 +86,7 @@ has "$info" "^ Package: tarnwell$" "wrong package name"
 has "$info" "^ Version: 1\.0\.0$" "wrong version"
 has "$info" "^ Architecture: $(dpkg --print-architecture)$" "wrong architecture"
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libc6 libstdc\\+\\+6 libqt6widgets6 libqt6network6 libmicrohttpd12 libsqlite3-0; do
+for needed in libc6 libstdc\\+\\+6 libqt6widgets6 libqt6network6 liburiparser1 libsqlite3-0; do
   has "$depends" "(^|, )$needed( |,|$)" "Depends lacks $needed: $depends"
 done
 has "$(dpkg-deb -f "$deb" Recommends)" "python3" "Recommends lacks python3"

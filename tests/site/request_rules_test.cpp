@@ -6,9 +6,11 @@
 #include "rate_limiter.h"
 #include "request_framing.h"
 #include "routes.h"
+#include "url_encoded.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,30 +74,41 @@ TEST(SiteRequestFraming, AmbiguousBodiesAreRefused)
 {
     using Headers = std::vector<std::pair<std::string_view, std::string_view>>;
     const struct {
+        unsigned version;
         Headers headers;
         unsigned status;
         std::string_view reason;
     } cases[] = {
-        {{{"Host", "x"}}, 0, ""},
-        {{{"Host", "x"}, {"Content-Length", "23"}}, 0, ""},
-        {{{"host", "x"}, {"transfer-encoding", "Chunked"}}, 0, ""},
-        {{{"Host", "a"}, {"HOST", "b"}}, 400, "more than one Host header"},
-        {{{"Content-Length", "23"}, {"Content-Length", "58"}}, 400, "more than one Content-Length header"},
-        {{{"Content-Length", "23"}, {"Content-Length", "23"}}, 400, "more than one Content-Length header"},
-        {{{"Content-Length", "4"}, {"Transfer-Encoding", "chunked"}}, 400, "both Content-Length and Transfer-Encoding"},
-        {{{"Transfer-Encoding", "chunked, identity"}}, 400, "chunked is not the one last transfer coding"},
-        {{{"Transfer-Encoding", "chunked"}, {"Transfer-Encoding", "chunked"}},
+        {11, {{"Host", "x"}}, 0, ""},
+        {11, {{"Host", "x"}, {"Content-Length", "23"}}, 0, ""},
+        {11, {{"host", "x"}, {"transfer-encoding", "Chunked"}}, 0, ""},
+        {10, {}, 0, ""},
+        {11, {}, 400, "no Host header"},
+        {11, {{"Host", "a"}, {"HOST", "b"}}, 400, "more than one Host header"},
+        {10, {{"Content-Length", "23"}, {"Content-Length", "58"}}, 400, "more than one Content-Length header"},
+        {10, {{"Content-Length", "23"}, {"Content-Length", "23"}}, 400, "more than one Content-Length header"},
+        {10, {{"Content-Length", "23, 23"}}, 400, "a Content-Length that is not one number"},
+        {10, {{"Content-Length", "+23"}}, 400, "a Content-Length that is not one number"},
+        {10, {{"Content-Length", ""}}, 400, "a Content-Length that is not one number"},
+        {10,
+         {{"Content-Length", "4"}, {"Transfer-Encoding", "chunked"}},
+         400,
+         "both Content-Length and Transfer-Encoding"},
+        {10, {{"Transfer-Encoding", "chunked, identity"}}, 400, "chunked is not the one last transfer coding"},
+        {10,
+         {{"Transfer-Encoding", "chunked"}, {"Transfer-Encoding", "chunked"}},
          400,
          "chunked is not the one last transfer coding"},
-        {{{"Transfer-Encoding", "xchunked"}}, 501, "a transfer coding other than chunked"},
-        {{{"Transfer-Encoding", "gzip, chunked"}}, 501, "a transfer coding other than chunked"},
-        {{{"Transfer-Encoding ", "chunked"}}, 400, "a header name that is no token"},
-        {{{"X Y", "1"}}, 400, "a header name that is no token"},
+        {10, {{"Transfer-Encoding", "xchunked"}}, 501, "a transfer coding other than chunked"},
+        {10, {{"Transfer-Encoding", "gzip, chunked"}}, 501, "a transfer coding other than chunked"},
     };
     for (const auto &c : cases) {
-        const FramingCheck check = CheckFraming(c.headers);
-        EXPECT_EQ(check.status, c.status) << c.headers.back().first << ": " << c.headers.back().second;
-        EXPECT_EQ(check.reason, c.reason) << c.headers.back().first << ": " << c.headers.back().second;
+        const FramingCheck check = CheckFraming(c.version, c.headers);
+        const std::string shown =
+            c.headers.empty() ? "no headers"
+                              : std::string(c.headers.back().first) + ": " + std::string(c.headers.back().second);
+        EXPECT_EQ(check.status, c.status) << shown;
+        EXPECT_EQ(check.reason, c.reason) << shown;
     }
 
     const struct {
@@ -115,6 +128,31 @@ TEST(SiteRequestFraming, AmbiguousBodiesAreRefused)
     EXPECT_TRUE(HidesNul("/getip%00.html"));
     EXPECT_FALSE(HidesNul("/json?ip=1.2.3.4%00"));
     EXPECT_FALSE(HidesNul("/getip%0a"));
+}
+
+// A query's and a form's values as the site's checks must see them: a
+// decoded NUL or a malformed escape kept, so that they are refused, not cut.
+TEST(SiteUrlEncoded, ValuesAreDecodedWholeAndTheLastCopyCounts)
+{
+    using namespace std::string_literals;
+    const struct {
+        std::string_view text;
+        std::optional<std::string> ip;
+    } cases[] = {
+        {"ip=1.2.3.4", "1.2.3.4"}, {"a=1&ip=%31.2.3.4&b", "1.2.3.4"}, {"ip=1.2.3.4%00", "1.2.3.4\0"s},
+        {"ip=%zz%4", "%zz%4"},     {"ip=+8.8.8.8+", " 8.8.8.8 "},     {"ip=1&ip=2", "2"},
+        {"ip", std::nullopt},      {"ipx=1&xip=2", std::nullopt},     {"ip=", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FormValue(c.text, "ip"), c.ip) << c.text;
+
+    const CorrectionFormValues form =
+        CorrectionFormFields("start=1.2.3.0%2F24&country=%E4%B8%AD&country=x&note=a%0D%0Ab+c&other=1");
+    EXPECT_EQ(form.start, "1.2.3.0/24");
+    EXPECT_EQ(form.country, "x");
+    EXPECT_EQ(form.note, "a\r\nb c");
+    EXPECT_EQ(form.end, "");
+    EXPECT_EQ(DecodedPath("/ip/%2e%2e/a+b"), "/ip/../a+b");
 }
 
 TEST(SiteConnectionLimits, ClientsAreAddressesOrSlash64sWithinSlash48s)

@@ -391,7 +391,10 @@ class HostileRequests(SiteCase):
             ("unknown coding", form + b"Transfer-Encoding: xchunked\r\n\r\n" + chunked + smuggled, 501),
             ("chunked not last", form + b"Transfer-Encoding: chunked, identity\r\n\r\n" + body + smuggled, 400),
             ("encoded NUL in the path", b"GET /getip%00.html HTTP/1.1\r\nHost: x\r\n\r\n" + smuggled, 400),
-        ]
+            ("raw NUL in the path", b"GET /getip\x00.html HTTP/1.1\r\nHost: x\r\n\r\n" + smuggled, 400),
+            ("no Host in HTTP/1.1", b"GET /getip HTTP/1.1\r\n\r\n" + smuggled, 400),
+        ] + [("length " + length.decode(), form + b"Content-Length: " + length + b"\r\n\r\n" + body + smuggled, 400)
+             for length in (b"-1", b"+23", b"23, 23")]
         for name, request, status in cases:
             with self.subTest(name):
                 answer = self.site.raw(request, timeout=5)
@@ -413,8 +416,8 @@ class HostileRequests(SiteCase):
         self.assertIn(b">curl example.org:8080/getip<", answer)
 
     def test_garbage_is_never_answered_as_a_request(self):
-        # The HTTP library closes the connection on a first line it cannot
-        # split into method, target and version, without an answer.
+        # A first line that cannot be split into method, target and version
+        # gets a 400 and the close, never an answer as a request.
         for garbage in (b"hello\r\n\r\n", b"garbage GET /getip HTTP/1.1\r\nHost: x\r\n\r\n",
                         b"\x16\x03\x01\x00\x05hello\r\n\r\n"):
             with self.subTest(garbage=garbage):
@@ -471,6 +474,58 @@ class SlowClients(SiteCase):
         # A functional bound, generous for a loaded machine: not answered
         # only after the trickling clients.
         self.assertLess(worst, 2.0)
+
+    def test_a_trickled_head_is_cut_off_at_its_deadline(self):
+        site = self.start("--header-timeout", "2", "--idle-timeout", "30")
+        host, port = site.host()
+        with socket.create_connection((host, port), timeout=5) as connection:
+            connection.sendall(b"GET /getip HTTP/1.1\r\nHost: x\r\nX-Slow: ")
+            closed = False
+            # Each byte well inside the idle timeout: only a deadline for the
+            # whole head ends it, long before the 60 bytes are sent.
+            for _ in range(60):
+                try:
+                    connection.sendall(b"a")
+                    connection.settimeout(0.5)
+                    closed = connection.recv(100) == b""
+                except socket.timeout:
+                    continue
+                except OSError:
+                    closed = True
+                if closed:
+                    break
+            self.assertTrue(closed)
+        self.assert_serving(site)
+
+    def test_a_full_server_closes_the_idlest_for_a_new_client(self):
+        site = self.start("--max-connections", "6")
+        host, port = site.host()
+        idle = [socket.create_connection((host, port), timeout=5) for _ in range(9)]
+        # Three past the limit, each let in by closing one that waited, and
+        # a client with a request still answered.
+        self.assertEqual(site.get("/getip", source="127.0.0.2")[2], b"127.0.0.2\n")
+        closed = 0
+        for connection in idle:
+            connection.settimeout(1)
+            try:
+                closed += connection.recv(10) == b""
+            except (socket.timeout, ConnectionResetError):
+                pass
+            connection.close()
+        self.assertGreaterEqual(closed, 3)
+
+    def test_a_server_full_of_trickling_heads_still_takes_a_client(self):
+        site = self.start("--max-connections", "4", "--header-timeout", "60", "--idle-timeout", "60")
+        host, port = site.host()
+        slow = [socket.create_connection((host, port), timeout=5) for _ in range(4)]
+        for connection in slow:
+            connection.sendall(b"GET /getip HTTP/1.1\r\nHost: x\r\nX-Slow: ")
+        # None waits idle: the one whose head has come in the longest makes
+        # room, each time.
+        for n in range(2):
+            self.assertEqual(site.get("/getip", source="127.0.0.2")[2], b"127.0.0.2\n")
+        for connection in slow:
+            connection.close()
 
     def test_limits_per_address_and_for_silence(self):
         site = self.start("--max-connections-per-address", "4", "--idle-timeout", "2")
@@ -613,6 +668,21 @@ class Corrections(SiteCase):
         self.assertEqual((status, headers["Location"]), (303, "/ip/thanks"))
         self.assertEqual(self.rows(), [("2001:db8::", "2001:db8:0:ffff:ffff:ffff:ffff:ffff", "文档",
                                         "示例, \"网络\"", "说明\n第二行", "127.0.0.1")])
+
+    def test_a_body_held_back_for_100_continue_is_asked_for(self):
+        body = urllib.parse.urlencode({"start": "1.2.3.4", "country": "中", "note": "n" * 400}).encode()
+        host, port = self.site.host()
+        with socket.create_connection((host, port), timeout=5) as connection:
+            connection.sendall(b"POST /ip/correction HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\n"
+                               b"Content-Type: application/x-www-form-urlencoded\r\nConnection: close\r\n"
+                               b"Content-Length: %d\r\n\r\n" % len(body))
+            self.assertEqual(connection.recv(25), b"HTTP/1.1 100 Continue\r\n\r\n")
+            connection.sendall(body)
+            answer = b""
+            while chunk := connection.recv(65536):
+                answer += chunk
+        self.assertTrue(answer.startswith(b"HTTP/1.1 303 "), answer[:60])
+        self.assertEqual(len(self.rows()), 1)
 
     def test_concurrent_writers_all_land(self):
         store = os.path.join(self.folder, "concurrent.sqlite")

@@ -1,0 +1,374 @@
+#include "http_connection.h"
+
+#include "caller_address.h"
+#include "http_server.h"
+#include "request_framing.h"
+#include "text_fields.h"
+#include "url_encoded.h"
+
+#include <strings.h>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/string.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/write.hpp>
+
+#include <chrono>
+#include <ctime>
+#include <limits>
+
+namespace site {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+
+namespace {
+
+// Read at a time: a whole request of a window or a browser.
+constexpr std::size_t kReadBytes = 4096;
+// How long a refused client's remaining bytes are read and dropped.
+constexpr std::chrono::seconds kLinger{2};
+constexpr std::string_view kFormType = "application/x-www-form-urlencoded";
+constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+
+std::string_view View(beast::string_view text)
+{
+    return {text.data(), text.size()};
+}
+
+std::string_view Buffered(const beast::flat_buffer &buffer)
+{
+    return {static_cast<const char *>(buffer.data().data()), buffer.size()};
+}
+
+// The Date header, written anew once a second on each thread.
+const char *DateNow()
+{
+    thread_local std::time_t shown = -1;
+    thread_local char text[40];
+    const std::time_t now = std::time(nullptr);
+    if (now != shown) {
+        std::tm parts{};
+        gmtime_r(&now, &parts);
+        std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &parts);
+        shown = now;
+    }
+    return text;
+}
+
+// Every copy of header `name`, in the order received, joined by commas.
+std::string JoinedField(const http::fields &fields, const char *name)
+{
+    std::string joined;
+    for (auto [at, end] = fields.equal_range(name); at != end; ++at) {
+        if (!joined.empty())
+            joined += ',';
+        joined.append(at->value().data(), at->value().size());
+    }
+    return joined;
+}
+
+// The parser refuses every version but 1.0 and 1.1 alike; one well formed
+// ("GET / HTTP/2.0") is told apart for its own status, 505.
+bool IsLaterVersion(std::string_view buffered)
+{
+    const std::string_view line = buffered.substr(0, buffered.find("\r\n"));
+    constexpr std::string_view kDigits = "0123456789";
+    return line.size() == buffered.find("\r\n") && line.size() > 9 && line.substr(line.size() - 9, 6) == " HTTP/" &&
+           kDigits.find(line[line.size() - 3]) != std::string_view::npos && line[line.size() - 2] == '.' &&
+           kDigits.find(line.back()) != std::string_view::npos && line.substr(line.size() - 3) > "1.1";
+}
+
+bool IsForm(std::string_view contentType)
+{
+    const std::string_view type = Trim(contentType.substr(0, contentType.find(';')));
+    return type.size() == kFormType.size() && strncasecmp(type.data(), kFormType.data(), type.size()) == 0;
+}
+
+}  // namespace
+
+HttpConnection::HttpConnection(asio::ip::tcp::socket socket, HttpServer &server, IdleConnections &waiting,
+                               IdleConnections &reading, const Address &peer)
+    : socket_(std::move(socket)), server_(server), waiting_(waiting), reading_(reading), peer_(peer)
+{
+}
+
+HttpConnection::~HttpConnection()
+{
+    waiting_.Remove(waitingMark_);
+    reading_.Remove(readingMark_);
+    server_.connections.Closed(peer_);
+    server_.openConnections.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void HttpConnection::Enlist()
+{
+    phase_ = Phase::Waiting;
+    waiting_.Add(waitingMark_, weak_from_this());
+}
+
+void HttpConnection::Start()
+{
+    // An answer goes out at once, even while the client has yet to
+    // acknowledge the last (Nagle's delay would wait for that).
+    beast::error_code ignored;
+    socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
+    WaitForRequest();
+}
+
+bool HttpConnection::ExpireIfLate(std::chrono::steady_clock::time_point now)
+{
+    if (now < deadline_)
+        return false;
+    Expire();
+    return true;
+}
+
+void HttpConnection::Deadline(std::chrono::steady_clock::duration within)
+{
+    deadline_ = std::chrono::steady_clock::now() + within;
+}
+
+void HttpConnection::Expire()
+{
+    // What waits on the socket ends with an error, and the connection with it.
+    beast::error_code ignored;
+    socket_.close(ignored);
+}
+
+void HttpConnection::CloseIfStill(Phase phase)
+{
+    if (phase_ == phase)
+        Expire();
+}
+
+void HttpConnection::WaitForRequest()
+{
+    parser_.emplace();
+    parser_->header_limit(server_.options.maxHeaderBytes);
+    // The body's limit is set once the head has passed the site's checks,
+    // which come first. (No limit, boost::none, compares below any length
+    // in Beast 1.74's check of a Content-Length.)
+    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
+    startLineRead_ = false;
+    endpoint_ = Endpoint::Unknown;
+    caller_.reset();
+    if (buffer_.size() > 0) {
+        // The next request came with the last (pipelined).
+        StartReading();
+        ParseHead();
+        return;
+    }
+    phase_ = Phase::Waiting;
+    waiting_.Add(waitingMark_, weak_from_this());
+    Deadline(std::chrono::seconds(server_.options.idleSeconds));
+    AwaitRequest();
+}
+
+void HttpConnection::AwaitRequest()
+{
+    // A wait, then a read: a read tried at once would only find nothing, one
+    // system call a request spent for naught on a keep-alive connection.
+    socket_.async_wait(asio::ip::tcp::socket::wait_read, [self = shared_from_this()](beast::error_code error) {
+        // Closed, silent past the idle timeout, or closed to make room: the
+        // connection ends here.
+        if (error)
+            return;
+        const std::size_t bytes = self->socket_.read_some(self->buffer_.prepare(kReadBytes), error);
+        if (error == asio::error::would_block)
+            return self->AwaitRequest();
+        if (error)
+            return;
+        self->buffer_.commit(bytes);
+        self->StartReading();
+        self->ParseHead();
+    });
+}
+
+void HttpConnection::StartReading()
+{
+    waiting_.Remove(waitingMark_);
+    phase_ = Phase::Reading;
+    reading_.Add(readingMark_, weak_from_this());
+    Deadline(std::chrono::seconds(server_.options.headerSeconds));
+}
+
+void HttpConnection::ReadHead()
+{
+    // No new deadline: the head's, set at its first byte, still runs.
+    socket_.async_read_some(buffer_.prepare(kReadBytes),
+                            [self = shared_from_this()](beast::error_code error, std::size_t bytes) {
+                                if (error)
+                                    return;
+                                self->buffer_.commit(bytes);
+                                self->ParseHead();
+                            });
+}
+
+void HttpConnection::ParseHead()
+{
+    beast::error_code error;
+    const std::size_t used = parser_->put(buffer_.data(), error);
+    // The parser takes the request line as soon as it is whole, and the
+    // headers only once all of them are in.
+    startLineRead_ = startLineRead_ || used > 0;
+    if (error == http::error::bad_version && IsLaterVersion(Buffered(buffer_)))
+        return Refuse(505, "HTTP Version Not Supported");
+    buffer_.consume(used);
+    if (!error && parser_->is_header_done())
+        return TakeHead();
+    if (error == http::error::need_more)
+        return ReadHead();
+    if (error == http::error::header_limit)
+        return Refuse(startLineRead_ ? 431 : 414, startLineRead_ ? "Request Header Fields Too Large" : "URI Too Long");
+    if (error == http::error::body_limit)
+        return Refuse(413, "Content Too Large");
+    Refuse(400, "Bad Request: " + error.message());
+}
+
+void HttpConnection::TakeHead()
+{
+    const http::request<http::string_body> &request = parser_->get();
+    const std::string_view target = View(request.target());
+    authority_.clear();
+    std::string_view authority;
+    path_ = DecodedPath(OriginForm(target.substr(0, target.find('?')), authority));
+    authority_ = authority;
+    endpoint_ = EndpointOf(path_);
+    caller_ = peer_;
+    if (IsTrusted(server_.options.trustedProxies, peer_)) {
+        const ForwardedHeader header = server_.options.forwardedHeader;
+        caller_ = CallerAddress(peer_, server_.options.trustedProxies,
+                                ForwardedHops(header, JoinedField(request, ForwardedHeaderName(header))));
+    }
+    std::vector<std::pair<std::string_view, std::string_view>> framing;
+    for (const auto &field : request)
+        if (field.name() == http::field::host || field.name() == http::field::content_length ||
+            field.name() == http::field::transfer_encoding)
+            framing.emplace_back(View(field.name_string()), View(field.value()));
+    FramingCheck check = CheckFraming(request.version(), framing);
+    if (!check.status && HidesNul(target))
+        check = {400, "NUL in the path"};
+    if (check.status)
+        return Refuse(check.status, check.reason);
+
+    if (parser_->is_done())
+        return Answer();
+    const boost::optional<std::uint64_t> length = parser_->content_length();
+    if (length && *length > server_.options.maxBodyBytes)
+        return Refuse(413, "Content Too Large");
+    // A chunked body is counted as it comes, and cut off past the limit.
+    parser_->body_limit(server_.options.maxBodyBytes);
+    Deadline(std::chrono::seconds(server_.options.idleSeconds));
+    // curl, for one, holds back a body past 1 KiB for a second unless told
+    // to go on (RFC 9110 10.1.1).
+    if (beast::iequals(request[http::field::expect], "100-continue") && buffer_.size() == 0)
+        return asio::async_write(socket_, asio::buffer(kContinue),
+                                 [self = shared_from_this()](beast::error_code error, std::size_t) {
+                                     if (!error)
+                                         self->ReadBody();
+                                 });
+    ReadBody();
+}
+
+void HttpConnection::ReadBody()
+{
+    http::async_read(socket_, buffer_, *parser_, [self = shared_from_this()](beast::error_code error, std::size_t) {
+        if (error == http::error::body_limit)
+            return self->Refuse(413, "Content Too Large");
+        if (error)
+            return;
+        self->Answer();
+    });
+}
+
+void HttpConnection::Answer()
+{
+    const http::request<http::string_body> &request = parser_->get();
+    const bool close = !request.keep_alive();
+    SiteRequest site;
+    site.method = View(request.method_string());
+    site.path = path_;
+    site.caller = *caller_;
+    site.accept = View(request[http::field::accept]);
+    site.host = authority_.empty() ? std::string(View(request[http::field::host])) : authority_;
+    const std::string_view target = View(request.target());
+    if (const std::size_t query = target.find('?'); query != std::string_view::npos)
+        if (std::optional<std::string> ip = FormValue(target.substr(query + 1), "ip"); ip && !ip->empty())
+            site.ip = std::move(ip);
+    if (endpoint_ == Endpoint::Correction && request.method() == http::verb::post) {
+        if (!IsForm(View(request[http::field::content_type])))
+            return Send(StatusReply(415, "Unsupported Media Type: send application/x-www-form-urlencoded"), close);
+        site.form = CorrectionFormFields(request.body());
+    }
+    Send(HandleRequest(site, server_.state), close);
+}
+
+void HttpConnection::Refuse(unsigned status, std::string_view reason)
+{
+    Send(StatusReply(status, reason), true);
+}
+
+void HttpConnection::Send(Reply reply, bool close)
+{
+    reading_.Remove(readingMark_);
+    phase_ = Phase::Answering;
+    server_.state.metrics.CountRequest(endpoint_, reply.status);
+    const bool parsed = parser_->is_header_done();
+    const bool head = parsed && parser_->get().method() == http::verb::head;
+    response_ = {};
+    response_.version(11);
+    response_.result(reply.status);
+    response_.set(http::field::date, DateNow());
+    response_.keep_alive(!close);
+    // An HTTP/1.0 client keeps a connection only when told so.
+    if (!close && parsed && parser_->get().version() == 10)
+        response_.set(http::field::connection, "keep-alive");
+    response_.set(http::field::content_type, reply.contentType);
+    response_.set("X-Content-Type-Options", "nosniff");
+    for (const auto &[name, value] : reply.headers)
+        response_.insert(name, value);
+    response_.content_length(reply.body.size());
+    const std::size_t bytes = head ? 0 : reply.body.size();
+    if (!head)
+        response_.body() = std::move(reply.body);
+    // Only a request whose head was read has a line in the log.
+    if (server_.log.Enabled() && caller_) {
+        const http::request<http::string_body> &request = parser_->get();
+        server_.log.Write({AddressText(*caller_), View(request.method_string()), View(request.target()),
+                           request.version() == 10 ? "HTTP/1.0" : "HTTP/1.1", View(request[http::field::user_agent]),
+                           reply.status, bytes, std::time(nullptr)});
+    }
+    Deadline(std::chrono::seconds(server_.options.idleSeconds));
+    http::async_write(socket_, response_, [self = shared_from_this(), close](beast::error_code error, std::size_t) {
+        if (error)
+            return;
+        if (!close)
+            return self->WaitForRequest();
+        // All the client sent was read: the close cannot reset what it is
+        // reading. Otherwise (a refusal) the rest is drained first.
+        if (!self->parser_->is_done() || self->buffer_.size() > 0)
+            self->Linger();
+    });
+}
+
+void HttpConnection::Linger()
+{
+    beast::error_code ignored;
+    socket_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+    buffer_.clear();
+    Deadline(kLinger);
+    Drain();
+}
+
+void HttpConnection::Drain()
+{
+    socket_.async_read_some(buffer_.prepare(kReadBytes),
+                            [self = shared_from_this()](beast::error_code error, std::size_t) {
+                                // The client's close (or the deadline) ends it.
+                                if (!error)
+                                    self->Drain();
+                            });
+}
+
+}  // namespace site
