@@ -1,0 +1,29 @@
+// An address of either family, the one type every layer above the C
+// interface passes around: the engine's lookups, the converter's lists, the
+// site and the window. As one 128-bit number, so that order and arithmetic
+// are those of the numbers; an IPv4 address lies in the low 32 bits.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+
+namespace tarnwell {
+
+enum class Family : std::uint8_t { V4, V6 };
+
+struct IpAddress {
+    Family family = Family::V4;
+    std::uint64_t high = 0;  // IPv6: groups 7 to 4, the /64 prefix; IPv4: 0
+    std::uint64_t low = 0;   // IPv6: groups 3 to 0; IPv4: the address
+
+    static constexpr IpAddress V4(std::uint32_t ip) { return {Family::V4, 0, ip}; }
+    static constexpr IpAddress V6(std::uint64_t high, std::uint64_t low) { return {Family::V6, high, low}; }
+
+    constexpr bool ipv6() const { return family == Family::V6; }
+    constexpr std::uint32_t ipv4() const { return static_cast<std::uint32_t>(low); }
+
+    // IPv4 before IPv6, then by number.
+    auto operator<=>(const IpAddress &) const = default;
+};
+
+}  // namespace tarnwell
