@@ -47,6 +47,12 @@ int run(tarnwell::FileSystem &fs, tarnwell::Console &console, const tarnwell::Co
                                            .specialBlocks = true});
         break;
     }
+    case ConverterTask::Ranges: {
+        const bool ipv6 = command.family == "ipv6";
+        done = tarnwell::convertListToRanges(
+            fs, console, {command.rangesList, command.output, command.family.empty() ? nullptr : &ipv6});
+        break;
+    }
     case ConverterTask::Refresh:
         done = tarnwell::convertRefreshedQQWry(
             fs, console, {command.refreshList, command.operatorsList, command.output, command.edition});

@@ -11,6 +11,7 @@ const char kUsageText[] =
     "                 [--edition TEXT] [-o FILE]\n"
     "       dbconvert --myip RANGES.csv [-o FILE]\n"
     "       dbconvert --refresh LIST [--operators LIST] [--edition TEXT] [-o FILE]\n"
+    "       dbconvert --ranges LIST [--family ipv4|ipv6] -o FILE\n"
     "       dbconvert --mmdb [-o FILE]\n"
     "\n"
     "Without arguments, converts qqwry.dat of the current directory into qqwry.db\n"
@@ -44,6 +45,11 @@ const char kUsageText[] =
     "Special-purpose blocks (loopback, private, link-local, documentation, multicast,\n"
     "...) answer as QQWry.dat words them (本机地址, 局域网, IANA保留地址), whatever the\n"
     "lists say about them.\n"
+    "\n"
+    "With --ranges, writes the ranges a country list gives as dbconvert reads it,\n"
+    "one \"start,end,code\" line each in the list's order, the lines it cannot read\n"
+    "left out: a registry's statistics file becomes the country list of the family\n"
+    "asked for (IPv6 unless told).\n"
     "\n"
     "With --myip, writes MyIP.dbf, the table of your own ranges that answers before\n"
     "every other database, from a CSV of \"start,end,country,local\" lines. Addresses\n"
@@ -89,6 +95,7 @@ bool ParseCommandLine(const std::vector<std::string> &arguments, ConverterComman
         {"", "--qqwry", &ConverterCommand::qqwry},
         {"", "--family", &ConverterCommand::family},
         {"", "--refresh", &ConverterCommand::refreshList},
+        {"", "--ranges", &ConverterCommand::rangesList},
         {"", "--mmdb", nullptr, &ConverterCommand::mmdb},
         {"-h", "--help", nullptr},
     };
@@ -143,7 +150,7 @@ bool ParseCommandLine(const std::vector<std::string> &arguments, ConverterComman
     if (command.mmdb) {
         const std::string otherOptions = command.countryList + command.localList + command.edition + command.fillList +
                                          command.operatorsList + command.qqwry + command.family + command.myIpCsv +
-                                         command.refreshList;
+                                         command.refreshList + command.rangesList;
         if (!otherOptions.empty()) {
             error = "--mmdb exports the databases of this directory; it takes only -o";
             return false;
@@ -153,7 +160,7 @@ bool ParseCommandLine(const std::vector<std::string> &arguments, ConverterComman
     }
     if (!command.refreshList.empty()) {
         const std::string listOptions = command.countryList + command.localList + command.fillList + command.qqwry +
-                                        command.family + command.myIpCsv;
+                                        command.family + command.myIpCsv + command.rangesList;
         if (!listOptions.empty()) {
             error = "--refresh converts qqwry.dat of this directory; it takes only --operators, --edition and -o";
             return false;
@@ -163,12 +170,30 @@ bool ParseCommandLine(const std::vector<std::string> &arguments, ConverterComman
     }
     if (!command.myIpCsv.empty()) {
         const std::string listOptions = command.countryList + command.localList + command.edition + command.fillList +
-                                        command.operatorsList + command.qqwry + command.family;
+                                        command.operatorsList + command.qqwry + command.family + command.rangesList;
         if (!listOptions.empty()) {
             error = "--myip builds MyIP.dbf alone; the options of range lists belong to another run";
             return false;
         }
         command.task = ConverterTask::MyIp;
+        return true;
+    }
+    if (!command.family.empty() && command.family != "ipv4" && command.family != "ipv6") {
+        error = "--family takes ipv4 or ipv6, not " + command.family;
+        return false;
+    }
+    if (!command.rangesList.empty()) {
+        const std::string listOptions = command.countryList + command.localList + command.edition + command.fillList +
+                                        command.operatorsList + command.qqwry;
+        if (!listOptions.empty()) {
+            error = "--ranges writes one list back alone; it takes only --family and -o";
+            return false;
+        }
+        if (command.output.empty()) {
+            error = "--ranges needs -o FILE, the list to write";
+            return false;
+        }
+        command.task = ConverterTask::Ranges;
         return true;
     }
     if (command.countryList.empty()) {
@@ -181,10 +206,6 @@ bool ParseCommandLine(const std::vector<std::string> &arguments, ConverterComman
     }
     if (!command.operatorsList.empty() && command.localList.empty()) {
         error = "--operators names the networks of a --local list; none given";
-        return false;
-    }
-    if (!command.family.empty() && command.family != "ipv4" && command.family != "ipv6") {
-        error = "--family takes ipv4 or ipv6, not " + command.family;
         return false;
     }
     command.task = ConverterTask::Lists;

@@ -8,7 +8,7 @@
 
 namespace tarnwell {
 
-enum class ConverterTask { QQWryDat, Refresh, Lists, MyIp, Mmdb, Help };
+enum class ConverterTask { QQWryDat, Refresh, Lists, Ranges, MyIp, Mmdb, Help };
 
 struct ConverterCommand {
     ConverterTask task = ConverterTask::QQWryDat;
@@ -17,6 +17,7 @@ struct ConverterCommand {
     std::string operatorsList, qqwry;  // each AS's IPv4 ranges, and the QQWry.dat that names their operators
     std::string family;                // "ipv4" or "ipv6"; empty: the lists' own
     std::string refreshList;           // a newer IPv4 country list for qqwry.dat's ranges
+    std::string rangesList;            // a country list to write back as the ranges read from it
     bool mmdb = false;                 // the folder's databases as one MaxMind DB file
 };
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <cstdio>
 #include <optional>
 
 namespace tarnwell {
@@ -170,6 +171,22 @@ bool ReadListAddress(std::string_view text, bool asEnd, ListAddress &address)
         return true;
     }
     return false;
+}
+
+std::string ListAddressText(bool ipv6, WideAddress a)
+{
+    char text[40];
+    if (!ipv6) {
+        const auto v = static_cast<uint32_t>(a.low);
+        std::snprintf(text, sizeof text, "%u.%u.%u.%u", v >> 24, (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+    } else {
+        auto group = [&](int i) {
+            return static_cast<unsigned>(((i < 4 ? a.high : a.low) >> (48 - 16 * (i % 4))) & 0xFFFF);
+        };
+        std::snprintf(text, sizeof text, "%x:%x:%x:%x:%x:%x:%x:%x", group(0), group(1), group(2), group(3), group(4),
+                      group(5), group(6), group(7));
+    }
+    return text;
 }
 
 bool ReadNetwork(std::string_view text, ListAddress &first, ListAddress &last)

@@ -37,6 +37,10 @@ struct ListAddress {
 // Blanks around the text are ignored.
 bool ReadListAddress(std::string_view text, bool asEnd, ListAddress &address);
 
+// The text of `a` in the usual form of its family, which ReadListAddress
+// reads back as `a`.
+std::string ListAddressText(bool ipv6, WideAddress a);
+
 // Reads "address/length" as the first and last address of that network.
 // False when the text has no "/" or does not read as a network; a length
 // shorter than the address leaves the bits behind it free, whatever they hold.

@@ -26,7 +26,7 @@ std::string count(uint64_t n, const char *one, const char *many)
 bool readList(FileSystem &fs, Console &console, const std::string &name, ListRole role, const bool *family,
               RangeList &list)
 {
-    console.out << "reading " << (role == ListRole::Country ? "country" : "local") << " list " << name << "...\n";
+    console.out << "reading " << (role == ListRole::Local ? "local" : "country") << " list " << name << "...\n";
     std::string bytes;
     FileError error;
     if (!ReadWholeFile(fs, name, bytes, error))
@@ -212,6 +212,28 @@ bool convertRefreshedQQWry(FileSystem &fs, Console &console, const RefreshConver
         return true;
     };
     return RunConverter(fs, console, refresh, job.output) == kExitDone;
+}
+
+bool convertListToRanges(FileSystem &fs, Console &console, const RangesConversion &job)
+{
+    if (!usableOutput(fs, console, job.output, {job.list}))
+        return false;
+    RangeList list;
+    if (!readList(fs, console, job.list, ListRole::Code, job.ipv6, list))
+        return false;
+    std::string out;
+    for (const ListRow &row : list.rows)
+        out.append(ListAddressText(list.ipv6, row.start))
+            .append(",")
+            .append(ListAddressText(list.ipv6, row.end))
+            .append(",")
+            .append(list.texts[row.text])
+            .append("\n");
+    const std::vector<uint8_t> bytes(out.begin(), out.end());
+    if (!writeOutput(fs, console, job.output, bytes))
+        return false;
+    console.out << job.output << ": " << count(list.rows.size(), "range", "ranges") << "\n";
+    return true;
 }
 
 bool convertCsvToMyIp(FileSystem &fs, Console &console, const MyIpConversion &job)

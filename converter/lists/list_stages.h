@@ -38,10 +38,20 @@ struct RefreshConversion {
     std::string edition;        // empty: the country list's name
 };
 
+// A country list written back as the ranges dbconvert reads from it, one
+// "start,end,code" line each in the list's order: a registry's statistics
+// file as the country list it stands for.
+struct RangesConversion {
+    std::string list;
+    std::string output;
+    const bool *ipv6 = nullptr;  // the family asked for; null: the list's
+};
+
 // Each returns false, after saying why on `err`, when it could not do its
 // work; the output then keeps its earlier content.
 bool convertListsToDb(FileSystem &fs, Console &console, const ListConversion &job);
 bool convertRefreshedQQWry(FileSystem &fs, Console &console, const RefreshConversion &job);
+bool convertListToRanges(FileSystem &fs, Console &console, const RangesConversion &job);
 bool convertCsvToMyIp(FileSystem &fs, Console &console, const MyIpConversion &job);
 
 }  // namespace tarnwell

@@ -31,6 +31,8 @@ bool isTwoLetters(std::string_view text)
 std::string lineText(ListRole role, const std::vector<std::string> &fields, bool &noName)
 {
     noName = false;
+    if (role == ListRole::Code)
+        return fields[2];
     if (role == ListRole::Country) {
         const std::string_view name = ChineseCountryName(fields[2]);
         if (!name.empty())

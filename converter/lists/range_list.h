@@ -17,8 +17,9 @@ namespace tarnwell {
 
 // What a list gives: the country text, where a two-letter code becomes the
 // Chinese name of the country, or the local text, where an AS number and a
-// name ("2500,WIDE Project") read "AS2500 WIDE Project".
-enum class ListRole { Country, Local };
+// name ("2500,WIDE Project") read "AS2500 WIDE Project", or the code a
+// country list writes, as it writes it.
+enum class ListRole { Country, Local, Code };
 
 // One range as the list gives it, before the overlaps are settled.
 struct ListRow {

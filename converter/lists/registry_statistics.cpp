@@ -3,7 +3,6 @@
 #include "list_address.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 namespace tarnwell {
@@ -45,23 +44,6 @@ bool readNumber(std::string_view text, uint64_t limit, uint64_t &value)
     for (const char c : text)
         value = value * 10 + static_cast<uint64_t>(c - '0');
     return value <= limit;
-}
-
-// A text ReadListAddress reads back as `a`.
-std::string addressText(bool ipv6, WideAddress a)
-{
-    char text[40];
-    if (!ipv6) {
-        const auto v = static_cast<uint32_t>(a.low);
-        std::snprintf(text, sizeof text, "%u.%u.%u.%u", v >> 24, (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
-    } else {
-        auto group = [&](int i) {
-            return static_cast<unsigned>(((i < 4 ? a.high : a.low) >> (48 - 16 * (i % 4))) & 0xFFFF);
-        };
-        std::snprintf(text, sizeof text, "%x:%x:%x:%x:%x:%x:%x:%x", group(0), group(1), group(2), group(3), group(4),
-                      group(5), group(6), group(7));
-    }
-    return text;
 }
 
 // `"text" what`, the form of every complaint about a field.
@@ -138,7 +120,7 @@ bool RegistryStatistics::next(CsvLine &line)
             }
             last = end.value;
         }
-        line.fields = {std::string(f[3]), addressText(ipv6, last), std::string(cc)};
+        line.fields = {std::string(f[3]), ListAddressText(ipv6, last), std::string(cc)};
         return true;
     }
     return false;
