@@ -10,6 +10,7 @@ import io
 import json
 import lzma
 import os
+import shutil
 import socket
 import subprocess
 import sys
@@ -169,6 +170,19 @@ class Registry(ThreadingHTTPServer):
             self.routes["/" + package.replace("/", "%2F")] = body(document, "application/json")
             self.routes["/" + release.path(package)] = body(release.archives[package])
 
+    def serve_statistics(self, files: Dict[str, bytes], md5: Dict[str, str] | None = None) -> List[str]:
+        """Serves each file under /stats/ with its .md5 beside it, written as
+        BSD md5 writes it for the first and as md5sum does for the rest (or
+        the digest `md5` names for it); the addresses to name in the settings."""
+        urls = []
+        for index, (name, content) in enumerate(files.items()):
+            digest = (md5 or {}).get(name, hashlib.md5(content).hexdigest())
+            text = f"MD5 ({name}) = {digest}\n" if index == 0 else f"{digest}  {name}\n"
+            self.routes[f"/stats/{name}"] = body(content, "text/plain")
+            self.routes[f"/stats/{name}.md5"] = body(text.encode(), "text/plain")
+            urls.append(f"{self.url}/stats/{name}")
+        return urls
+
     def stall(self) -> Responder:
         def respond(handler: BaseHTTPRequestHandler) -> None:
             self.release.wait(30)
@@ -195,6 +209,23 @@ def run(settings: Path, *arguments: str, **keywords) -> subprocess.CompletedProc
                           capture_output=True, text=True, timeout=240, **keywords)
 
 
+def module_folder(folder: Path, state: Path) -> Path:
+    """The installed layout: a copy of Quillet beside a link for each file of
+    an edition, into `current`."""
+    module = folder / "module"
+    module.mkdir()
+    shutil.copy2(os.environ["TARNWELL_TEST_QUILLET"], module / "Quillet")
+    for name in ("qqwry.dat", "QQWry.db", "Sixlode.db", "Tarnwell.mmdb"):
+        (module / name).symlink_to(state / "current" / name)
+    return module
+
+
+def quillet(module: Path, address: str) -> str:
+    answer = subprocess.run([str(module / "Quillet"), address], capture_output=True, text=True,
+                            env={"LC_ALL": "C.UTF-8"}, check=True).stdout
+    return next(line for line in answer.splitlines() if line.startswith("地址: "))[len("地址: "):]
+
+
 def snapshot(state: Path) -> Dict[str, object]:
     """Everything a reader of the state folder could see: each link's target
     and each file's size and contents' digest (the lock file and the staging
@@ -216,6 +247,39 @@ def snapshot(state: Path) -> Dict[str, object]:
 def leftovers(state: Path) -> List[str]:
     """What runs left in the state folder beside the editions."""
     return sorted(path.name for path in state.iterdir() if path.name.startswith(("staging-", ".")))
+
+
+def statistics_file(registry: str, date: str, records: List[str]) -> bytes:
+    """A registry's file: its version line, a summary line and `records`
+    ("cc|type|start|value|status")."""
+    lines = [f"2.3|{registry}|{date}|{len(records)}|19830613|{date}|+0000",
+             f"{registry}|*|ipv4|*|{len(records)}|summary"]
+    for record in records:
+        cc, kind, start, value, status = record.split("|")
+        lines.append(f"{registry}|{cc}|{kind}|{start}|{value}|{date}|{status}")
+    return ("\n".join(lines) + "\n").encode()
+
+
+# Two registries' files of a few blocks: the networks the check looks up,
+# with a Chinese network moved to Korea and a French one to Italy; records
+# dbconvert passes over ride along. The edition's date is the later file's.
+STATISTICS_DATE = "20261219"
+STATISTICS = {
+    "delegated-apnic-extended-latest": ("apnic", "20261218", [
+        "KR|ipv4|36.4.0.0|262144|allocated", "JP|ipv4|202.12.27.0|256|assigned",
+        "JP|ipv6|2001:200::|32|allocated", "CN|ipv6|240e::|20|allocated", "CN|ipv6|2001:da8::|32|allocated",
+        "JP|asn|2500|1|allocated", "|ipv4|1.0.8.0|256|available"]),
+    "delegated-ripencc-extended-latest": ("ripencc", STATISTICS_DATE, [
+        "IT|ipv6|2a01:e00::|28|allocated", "DE|ipv6|2003::|19|allocated", "US|ipv6|2001:4860::|32|allocated",
+        "ZZ|ipv4|5.0.0.0|256|reserved"]),
+}
+
+
+def statistics_files(**changed: List[str]) -> Dict[str, bytes]:
+    """The files of STATISTICS; a registry named in `changed` with other
+    records."""
+    return {name: statistics_file(registry, date, changed.get(registry, records))
+            for name, (registry, date, records) in STATISTICS.items()}
 
 
 def releases() -> Dict[str, Release]:

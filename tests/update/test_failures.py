@@ -7,7 +7,8 @@ import errno
 
 import pytest
 
-from local_registry import body, cut_short, leftovers, redirect, run, snapshot, write_settings
+from local_registry import (STATISTICS, body, cut_short, leftovers, redirect, run, snapshot, statistics_files,
+                            write_settings)
 from tarnwell_update import cli, fetch
 
 NO_SOURCE, FAILED = 3, 1
@@ -54,6 +55,20 @@ def qqwry_of_another_checksum(registry, releases):
     return {"qqwry": [{"url": registry.url + "/qqwry.dat", "sha256": "0" * 64}]}
 
 
+# In the statistics cases no npm registry answers (every document is a 404).
+def statistics_of_another_md5(registry, releases):
+    apnic = next(name for name, (registry_name, _, _) in STATISTICS.items() if registry_name == "apnic")
+    return {"statistics": registry.serve_statistics(statistics_files(), md5={apnic: "0" * 32})}
+
+
+def statistics_without_a_readable_record(registry, releases):
+    # Each verifies by its .md5; dbconvert, reading them in the rebuild,
+    # finds no block it can read.
+    files = statistics_files(apnic=["KR|ipv4|36.4.0.x|262144|allocated"],
+                             ripencc=["IT|ipv6|2a01:e00::|129|allocated"])
+    return {"statistics": registry.serve_statistics(files)}
+
+
 CASES = [
     # case, settings beyond the usual, status, what the message says
     (bad_integrity, {}, NO_SOURCE, "does not match its integrity value"),
@@ -64,6 +79,8 @@ CASES = [
     (over_the_size_limit, {"max_download_bytes": 1 << 20}, NO_SOURCE, "more than the limit of 1048576"),
     (failing_check, {}, FAILED, "2001:4860:4860::8888 answers '中国"),
     (qqwry_of_another_checksum, {}, NO_SOURCE, "not the " + "0" * 64 + " named"),
+    (statistics_of_another_md5, {}, NO_SOURCE, "not the " + "0" * 32 + " published beside it"),
+    (statistics_without_a_readable_record, {}, FAILED, "country-ipv4.csv holds no range that can be read"),
 ]
 
 
@@ -99,8 +116,9 @@ def test_a_full_staging_disk_changes_nothing(tmp_path, state, registry, releases
 
 def test_no_source_answering_is_its_own_status(tmp_path, state, registry):
     before = snapshot(state)
-    result = run(write_settings(tmp_path, state, [registry.url, registry.url + "/mirror"]))
+    result = run(write_settings(tmp_path, state, [registry.url, registry.url + "/mirror"],
+                                statistics=[registry.url + "/stats/delegated-arin-extended-latest"]))
     assert result.returncode == NO_SOURCE
     # Each source tried is named with its reason.
-    assert result.stderr.count("HTTP 404") == 2
+    assert result.stderr.count("HTTP 404") == 3
     assert snapshot(state) == before and leftovers(state) == []

@@ -4,7 +4,6 @@ from __future__ import annotations
 
 import json
 import os
-import shutil
 import signal
 import subprocess
 import threading
@@ -14,7 +13,7 @@ from pathlib import Path
 
 import pytest
 
-from local_registry import NEWER, SHIPPED, leftovers, run, snapshot, write_settings
+from local_registry import NEWER, SHIPPED, leftovers, module_folder, quillet, run, snapshot, write_settings
 
 SITE = os.environ.get("TARNWELL_TEST_SITE")
 MOVED = "2a01:e00::1"  # in the French network the newer version moves to Italy
@@ -127,12 +126,6 @@ def test_update_switches_whole_editions_and_rolls_back(tmp_path, state, registry
         site.stop()
 
 
-def _quillet(module: Path, address: str) -> str:
-    answer = subprocess.run([str(module / "Quillet"), address], capture_output=True, text=True,
-                            env={"LC_ALL": "C.UTF-8"}, check=True).stdout
-    return next(line for line in answer.splitlines() if line.startswith("地址: "))[len("地址: "):]
-
-
 def _exported(module: Path, address: str) -> str:
     import maxminddb
 
@@ -146,18 +139,14 @@ def test_programs_read_the_current_edition_through_links_in_their_folder(tmp_pat
     an edition, into `current`, so a switch or a roll-back reaches every
     program at its next load."""
     registry.serve(releases["newer"])
-    module = tmp_path / "module"
-    module.mkdir()
-    shutil.copy2(os.environ["TARNWELL_TEST_QUILLET"], module / "Quillet")
-    for name in ("qqwry.dat", "QQWry.db", "Sixlode.db", "Tarnwell.mmdb"):
-        (module / name).symlink_to(state / "current" / name)
+    module = module_folder(tmp_path, state)
     settings = write_settings(tmp_path, state, [registry.url])
-    old = _quillet(module, MOVED)
+    old = quillet(module, MOVED)
     assert old.startswith("法国") and _exported(module, MOVED) == old
 
     assert run(settings).returncode == 0
-    new = _quillet(module, MOVED)
+    new = quillet(module, MOVED)
     assert new.startswith("意大利") and _exported(module, MOVED) == new
 
     assert run(settings, "rollback").returncode == 0
-    assert _quillet(module, MOVED) == old and _exported(module, MOVED) == old
+    assert quillet(module, MOVED) == old and _exported(module, MOVED) == old

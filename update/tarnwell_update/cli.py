@@ -12,14 +12,14 @@ every failure the data folder is as it was."""
 from __future__ import annotations
 
 import argparse
-import hashlib
+import functools
 import json
 import os
 import shutil
 import sys
 import time
 from pathlib import Path
-from typing import List, Optional
+from typing import List, Optional, Tuple
 
 from . import UpdateError, editions, lists, notify, report
 from .check import check
@@ -29,6 +29,7 @@ from .npm import fetch_lists, resolve_all
 from .qqwry import fetch_qqwry
 from .rebuild import rebuild
 from .settings import DEFAULT_SETTINGS, Settings, load
+from .statistics_source import as_csv_lists, fetch_statistics
 
 
 def _parser() -> argparse.ArgumentParser:
@@ -53,34 +54,57 @@ def _base(state: StateFolder, settings: Settings) -> Path:
     return base
 
 
+def _npm_lists(known: List[lists.ListEntry], packaged: Path) -> List[lists.ListEntry]:
+    """The lists as npm packages: those an edition built from the statistics
+    files has from them are asked for by the package that gives them in the
+    shipped lists, so the npm channel takes over again while it answers."""
+    if all(entry.package != lists.STATISTICS for entry in known):
+        return known
+    shipped = {entry.file: entry.package for entry in lists.read_index(packaged)}
+    return [entry if entry.package != lists.STATISTICS else
+            lists.ListEntry(shipped[entry.file], entry.version, entry.sha256, entry.file) for entry in known]
+
+
 def _fetch(settings: Settings, base: Path, inputs: Path, fresh: bool) -> Optional[List[lists.ListEntry]]:
     """The new edition's lists from the first registry that delivers them
-    all, verified; None when they are the versions `base` has and `fresh`
-    (nothing else would change) allows stopping there."""
+    all, verified, else from the statistics files; None when they are what
+    `base` has and `fresh` (nothing else would change) allows stopping
+    there."""
     known = lists.read_index(base)
-    packages = lists.by_package(known)
+    wanted = _npm_lists(known, settings.packaged)
+    packages = lists.by_package(wanted)
+    today = time.strftime("%Y-%m-%d", time.gmtime())
+
+    def from_registry(registry: str) -> Optional[Tuple[List[lists.ListEntry], str]]:
+        resolved = resolve_all(registry, list(packages), settings.timeout)
+        if fresh and all(resolved[e.package][0] == e.version for e in wanted):
+            return None
+        entries = fetch_lists(resolved, packages, inputs, settings.timeout, settings.max_download_bytes)
+        return entries, f"fetched from {registry} on {today}"
+
+    def from_statistics() -> Optional[Tuple[List[lists.ListEntry], str]]:
+        entries = fetch_statistics(settings.statistics, known, base, inputs, settings.timeout,
+                                   settings.max_download_bytes)
+        if fresh and entries == known:
+            return None
+        return entries, f"made from the registries' statistics files fetched on {today}"
+
+    sources = [functools.partial(from_registry, registry) for registry in settings.registries]
+    if settings.statistics:
+        sources.append(from_statistics)
     failures = []
-    for registry in settings.registries:
+    for source in sources:
         inputs.mkdir()
         try:
-            resolved = resolve_all(registry, list(packages), settings.timeout)
-            if fresh and all(resolved[e.package][0] == e.version for e in known):
+            fetched = source()
+            if fetched is None:
                 return None
-            entries = fetch_lists(resolved, packages, inputs, settings.timeout, settings.max_download_bytes)
-            lists.write_index(inputs, entries, f"fetched from {registry} on {time.strftime('%Y-%m-%d', time.gmtime())}")
-            return entries
+            lists.write_index(inputs, *fetched)
+            return fetched[0]
         except FetchError as error:
             failures.append(str(error))
             shutil.rmtree(inputs)
     raise UpdateError("no source delivered the range lists:\n  " + "\n  ".join(failures), UpdateError.NO_SOURCE)
-
-
-def _sha256(path: Path) -> str:
-    digest = hashlib.sha256()
-    with open(path, "rb") as file:
-        while chunk := file.read(1 << 20):
-            digest.update(chunk)
-    return digest.hexdigest()
 
 
 def _qqwry(settings: Settings, base: Path, inputs: Path, kept: str) -> str:
@@ -99,15 +123,8 @@ def _qqwry(settings: Settings, base: Path, inputs: Path, kept: str) -> str:
     else:
         if failures:
             raise UpdateError("no source delivered QQWry.dat:\n  " + "\n  ".join(failures), UpdateError.NO_SOURCE)
-    _link_or_copy(base / lists.QQWRY, inputs / lists.QQWRY)
+    lists.link_or_copy(base / lists.QQWRY, inputs / lists.QQWRY)
     return "kept"
-
-
-def _link_or_copy(source: Path, target: Path) -> None:
-    try:
-        os.link(source, target)
-    except OSError:
-        shutil.copyfile(source, target)
 
 
 def _update(settings: Settings, state: StateFolder, dry_run: bool, as_json: bool) -> int:
@@ -116,25 +133,30 @@ def _update(settings: Settings, state: StateFolder, dry_run: bool, as_json: bool
     try:
         inputs = staging / "inputs"
         # A named QQWry.dat whose checksum is the current one's changes nothing.
-        kept = _sha256(base / lists.QQWRY)
+        kept = lists.sha256_of(base / lists.QQWRY)
         fresh = state.edition(CURRENT) is not None and (not settings.qqwry or settings.qqwry[0].sha256 == kept)
-        if _fetch(settings, base, inputs, fresh) is None:
+        entries = _fetch(settings, base, inputs, fresh)
+        if entries is None:
             print(f"already up to date: {report.label(base)}")
             return 0
         qqwry = _qqwry(settings, base, inputs, kept)
-        changes = report.compare(base, inputs)
-        changes["qqwry"] = "kept" if qqwry == "kept" else f"replaced (sha256 {qqwry})"
         edition = staging / "edition"
         edition.mkdir()
         rebuild(settings.scripts, settings.dbconvert, inputs, edition)
         note = check(edition, settings.quillet, staging / "check", settings.known)
         if note:
             print(f"tarnwell-update: {note}", file=sys.stderr)
+        changes = report.compare(
+            *(as_csv_lists(folder, settings.dbconvert, staging / f"report-{side}", settings.max_download_bytes)
+              for side, folder in (("old", base), ("new", inputs))))
+        changes["qqwry"] = "kept" if qqwry == "kept" else f"replaced (sha256 {qqwry})"
+        if any(entry.package == lists.STATISTICS for entry in entries):
+            changes["as_lists"] = "kept: the statistics files name no networks"
         os.rename(inputs, edition / "inputs")
         # An edition holds every file the engine reads, so that it can stand
         # for the folder beside the engine: the site reads it by --data, and
         # the installed programs through links to `current`.
-        _link_or_copy(edition / "inputs" / lists.QQWRY, edition / lists.QQWRY)
+        lists.link_or_copy(edition / "inputs" / lists.QQWRY, edition / lists.QQWRY)
         (edition / "report.txt").write_text(report.as_text(changes), encoding="utf-8")
         with open(edition / "report.json", "w", encoding="utf-8") as out:
             json.dump(changes, out, ensure_ascii=False, indent=1)

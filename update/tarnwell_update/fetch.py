@@ -41,13 +41,16 @@ def write_chunk(out: BinaryIO, chunk: bytes) -> None:
 def download(url: str, out: BinaryIO, timeout: float, limit: int,
              headers: Dict[str, str] | None = None) -> Dict[str, str]:
     """Writes the body at `url` to `out` and returns the digests of what it
-    wrote (sha256, sha512). The whole transfer, not only each read, must end
+    wrote (md5, sha256, sha512). The whole transfer, not only each read, must end
     within `timeout` seconds, and the body must hold at most `limit` bytes."""
     if urllib.parse.urlsplit(url).scheme not in ("http", "https"):
         raise FetchError(f"{url}: only HTTP(S) addresses are fetched")
     request = urllib.request.Request(url, headers={"User-Agent": USER_AGENT, **(headers or {})})
     deadline = time.monotonic() + timeout
-    digests = {"sha256": hashlib.sha256(), "sha512": hashlib.sha512()}
+    # md5 only because the registries publish nothing stronger beside their
+    # statistics files; it tells a damaged download, not a forged one.
+    digests = {"md5": hashlib.md5(usedforsecurity=False), "sha256": hashlib.sha256(),
+               "sha512": hashlib.sha512()}
     try:
         with _opener.open(request, timeout=timeout) as response:
             announced = response.headers.get("Content-Length")

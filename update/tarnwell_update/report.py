@@ -167,6 +167,8 @@ def as_text(report: Dict) -> str:
     lines = [f"From: {report['from']}", f"To:   {report['to']}"]
     if "qqwry" in report:
         lines.append(f"QQWry.dat: {report['qqwry']}")
+    if "as_lists" in report:
+        lines.append(f"AS lists: {report['as_lists']}")
     for family, numbers in report["families"].items():
         lines.append(f"{family}: {numbers['added']} ranges added, {numbers['removed']} removed, "
                      f"{numbers['changed']} changed; {numbers['addresses_changed']} addresses "

@@ -32,6 +32,7 @@ class Settings:
     packaged: Path
     registries: List[str]
     qqwry: List[QQWrySource]
+    statistics: List[str]
     dbconvert: Path
     quillet: Path
     scripts: Path
@@ -67,6 +68,12 @@ def _qqwry_sources(entries: object) -> List[QQWrySource]:
     return sources
 
 
+def _addresses(entries: object, what: str) -> List[str]:
+    if not isinstance(entries, list) or not all(isinstance(entry, str) and entry for entry in entries):
+        raise UpdateError(f"settings: {what} must be a list of addresses", UpdateError.USAGE)
+    return entries
+
+
 def _known(entries: object) -> List[List[str]]:
     if not isinstance(entries, list) or not all(
             isinstance(row, list) and len(row) == 2 and all(isinstance(text, str) for text in row)
@@ -88,9 +95,7 @@ def load(path: Path) -> Settings:
         raise UpdateError(f"settings: {path}: {error}", UpdateError.USAGE) from None
     if not isinstance(raw, dict):
         raise UpdateError(f"settings: {path} must hold a JSON object", UpdateError.USAGE)
-    registries = raw.get("registries", [DEFAULT_REGISTRY])
-    if not isinstance(registries, list) or not registries or not all(isinstance(r, str) for r in registries):
-        raise UpdateError("settings: registries must be a list of addresses", UpdateError.USAGE)
+    registries = _addresses(raw.get("registries", [DEFAULT_REGISTRY]), "registries")
     site = raw.get("site", {})
     if not isinstance(site, dict):
         raise UpdateError("settings: site must be an object", UpdateError.USAGE)
@@ -99,6 +104,7 @@ def load(path: Path) -> Settings:
         packaged=_path(raw.get("packaged", str(_SHARE / "data")), "packaged"),
         registries=[r.rstrip("/") for r in registries],
         qqwry=_qqwry_sources(raw.get("qqwry", [])),
+        statistics=_addresses(raw.get("statistics", []), "statistics"),
         dbconvert=_path(raw.get("dbconvert", str(_PREFIX / "bin" / "dbconvert")), "dbconvert"),
         quillet=_path(raw.get("quillet", str(_PREFIX / "bin" / "Quillet")), "quillet"),
         scripts=_path(raw.get("scripts", str(_SHARE / "scripts")), "scripts"),
@@ -114,6 +120,9 @@ def load(path: Path) -> Settings:
         if not isinstance(site["systemd_unit"], str) or not site["systemd_unit"]:
             raise UpdateError("settings: site.systemd_unit must be a unit's name", UpdateError.USAGE)
         settings.site_unit = site["systemd_unit"]
+    if not settings.registries and not settings.statistics:
+        raise UpdateError("settings: no source of range lists (registries and statistics are both empty)",
+                          UpdateError.USAGE)
     for name in ("dbconvert", "quillet"):
         program = getattr(settings, name)
         if not os.access(program, os.X_OK):
