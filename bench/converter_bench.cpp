@@ -54,7 +54,7 @@ void BM_ConvertQQWryDat(benchmark::State &state)
     for (auto _ : state) {
         std::ostringstream out, err;
         tarnwell::Console console{out, err};
-        if (tarnwell::RunConverter(*files, console) != 0) {
+        if (!tarnwell::convertDatToDb(*files, console)) {
             state.SkipWithError(err.str().c_str());
             break;
         }

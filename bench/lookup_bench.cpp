@@ -138,7 +138,7 @@ struct Data {
         std::ostringstream out, err;
         tarnwell::Console console{out, err};
         const auto files = tarnwell::MakePosixFileSystem();
-        if (tarnwell::RunConverter(*files, console) != 0)
+        if (!tarnwell::convertDatToDb(*files, console))
             std::fprintf(stderr, "conversion failed: %s\n", err.str().c_str());
         fs::current_path(previous);
     }

@@ -1,23 +1,13 @@
 #include "arguments.h"
 
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#include <shellapi.h>
+#include "windows_command_line.h"
 
 namespace quillet {
 
-// The system keeps the command line as wide text; the narrow argv has already
-// lost what the ANSI code page cannot hold.
+// The system keeps the command line as wide text, the texts Quillet needs.
 std::vector<tarnwell::WideString> WideArguments(int, char **)
 {
-    std::vector<tarnwell::WideString> arguments;
-    int count = 0;
-    if (LPWSTR *wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
-        for (int i = 0; i < count; ++i)
-            arguments.emplace_back(wide[i]);
-        LocalFree(wide);
-    }
-    return arguments;
+    return tarnwell::WideCommandLine();
 }
 
 }  // namespace quillet

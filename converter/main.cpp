@@ -29,12 +29,15 @@ int run(tarnwell::FileSystem &fs, tarnwell::Console &console, const tarnwell::Co
     bool done = false;
     switch (command.task) {
     case ConverterTask::QQWryDat:
-        return tarnwell::RunConverter(fs, console);
+        done = tarnwell::convertDatToDb(fs, console);
+        break;
     case ConverterTask::Help:
         console.out << tarnwell::kUsageText;
         return tarnwell::kExitDone;
     case ConverterTask::Lists: {
-        const bool ipv6 = command.family == "ipv6";
+        // No family named: the lists' own.
+        const std::optional<bool> ipv6 =
+            command.family.empty() ? std::nullopt : std::optional<bool>(command.family == "ipv6");
         done = tarnwell::convertListsToDb(fs, console,
                                           {.countryList = command.countryList,
                                            .localList = command.localList,
@@ -43,7 +46,7 @@ int run(tarnwell::FileSystem &fs, tarnwell::Console &console, const tarnwell::Co
                                            .fillList = command.fillList,
                                            .operatorsList = command.operatorsList,
                                            .qqwry = command.qqwry,
-                                           .ipv6 = command.family.empty() ? nullptr : &ipv6,
+                                           .ipv6 = ipv6,
                                            .specialBlocks = true});
         break;
     }

@@ -57,10 +57,10 @@ void checkDatabase(std::string_view text)
     tarnwell::RangeList country, local;
     country.fileName = "c.csv";
     local.fileName = "l.csv";
-    if (!tarnwell::ReadRangeList(text, tarnwell::ListRole::Country, nullptr, country, warnings, error))
+    if (!tarnwell::ReadRangeList(text, tarnwell::ListRole::Country, std::nullopt, country, warnings, error))
         return;
     const bool hasLocal =
-        tarnwell::ReadRangeList(text, tarnwell::ListRole::Local, &country.ipv6, local, warnings, error);
+        tarnwell::ReadRangeList(text, tarnwell::ListRole::Local, country.ipv6, local, warnings, error);
     std::vector<uint8_t> image;
     tarnwell::ListDatabaseSummary summary;
     if (!tarnwell::BuildListDatabase(country, hasLocal ? &local : nullptr, nullptr, "fuzz", image, summary, error))

@@ -8,8 +8,7 @@
 # on 127.0.0.1, asks it with curl and lets Ostrel press 本机外网IP against it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j"$(nproc)"
+bash scripts/build.sh
 rm -rf out && mkdir -p out
 cp build/console/Quillet build/converter/dbconvert build/window/Ostrel build/site/tarnwell-site \
   build/engine/libTarnwell.so data/qqwry.dat out/

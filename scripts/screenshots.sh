@@ -3,15 +3,14 @@
 # QQWry.dat: docs/images/ostrel-linux.png (the Qt window on a virtual
 # display), docs/images/ostrel-windows.png (the Win32 window under Wine on a
 # virtual display) and docs/images/site-page.png (tarnwell-site's page in
-# headless chromium, by its browser test). Needs build/ (scripts/test.sh) and
+# headless chromium, by its browser test). Needs build/ (scripts/build.sh) and
 # build-mingw/ (scripts/windows-tests.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$PWD/docs/images
 mkdir -p "$out"
 work=$(mktemp -d)
-export WINEDEBUG=-all WINEPREFIX=$work/prefix
-trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+. scripts/wine-prefix.sh "$work"
 mkdir "$work/linux" "$work/windows"
 display=(xvfb-run -a -s '-screen 0 1024x768x24')
 
@@ -21,11 +20,6 @@ cp build/tests/window/ostrel_screenshot data/qqwry.dat "$work/linux/"
 QT_QPA_PLATFORM=xcb "${display[@]}" "$work/linux/ostrel_screenshot" 8.8.8.8 "$out/ostrel-linux.png"
 
 cp build-mingw/tests/window/win32/ostrel_screenshot.exe data/qqwry.dat "$work/windows/"
-LC_ALL=C.UTF-8 wineboot --init > /dev/null 2>&1 || true
-# Unmanaged: with no window manager, Wine would wait for one on every window.
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f > /dev/null 2>&1
-# Wine's desktop started above has no display; the next program starts one that has.
-wineserver -k 2>/dev/null || true
 (cd "$work/windows" && LC_ALL=C.UTF-8 "${display[@]}" wine ostrel_screenshot.exe 8.8.8.8 shot.bmp)
 python3 - "$work/windows/shot.bmp" "$out/ostrel-windows.png" <<'PYTHON'
 # A 32-bit bottom-up BMP to an RGB PNG.

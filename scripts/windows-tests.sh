@@ -3,14 +3,14 @@
 # tests for Windows x64 with MinGW-w64 into build-mingw/, and runs the Windows
 # checks under Wine: the engine suite, the export table, a C program that
 # loads Tarnwell.dll, Quillet.exe and dbconvert.exe (on QQWry.dat and on the
-# range lists) against the Linux build in build/ (scripts/test.sh builds it),
+# range lists) against the Linux build in build/ (scripts/build.sh builds it),
 # the Win32 window driven through its messages on a virtual display, the
 # archive, and the cross build on its own (no Linux build named).
 # Installs nothing: see scripts/install-deps.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 test -x build/console/Quillet -a -x build/converter/dbconvert -a -x build/site/tarnwell-site ||
-  { echo "windows-tests: build the Linux tree in build/ first (scripts/test.sh)" >&2; exit 1; }
+  { echo "windows-tests: build the Linux tree in build/ first (scripts/build.sh)" >&2; exit 1; }
 
 # The window is named on: a build-mingw/ configured before Ostrel.exe existed
 # keeps it off in its cache.
@@ -19,17 +19,7 @@ cmake -S . -B build-mingw --toolchain "$PWD/cmake/mingw-w64-x86_64.cmake" -DCMAK
 cmake --build build-mingw -j"$(nproc)"
 
 # Wine in a prefix of its own; the window tests get a virtual display below.
-export WINEDEBUG=-all WINEPREFIX
-WINEPREFIX=$(mktemp -d)
-trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
-# An English locale gives Wine the ANSI code page 1252 that the code-page
-# test is written for.
-LC_ALL=C.UTF-8 wineboot --init > /dev/null 2>&1 || true
-# Windows left unmanaged: with no window manager on the virtual display, Wine
-# would otherwise wait two seconds for each window it takes down.
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f > /dev/null 2>&1
-# Wine's desktop started above has no display; the next program starts one that has.
-wineserver -k 2>/dev/null || true
+. scripts/wine-prefix.sh "$(mktemp -d)"
 LC_ALL=C.UTF-8 xvfb-run -a -s '-screen 0 1024x768x24' \
   ctest --test-dir build-mingw --output-on-failure -j"$(nproc)" -R '^(engine_tests|Windows\.)'
 

@@ -4,7 +4,9 @@
 #pragma once
 
 #include "answer.h"
+#include "site_engine.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,5 +30,20 @@ Answer Locate(const Address &address, std::uint32_t loadedMask);
 // The loaded databases in the order of the window's version report, each
 // with its record count and edition (the answer for its fixed address).
 std::vector<DatabaseRow> LoadedDatabases(std::uint32_t mask);
+
+// The engine as the request handler sees it: the databases of one folder,
+// loaded again on each Load.
+class Databases final : public SiteEngine {
+public:
+    // Returns the mask of the slots that loaded, as LoadDatabases does.
+    std::uint32_t Load(const std::string &folder) { return mask_ = LoadDatabases(folder); }
+
+    Answer Locate(const Address &address) const override { return site::Locate(address, mask_.load()); }
+    std::vector<DatabaseRow> LoadedDatabases() const override { return site::LoadedDatabases(mask_.load()); }
+    bool AnyLoaded() const override { return mask_.load() != 0; }
+
+private:
+    std::atomic<std::uint32_t> mask_{0};
+};
 
 }  // namespace site

@@ -86,9 +86,10 @@ int Serve(const ServeOptions &options)
     RaiseDescriptorLimit();
 
     const std::string folder = options.dataFolder.empty() ? ProgramFolder() : options.dataFolder;
+    Databases databases;
     SiteState state;
-    state.loadedMask = LoadDatabases(folder);
-    if (state.loadedMask == 0)
+    state.engine = &databases;
+    if (databases.Load(folder) == 0)
         std::cerr << "tarnwell-site: no database in " << folder << "; every answer is 未知数据\n";
 
     std::string error;
@@ -121,10 +122,9 @@ int Serve(const ServeOptions &options)
         if (!log.Reopen())
             std::cerr << "tarnwell-site: cannot open the access log " << options.accessLog
                       << " again; writing to the old file" << std::endl;
-        state.loadedMask = LoadDatabases(folder);
+        const std::uint32_t loaded = databases.Load(folder);
         state.metrics.CountReload();
-        std::cerr << "tarnwell-site: databases reloaded from " << folder << " (mask " << state.loadedMask << ")"
-                  << std::endl;
+        std::cerr << "tarnwell-site: databases reloaded from " << folder << " (mask " << loaded << ")" << std::endl;
     }
     server.Stop();
     return 0;

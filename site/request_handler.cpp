@@ -2,9 +2,9 @@
 
 #include "caller_address.h"
 #include "corrections_store.h"
-#include "databases.h"
 #include "json_text.h"
 #include "routes.h"
+#include "site_engine.h"
 #include "text_fields.h"
 #include "typed_address.h"
 
@@ -66,7 +66,7 @@ std::string PlainField(const Answer &answer, Endpoint endpoint)
 LookupPage PageFor(const SiteRequest &request, SiteState &state)
 {
     LookupPage page;
-    page.databases = LoadedDatabases(state.loadedMask.load());
+    page.databases = state.engine->LoadedDatabases();
     page.host = request.host;
     if (request.ip) {
         page.askedFor = *request.ip;
@@ -78,9 +78,9 @@ LookupPage PageFor(const SiteRequest &request, SiteState &state)
             page.problem = "不是IP地址";
             return page;
         }
-        page.answer = Locate(*address, state.loadedMask.load());
+        page.answer = state.engine->Locate(*address);
     } else {
-        page.answer = Locate(request.caller, state.loadedMask.load());
+        page.answer = state.engine->Locate(request.caller);
     }
     state.metrics.CountLookup();
     return page;
@@ -107,7 +107,7 @@ Reply Lookup(const SiteRequest &request, SiteState &state, Endpoint endpoint)
                                       : Respond(format, 400, std::string(kNotAnAddress) + "\n");
     if (format == Format::Plain && !IsFieldEndpoint(endpoint))
         return Respond(format, 200, AddressText(*address) + "\n");
-    const Answer answer = Locate(*address, state.loadedMask.load());
+    const Answer answer = state.engine->Locate(*address);
     state.metrics.CountLookup();
     if (format == Format::Json)
         return Respond(format, 200, AnswerJson(answer));
@@ -116,7 +116,7 @@ Reply Lookup(const SiteRequest &request, SiteState &state, Endpoint endpoint)
 
 Reply Health(const SiteState &state)
 {
-    if (state.loadedMask.load() == 0)
+    if (!state.engine->AnyLoaded())
         return StatusReply(503, "no database loaded");
     return {200, kPlain, "ok\n", {}};
 }
@@ -187,7 +187,7 @@ Reply HandleRequest(const SiteRequest &request, SiteState &state)
         reply = Health(state);
         break;
     case Endpoint::Metrics:
-        reply = {200, kMetrics, state.metrics.Text(LoadedDatabases(state.loadedMask.load())), {}};
+        reply = {200, kMetrics, state.metrics.Text(state.engine->LoadedDatabases()), {}};
         break;
     default:
         reply = Lookup(request, state, endpoint);

@@ -1,5 +1,7 @@
 // What the site answers, independent of the HTTP library that carries it:
-// a request as the server read it in, a reply to send back.
+// a request as the server read it in, a reply to send back. The engine, the
+// corrections store and the rate limiter come in through SiteState, so that
+// tests drive the handler with their own.
 #pragma once
 
 #include "address_text.h"
@@ -7,7 +9,6 @@
 #include "rate_limiter.h"
 #include "site_metrics.h"
 
-#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 namespace site {
 
 class CorrectionsStore;
+class SiteEngine;
 
 struct SiteRequest {
     std::string method;
@@ -36,7 +38,7 @@ struct Reply {
 };
 
 struct SiteState {
-    std::atomic<std::uint32_t> loadedMask{0};
+    const SiteEngine *engine = nullptr;  // never null once serving
     CorrectionsStore *store = nullptr;
     RateLimiter *limiter = nullptr;
     SiteMetrics metrics;

@@ -1,11 +1,6 @@
 #include "program_arguments.h"
 
-#include "codepage.h"
-
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-// shellapi.h needs what windows.h declares.
-#include <shellapi.h>
+#include "windows_command_line.h"
 
 namespace tarnwell {
 
@@ -13,18 +8,9 @@ namespace tarnwell {
 // lost what the ANSI code page cannot hold.
 std::vector<std::string> ProgramArguments(int, char **)
 {
-    std::vector<std::string> arguments;
-    int count = 0;
-    if (LPWSTR *wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
-        for (int i = 1; i < count; ++i) {
-            const int needed = wideToMultiByte(CP_UTF8, wide[i], -1, nullptr, 0);
-            std::string narrow(needed > 0 ? static_cast<std::size_t>(needed) : 1, '\0');
-            wideToMultiByte(CP_UTF8, wide[i], -1, narrow.data(), static_cast<int>(narrow.size()));
-            narrow.resize(narrow.find('\0'));
-            arguments.push_back(std::move(narrow));
-        }
-        LocalFree(wide);
-    }
+    std::vector<std::string> arguments = Utf8CommandLine();
+    if (!arguments.empty())
+        arguments.erase(arguments.begin());
     return arguments;
 }
 

@@ -2,7 +2,6 @@
 
 #include "as_countries.h"
 #include "codepage.h"
-#include "command_line.h"
 #include "converter_files.h"
 #include "list_database.h"
 #include "list_text.h"
@@ -23,7 +22,7 @@ std::string count(uint64_t n, const char *one, const char *many)
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-bool readList(FileSystem &fs, Console &console, const std::string &name, ListRole role, const bool *family,
+bool readList(FileSystem &fs, Console &console, const std::string &name, ListRole role, std::optional<bool> ipv6,
               RangeList &list)
 {
     console.out << "reading " << (role == ListRole::Local ? "local" : "country") << " list " << name << "...\n";
@@ -33,7 +32,7 @@ bool readList(FileSystem &fs, Console &console, const std::string &name, ListRol
         return console.fail(error.reason);
     list.fileName = name;
     std::string why;
-    if (!ReadRangeList(bytes, role, family, list, console.err, why))
+    if (!ReadRangeList(bytes, role, ipv6, list, console.err, why))
         return console.fail(why);
 
     if (list.gb18030)
@@ -85,9 +84,8 @@ bool writeOutput(FileSystem &fs, Console &console, const std::string &name, cons
 bool nameOperators(FileSystem &fs, Console &console, const ListConversion &job, const RangeList &country,
                    const RangeList &local, CountryLocalTexts &renamed)
 {
-    const bool ipv4 = false;
     RangeList asRanges;
-    if (!readList(fs, console, job.operatorsList, ListRole::Local, &ipv4, asRanges))
+    if (!readList(fs, console, job.operatorsList, ListRole::Local, false, asRanges))
         return false;
     console.out << "reading " << job.qqwry << "...\n";
     std::string bytes;
@@ -117,7 +115,7 @@ bool convertListsToDb(FileSystem &fs, Console &console, const ListConversion &jo
         return false;
     if (!job.fillList.empty()) {
         RangeList fill;
-        if (!readList(fs, console, job.fillList, ListRole::Country, &country.ipv6, fill))
+        if (!readList(fs, console, job.fillList, ListRole::Country, country.ipv6, fill))
             return false;
         const FillSummary laid = LayFillList(country, fill);
         console.out << job.fillList << ": " << count(laid.narrower, "range answers", "ranges answer") << " where "
@@ -125,7 +123,7 @@ bool convertListsToDb(FileSystem &fs, Console &console, const ListConversion &jo
                     << count(laid.filling, "range fills", "ranges fill") << " addresses it leaves out\n";
     }
     const bool hasLocal = !job.localList.empty();
-    if (hasLocal && !readList(fs, console, job.localList, ListRole::Local, &country.ipv6, local))
+    if (hasLocal && !readList(fs, console, job.localList, ListRole::Local, country.ipv6, local))
         return false;
     local.ipv6 = country.ipv6;
     if (hasLocal) {
@@ -186,12 +184,11 @@ bool convertRefreshedQQWry(FileSystem &fs, Console &console, const RefreshConver
     const std::string qqwry = FindFileName(fs, "qqwry.dat");
     if (!job.output.empty() && !usableOutput(fs, console, job.output, {job.countryList, job.operatorsList, qqwry}))
         return false;
-    const bool ipv4 = false;
     RefreshSources sources;
-    if (!readList(fs, console, job.countryList, ListRole::Country, &ipv4, sources.countries))
+    if (!readList(fs, console, job.countryList, ListRole::Country, false, sources.countries))
         return false;
     if (!job.operatorsList.empty()) {
-        if (!readList(fs, console, job.operatorsList, ListRole::Local, &ipv4, sources.ases))
+        if (!readList(fs, console, job.operatorsList, ListRole::Local, false, sources.ases))
             return false;
         std::string bytes;
         FileError fileError;
@@ -211,7 +208,7 @@ bool convertRefreshedQQWry(FileSystem &fs, Console &console, const RefreshConver
                 << " (" << summary.leftChina << " of them leaving China) of " << summary.ranges << "\n";
         return true;
     };
-    return RunConverter(fs, console, refresh, job.output) == kExitDone;
+    return convertDatToDb(fs, console, refresh, job.output);
 }
 
 bool convertListToRanges(FileSystem &fs, Console &console, const RangesConversion &job)

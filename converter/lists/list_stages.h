@@ -6,6 +6,7 @@
 #include "file_system.h"
 #include "myip_table.h"
 
+#include <optional>
 #include <string>
 
 namespace tarnwell {
@@ -17,7 +18,7 @@ struct ListConversion {
     std::string edition = {};    // empty: the names of the lists
     std::string fillList = {};   // a second country list for the addresses the first leaves out; empty when none
     std::string operatorsList = {}, qqwry = {};  // each AS's IPv4 ranges and the QQWry.dat naming them
-    const bool *ipv6 = nullptr;                  // the family asked for; null: the lists'
+    std::optional<bool> ipv6 = {};               // the family asked for; none: the lists'
     // The program lays the special-purpose blocks over the lists; the tests of
     // the lists' own rules leave them out.
     bool specialBlocks = false;

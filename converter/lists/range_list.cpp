@@ -130,8 +130,8 @@ std::vector<Given> SettleNarrowestFirst(const std::vector<ListRow> &rows, RangeC
     return given;
 }
 
-bool ReadRangeList(std::string_view bytes, ListRole role, const bool *family, RangeList &list, std::ostream &warnings,
-                   std::string &error)
+bool ReadRangeList(std::string_view bytes, ListRole role, std::optional<bool> ipv6, RangeList &list,
+                   std::ostream &warnings, std::string &error)
 {
     const TextEncoding encoding = DecideEncoding(bytes);
     list.gb18030 = encoding == TextEncoding::Gb18030;
@@ -139,13 +139,13 @@ bool ReadRangeList(std::string_view bytes, ListRole role, const bool *family, Ra
     // A registry's statistics file holds both families: it gives the one
     // asked for, IPv6 unless told.
     const bool registry = IsRegistryStatistics(bytes);
-    RegistryStatistics records(bytes, family ? *family : true);
+    RegistryStatistics records(bytes, ipv6.value_or(true));
     CsvReader csv(bytes);
     auto nextLine = [&](CsvLine &line) { return registry ? records.next(line) : csv.next(line); };
     CsvLine line;
-    bool familyKnown = family != nullptr;
+    bool familyKnown = ipv6.has_value();
     if (familyKnown)
-        list.ipv6 = *family;
+        list.ipv6 = *ipv6;
     uint64_t familyLine = 0;
     bool first = true;
     while (nextLine(line)) {

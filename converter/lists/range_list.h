@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -58,12 +59,12 @@ std::vector<Given> SettleNarrowestFirst(const std::vector<ListRow> &rows, RangeC
 // cannot be read, and a range whose end lies below its start, are skipped
 // with a warning naming the file and line (the first ones; the rest are
 // counted). A first line that holds no address and reads as a column header
-// (IsColumnHeader) is skipped quietly. `family` is the family of the lists read before, if any.
+// (IsColumnHeader) is skipped quietly. `ipv6` is the family of the lists read before, if any.
 // A regional registry's statistics file is read as a country list of that
 // family, of IPv6 when none is given. False, with `error` naming the file and
 // line, when a range that is read belongs to the other address family, or
 // the list yields no range at all.
-bool ReadRangeList(std::string_view bytes, ListRole role, const bool *family, RangeList &list, std::ostream &warnings,
-                   std::string &error);
+bool ReadRangeList(std::string_view bytes, ListRole role, std::optional<bool> ipv6, RangeList &list,
+                   std::ostream &warnings, std::string &error);
 
 }  // namespace tarnwell

@@ -138,7 +138,7 @@ bool convertTxtToDb(StagedFiles &files, Console &console, const std::string &out
     return true;
 }
 
-int RunConverter(FileSystem &fs, Console &console, const ListRewrite &rewrite, const std::string &output)
+bool convertDatToDb(FileSystem &fs, Console &console, const ListRewrite &rewrite, const std::string &output)
 {
     StagedFiles files(fs);
     FileError error;
@@ -155,7 +155,7 @@ int RunConverter(FileSystem &fs, Console &console, const ListRewrite &rewrite, c
                            convertTxtToDb(files, console, output) &&
                            (files.commit(error) || console.fail(error.reason));
     console.out.flush();
-    return converted ? 0 : 1;
+    return converted;
 }
 
 }  // namespace tarnwell

@@ -25,9 +25,9 @@ bool convertTxtToDb(StagedFiles &files, Console &console, const std::string &out
 using ListRewrite = std::function<bool(std::string &list, Console &console)>;
 
 // The three stages in a row, stopping at the first that fails, and then the
-// files they wrote renamed into place; returns the exit status of the
-// program. A failed run replaces no file. With `rewrite`, the list the third
+// files they wrote renamed into place; false, after saying why, when a stage
+// or the renaming failed. A failed run replaces no file. With `rewrite`, the list the third
 // stage reads (and out-qqwry.txt) is the rewritten one.
-int RunConverter(FileSystem &fs, Console &console, const ListRewrite &rewrite = {}, const std::string &output = {});
+bool convertDatToDb(FileSystem &fs, Console &console, const ListRewrite &rewrite = {}, const std::string &output = {});
 
 }  // namespace tarnwell

@@ -58,7 +58,9 @@ struct UserRangeTable {
 LoadCheck LoadUserRanges(Image image, UserRangeTable &table, unsigned families = kUserRangesBoth);
 
 // The innermost range holding the address, its texts converted from GB18030;
-// false, with `result` untouched, when none does.
+// false, with `result` untouched, when none does. The search of MyIP.dbf's
+// user ranges only, under the name the design gives it: not the exported
+// GetAddressW, which reads an address text and asks every loaded database.
 bool GetAddress(const UserRangeTable &table, uint32_t ip, AddressRecordW *result);
 bool GetAddress(const UserRangeTable &table, Ipv6Address address, AddressRecordW *result);
 

@@ -13,12 +13,11 @@ namespace {
 
 tarnwell::RangeList readList(const std::string &csv, tarnwell::ListRole role)
 {
-    const bool ipv4 = false;
     tarnwell::RangeList list;
     list.fileName = "list.csv";
     std::ostringstream warnings;
     std::string error;
-    EXPECT_TRUE(tarnwell::ReadRangeList(csv, role, &ipv4, list, warnings, error)) << error;
+    EXPECT_TRUE(tarnwell::ReadRangeList(csv, role, false, list, warnings, error)) << error;
     return list;
 }
 

@@ -51,7 +51,7 @@ struct Read {
     std::string out, err;
 };
 
-Read convert(FakeFileSystem &fs, const bool *ipv6)
+Read convert(FakeFileSystem &fs, std::optional<bool> ipv6)
 {
     std::ostringstream out, err;
     tarnwell::Console console{out, err};
@@ -73,7 +73,7 @@ TEST(RegistryStatistics, EachFamilyBuildsItsDatabase)
 {
     FakeFileSystem fs;
     fs.files = {{"stats.txt", kStatistics}};
-    const Read six = convert(fs, nullptr);  // IPv6 unless told
+    const Read six = convert(fs, std::nullopt);  // IPv6 unless told
     ASSERT_TRUE(six.done) << six.err;
     {
         const IpdbAnswers answer(fs.files.at("Sixlode.db"));
@@ -88,8 +88,7 @@ TEST(RegistryStatistics, EachFamilyBuildsItsDatabase)
         EXPECT_EQ(answer("2a00:1007:ffff:ffff::"), "德国|");
         EXPECT_EQ(answer("2a00:1008::"), "未知数据|");
     }
-    const bool ipv4 = false;
-    const Read four = convert(fs, &ipv4);
+    const Read four = convert(fs, false);
     ASSERT_TRUE(four.done) << four.err;
     const IpdbAnswers answer(fs.files.at("QQWry.db"));
     ASSERT_TRUE(answer.valid());
@@ -191,7 +190,7 @@ TEST(RegistryStatistics, AFileWithoutBlocksOfTheFamilyFails)
     fs.files = {{"stats.txt",
                  "2|afrinic|20260617|2|19700101|20260616|+0000\n"
                  "afrinic|ZA|ipv4|41.0.0.0|65536|20070613|allocated|F36B9F4B\n"}};
-    const Read six = convert(fs, nullptr);
+    const Read six = convert(fs, std::nullopt);
     EXPECT_FALSE(six.done);
     EXPECT_NE(six.err.find("stats.txt holds no range that can be read"), std::string::npos) << six.err;
 }

@@ -33,16 +33,16 @@ protected:
     void TearDown() override { fs::remove_all(work_); }
 
     // Runs the converter with the work directory as its current directory.
-    int convert()
+    bool convert()
     {
         const fs::path previous = fs::current_path();
         fs::current_path(work_);
         std::ostringstream out, err;
         tarnwell::Console console{out, err};
         const auto files = tarnwell::MakePosixFileSystem();
-        const int status = tarnwell::RunConverter(*files, console);
+        const bool done = tarnwell::convertDatToDb(*files, console);
         fs::current_path(previous);
-        return status;
+        return done;
     }
 
     fs::path work_;
@@ -58,7 +58,7 @@ std::u16string answer(uint32_t ip)
 
 TEST_F(ConverterRoundTrip, EveryRangeAnswersAlikeThroughBothDatabases)
 {
-    ASSERT_EQ(convert(), 0);
+    ASSERT_TRUE(convert());
     std::vector<std::string> names;
     for (const auto &entry : fs::directory_iterator(work_))
         names.push_back(entry.path().filename().string());

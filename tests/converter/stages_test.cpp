@@ -30,7 +30,7 @@ const std::string kDat = bytesOf(fixtures::makeQQWry(
     {{0x00000000, "IANA", "reserved"}, {0x01000000, kChinaGb, kBeijingGb}, {0x01000100, kChinaGb, ""}}));
 
 struct RunResult {
-    int status;
+    bool done;
     std::string out;
     std::string err;
 };
@@ -39,8 +39,8 @@ RunResult run(FakeFileSystem &fs)
 {
     std::ostringstream out, err;
     tarnwell::Console console{out, err};
-    const int status = tarnwell::RunConverter(fs, console);
-    return {status, out.str(), err.str()};
+    const bool done = tarnwell::convertDatToDb(fs, console);
+    return {done, out.str(), err.str()};
 }
 
 uint64_t le(const std::string &file, std::size_t at, unsigned width)
@@ -56,7 +56,7 @@ TEST(ConverterStages, GoodRunWritesBothFilesAndTheConsoleLines)
     FakeFileSystem fs;
     fs.files = {{"qqwry.dat", kDat}, {"verqqwry.txt", "2024\r\n"}};
     const RunResult result = run(fs);
-    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(result.done);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out,
               "opening file qqwry.dat...\n"
@@ -97,7 +97,7 @@ TEST(ConverterStages, ProgressLineEveryTenThousandLines)
     FakeFileSystem fs;
     fs.files = {{"qqwry.dat", bytesOf(fixtures::makeQQWry(rows))}, {"verqqwry.txt", "2024"}};
     const RunResult result = run(fs);
-    ASSERT_EQ(result.status, 0);
+    ASSERT_TRUE(result.done);
     // One record "AB\0CD\0" right behind the version text: the position stays at 45 + 6.
     EXPECT_NE(result.out.find("to db...\n"
                               "writing off 00000033 , rec 10000...\n"
@@ -113,7 +113,7 @@ TEST(ConverterStages, NamesAreFoundWithoutRegardToCase)
     FakeFileSystem fs;
     fs.files = {{"QQWry.dat", kDat}, {"VerQQWry.TXT", "v"}, {"QQWry.db", "old"}};
     const RunResult result = run(fs);
-    ASSERT_EQ(result.status, 0) << result.err;
+    ASSERT_TRUE(result.done) << result.err;
     EXPECT_FALSE(fs.files.contains("qqwry.db")) << "a second database beside the old one";
     EXPECT_EQ(fs.files["QQWry.db"].substr(0, 4), "IPDB");
     EXPECT_EQ(fs.files["QQWry.db"][40], 'v');
@@ -125,7 +125,7 @@ TEST(ConverterStages, OnlyARegularFileAnswersToAnotherCase)
     fs.files = {{"QQWry.dat", kDat}};
     fs.directories = {"QQWRY.DAT"};  // sorts before the file
     const RunResult result = run(fs);
-    ASSERT_EQ(result.status, 0) << result.err;
+    ASSERT_TRUE(result.done) << result.err;
     EXPECT_EQ(fs.files["qqwry.db"].substr(0, 4), "IPDB");
 }
 
@@ -134,8 +134,8 @@ TEST(ConverterStages, DatReadFromAPipeConvertsAlike)
     FakeFileSystem file, pipe;
     file.files = pipe.files = {{"qqwry.dat", kDat}, {"verqqwry.txt", "v"}};
     pipe.streams = {"qqwry.dat", "verqqwry.txt"};
-    ASSERT_EQ(run(file).status, 0);
-    ASSERT_EQ(run(pipe).status, 0);
+    ASSERT_TRUE(run(file).done);
+    ASSERT_TRUE(run(pipe).done);
     EXPECT_EQ(pipe.files["qqwry.db"], file.files["qqwry.db"]);
 }
 
@@ -144,7 +144,7 @@ TEST(ConverterStages, MissingVersionFileGivesAnEmptyVersionText)
     FakeFileSystem fs;
     fs.files = {{"qqwry.dat", kDat}};
     const RunResult result = run(fs);
-    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(result.done);
     EXPECT_NE(result.err.find("warning: verqqwry.txt not found"), std::string::npos) << result.err;
     const std::string &db = fs.files["qqwry.db"];
     EXPECT_EQ(db[40], '\0');
@@ -186,7 +186,7 @@ TEST_P(ConverterWarnings, SaidOnStandardErrorAndTheRunEndsWell)
     FakeFileSystem fs;
     fs.files = {{"qqwry.dat", bytesOf(GetParam().dat())}, {"verqqwry.txt", "v"}};
     const RunResult result = run(fs);
-    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(result.done);
     EXPECT_NE(result.err.find(std::string("dbconvert: warning: ") + GetParam().warning), std::string::npos)
         << result.err;
     EXPECT_NE(fs.files["out-qqwry.txt"].find(GetParam().listed), std::string::npos) << fs.files["out-qqwry.txt"];
@@ -227,7 +227,7 @@ const FailureCase kFailures[] = {
 
 class ConverterFailures : public testing::TestWithParam<FailureCase> {};
 
-// Every failure names its file on standard error, ends with a non-zero status
+// Every failure names its file on standard error, reports the run as failed
 // and leaves both earlier outputs as they were, with no temporary behind.
 TEST_P(ConverterFailures, ReportedAndNothingHalfWritten)
 {
@@ -236,7 +236,7 @@ TEST_P(ConverterFailures, ReportedAndNothingHalfWritten)
         {"qqwry.dat", kDat}, {"verqqwry.txt", "v"}, {"out-qqwry.txt", "earlier list"}, {"qqwry.db", "earlier db"}};
     GetParam().arrange(fs);
     const RunResult result = run(fs);
-    EXPECT_NE(result.status, 0);
+    EXPECT_FALSE(result.done);
     EXPECT_NE(result.err.find(std::string("dbconvert: ") + GetParam().message), std::string::npos) << result.err;
     EXPECT_EQ(fs.files["qqwry.db"], "earlier db");
     EXPECT_EQ(fs.files["out-qqwry.txt"], "earlier list");
@@ -251,7 +251,7 @@ TEST(ConverterStages, FailureInTheFirstStageKeepsTheEarlierList)
     FakeFileSystem fs;
     fs.files = {{"qqwry.dat", kDat}, {"out-qqwry.txt", "earlier list"}};
     fs.diskSpace = 50;
-    EXPECT_NE(run(fs).status, 0);
+    EXPECT_FALSE(run(fs).done);
     EXPECT_EQ(fs.files["out-qqwry.txt"], "earlier list");
 }
 

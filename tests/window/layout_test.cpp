@@ -1,5 +1,6 @@
 // The window's controls at their places, with their texts, states and tab order.
 #include "fm_ip_layout.h"
+#include "form_layout.h"
 #include "link_label.h"
 
 #include <QBitmap>
@@ -50,27 +51,15 @@ void LayoutTest::controls_data()
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
 
-    QTest::newRow("Option1") << "Option1"
-                             << "IP=>地址" << 240 << 120 << 1575 << 255;
-    QTest::newRow("Label1") << "Label1"
-                            << "查询字段:" << 120 << 480 << 1215 << 375;
-    QTest::newRow("txIP") << "txIP"
-                          << "" << 1440 << 480 << 4935 << 315;
-    QTest::newRow("cmSearch") << "cmSearch"
-                              << "查询" << 6480 << 480 << 1215 << 375;
-    QTest::newRow("txOut") << "txOut"
-                           << "" << 120 << 840 << 7575 << 4215;
-    QTest::newRow("cmLocalIP") << "cmLocalIP"
-                               << "本机外网IP" << 600 << 5040 << 1455 << 375;
-    QTest::newRow("cmVersion") << "cmVersion"
-                               << "版本信息" << 2280 << 5040 << 1455 << 375;
-    QTest::newRow("cmExtract") << "cmExtract"
-                               << "解压" << 3960 << 5040 << 1455 << 375;
-    QTest::newRow("cmExit") << "cmExit"
-                            << "退出" << 5640 << 5040 << 1455 << 375;
-    QTest::newRow("lbCopyright") << "lbCopyright"
-                                 << "请告知我们错误的IP地址、新IP地址,以便及时更新,谢谢! lookup.example.org" << 120
-                                 << 5520 << 7575 << 375;
+    // The rows of the table both faces create their controls from, as the
+    // Win32 window's test reads them too.
+    for (const ostrel::ControlPlace &place : ostrel::fmIpControls) {
+        QString text = QString::fromUtf16(place.text);
+        if (place.kind == ostrel::ControlKind::LinkLabel)
+            text += QStringLiteral(" lookup.example.org");
+        QTest::newRow(place.name) << QString::fromLatin1(place.name) << text << place.left << place.top << place.width
+                                  << place.height;
+    }
 }
 
 void LayoutTest::controls()
@@ -84,7 +73,8 @@ void LayoutTest::controls()
 
     const auto *control = form_->findChild<QWidget *>(name);
     QVERIFY(control);
-    QCOMPARE(control->geometry(), QRect(left / 15, top / 15, width / 15, height / 15));
+    const int pixel = ostrel::twipsPerPixel;
+    QCOMPARE(control->geometry(), QRect(left / pixel, top / pixel, width / pixel, height / pixel));
 
     QString shown;
     if (const auto *button = qobject_cast<const QAbstractButton *>(control))

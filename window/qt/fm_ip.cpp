@@ -1,13 +1,8 @@
 #include "fm_ip.h"
 
 #include "app_identity.h"
-#include "engine_lookup.h"
-#include "fixed_texts.h"
 #include "link_label.h"
-#include "public_address.h"
 #include "qt_text.h"
-#include "query_text.h"
-#include "site_settings.h"
 #include "web_request.h"
 
 #include <QCloseEvent>
@@ -24,71 +19,65 @@
 namespace ostrel {
 
 fmIP::fmIP(const SiteHost &site, std::chrono::milliseconds waitLimit, QWidget *parent)
-    : QWidget(parent), c(LayOutFmIp(this, toQString(site.host))), site(site)
+    : QWidget(parent), c(LayOutFmIp(this, toQString(site.host))), actions(*this, site)
 {
-    connect(c.cmSearch, &QPushButton::clicked, this, &fmIP::Query);
-    connect(c.cmVersion, &QPushButton::clicked, this, &fmIP::VersionReport);
-    connect(c.cmLocalIP, &QPushButton::clicked, this, &fmIP::LocalIpQuery);
-    connect(c.cmExit, &QPushButton::clicked, this, &fmIP::Exit);
-    connect(c.lbCopyright, &LinkLabel::clicked, this, &fmIP::OpenSitePage);
+    connect(c.cmSearch, &QPushButton::clicked, this, [this] { actions.Query(); });
+    connect(c.cmVersion, &QPushButton::clicked, this, [this] { actions.VersionReport(); });
+    connect(c.cmLocalIP, &QPushButton::clicked, this, [this] { actions.LocalIpQuery(); });
+    connect(c.cmExit, &QPushButton::clicked, this, [this] { actions.Exit(); });
+    connect(c.lbCopyright, &LinkLabel::clicked, this, [this] { actions.OpenSitePage(); });
 
     // Load step: the first report is the program's first load of the databases.
-    VersionReport();
-    Http.hold(std::make_unique<WebRequest>());
-    Http.get()->setWaitLimit(waitLimit);
+    actions.VersionReport();
+    auto http = std::make_unique<WebRequest>();
+    http->setWaitLimit(waitLimit);
+    actions.Hold(std::move(http));
 }
 
 fmIP::~fmIP() = default;
 
-void fmIP::showOutput(const QString &text)
+std::u16string fmIP::AddressText() const
+{
+    return toU16(c.txIP->text());
+}
+
+void fmIP::ShowOutput(const std::u16string &text)
 {
     // The texts end their lines with CR LF; the text box breaks lines at LF.
-    QString shown = text;
-    c.txOut->setPlainText(shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    c.txOut->setPlainText(toQString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
-void fmIP::VersionReport()
+void fmIP::FocusAddress()
 {
-    showOutput(toQString(WithSettingNote(ReloadAndReport(), site)));
+    c.txIP->setFocus();
 }
 
-void fmIP::Query()
+void fmIP::SelectAddress()
 {
-    const std::u16string input = toU16(c.txIP->text());
-    if (input.empty()) {
-        QMessageBox::warning(this, toQString(ApplicationTitle), toQString(text::EmptyInput));
-        // Back where the address the message asks for goes.
-        c.txIP->setFocus();
-        return;
-    }
-    showOutput(toQString(BoxQueryText(input)));
-    // The next address typed replaces this one.
     c.txIP->selectAll();
     c.txIP->setFocus();
 }
 
-void fmIP::LocalIpQuery()
+void fmIP::ShowMessage(const std::u16string &text, MessageKind kind)
 {
-    if (site.unset) {
-        showOutput(toQString(SiteNotSetText()));
-        return;
-    }
-    WebRequest *http = Http.forQuery();
-    if (!http)
-        return;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    http->PostInfo(QUrl(toQString(PublicAddressUrl(site.host))), QString());
-    showOutput(toQString(WithSettingNote(PublicAddressReport(http->result(), site.host, http->limit(), GetIP), site)));
-    QGuiApplication::restoreOverrideCursor();
-    Http.queryReturned();
+    if (kind == MessageKind::Warning)
+        QMessageBox::warning(this, toQString(ApplicationTitle), toQString(text));
+    else
+        QMessageBox::information(this, toQString(ApplicationTitle), toQString(text));
 }
 
-void fmIP::OpenSitePage()
+void fmIP::SetWaiting(bool waiting)
 {
-    const QString url = toQString(SitePageUrl(site.host));
-    const auto noBrowser = [this, url] {
-        QMessageBox::information(this, toQString(ApplicationTitle), toQString(text::NoBrowser) + url);
-    };
+    if (waiting)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+}
+
+void fmIP::OpenPage(const std::u16string &address)
+{
+    const QString url = toQString(address);
+    const auto noBrowser = [this, address] { actions.NoBrowser(address); };
     // QDesktopServices starts xdg-open detached and cannot tell that it
     // failed; run it here to learn its status. It ends at once when it finds
     // no way to open the page; one that ran a browser in the foreground ends
@@ -110,12 +99,8 @@ void fmIP::OpenSitePage()
     opener->start(QStringLiteral("xdg-open"), {url});
 }
 
-void fmIP::Exit()
+void fmIP::Quit()
 {
-    // End at once: a query still waiting stops at its next turn instead of
-    // holding the program open until its limit.
-    if (Http.get())
-        Http.get()->abort();
     QCoreApplication::exit(0);
 }
 
@@ -131,7 +116,7 @@ void fmIP::keyPressEvent(QKeyEvent *event)
 
 void fmIP::closeEvent(QCloseEvent *event)
 {
-    Http.release();
+    actions.Closing();
     QWidget::closeEvent(event);
 }
 

@@ -1,23 +1,22 @@
 // fmIP, the program's one window: wires the controls of its layout to the
-// report, the query, the public-address query and the site link. The form's
+// window's actions (FormActions), and gives them the controls and Qt's
+// message boxes, wait pointer and browser. The form's
 // name and its controls' (txIP, cmSearch, ...) are those of the window the
 // program was designed as; the Win32 face keeps them too.
 #pragma once
 
 #include "fm_ip_layout.h"
-#include "held_request.h"
+#include "form_actions.h"
 #include "site_settings.h"
 
 #include <QWidget>
 
 #include <chrono>
-#include <memory>
+#include <string>
 
 namespace ostrel {
 
-class WebRequest;
-
-class fmIP : public QWidget {
+class fmIP : public QWidget, private FormFace {
     Q_OBJECT
 
 public:
@@ -34,16 +33,17 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void VersionReport();
-    void Query();
-    void LocalIpQuery();
-    void OpenSitePage();
-    void Exit();
-    void showOutput(const QString &text);
+    std::u16string AddressText() const override;
+    void ShowOutput(const std::u16string &text) override;
+    void FocusAddress() override;
+    void SelectAddress() override;
+    void ShowMessage(const std::u16string &text, MessageKind kind) override;
+    void SetWaiting(bool waiting) override;
+    void OpenPage(const std::u16string &url) override;
+    void Quit() override;
 
     FmIpControls c;
-    SiteHost site;
-    HeldRequest<WebRequest> Http;
+    FormActions actions;
 };
 
 }  // namespace ostrel

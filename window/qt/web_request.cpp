@@ -62,6 +62,11 @@ WebRequest::~WebRequest()
     dropReply();
 }
 
+void WebRequest::Get(const std::u16string &url)
+{
+    PostInfo(QUrl(toQString(url)), QString());
+}
+
 QString WebRequest::PostInfo(const QUrl &url, const QString &body)
 {
     dropReply();

@@ -3,6 +3,7 @@
 // handling its events.
 #pragma once
 
+#include "address_request.h"
 #include "exchange.h"
 
 #include <QNetworkAccessManager>
@@ -17,7 +18,7 @@ class QNetworkReply;
 
 namespace ostrel {
 
-class WebRequest : public QObject {
+class WebRequest : public QObject, public AddressRequest {
     Q_OBJECT
 
 public:
@@ -28,20 +29,21 @@ public:
     // whatever of the answer arrived: all of it, the part before the wait ran
     // out, or nothing. result() tells how it ended.
     QString PostInfo(const QUrl &url, const QString &body);
+    void Get(const std::u16string &url) override;
 
     bool GetData(std::chrono::milliseconds limit) { return exchange.GetData(limit); }
-    const Answer &result() const { return exchange.Result(); }
+    const Answer &result() const override { return exchange.Result(); }
 
     // Ends the current request and every wait for it at the wait's next turn.
-    void abort() { exchange.Abort(); }
+    void abort() override { exchange.Abort(); }
 
     // True while a wait of this object runs somewhere on the stack; the
     // object must not be destroyed before it returns.
-    bool isWaiting() const { return exchange.IsWaiting(); }
+    bool isWaiting() const override { return exchange.IsWaiting(); }
 
     // The silence limit of PostInfo.
     void setWaitLimit(std::chrono::milliseconds limit) { waitLimit = limit; }
-    std::chrono::milliseconds limit() const { return waitLimit; }
+    std::chrono::milliseconds limit() const override { return waitLimit; }
 
 private:
     void open(QNetworkReply *reply, std::uint64_t request);

@@ -1,12 +1,9 @@
 #include "fm_ip_win32.h"
 
 #include "app_identity.h"
-#include "engine_lookup.h"
 #include "fixed_texts.h"
 #include "form_layout.h"
 #include "hand_cursor_win32.h"
-#include "public_address.h"
-#include "query_text.h"
 #include "site_settings.h"
 #include "text_util.h"
 #include "winhttp_request.h"
@@ -128,7 +125,7 @@ HFONT createFormFont(int dpi, bool underline)
 
 }  // namespace
 
-fmIP::fmIP(const SiteHost &site, std::chrono::milliseconds waitLimit) : site(site), waitLimit(waitLimit)
+fmIP::fmIP(const SiteHost &site, std::chrono::milliseconds waitLimit) : site(site), actions(*this, site)
 {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     icon = LoadIconW(instance, MAKEINTRESOURCEW(iconResource));
@@ -169,9 +166,10 @@ fmIP::fmIP(const SiteHost &site, std::chrono::milliseconds waitLimit) : site(sit
     createControls();
 
     // Load step: the first report is the program's first load of the databases.
-    VersionReport();
-    Http.hold(std::make_unique<WinHttpRequest>([] { ProcessPendingMessages(); }));
-    Http.get()->setWaitLimit(waitLimit);
+    actions.VersionReport();
+    auto http = std::make_unique<WinHttpRequest>([] { ProcessPendingMessages(); });
+    http->setWaitLimit(waitLimit);
+    actions.Hold(std::move(http));
 
     ShowWindow(form, SW_SHOWNORMAL);
     UpdateWindow(form);
@@ -180,7 +178,7 @@ fmIP::fmIP(const SiteHost &site, std::chrono::milliseconds waitLimit) : site(sit
 
 fmIP::~fmIP()
 {
-    Http.hold(nullptr);
+    actions.Hold(nullptr);
     if (IsWindow(form))
         DestroyWindow(form);
     if (dialogForm == form)
@@ -273,20 +271,20 @@ LRESULT fmIP::handle(UINT message, WPARAM wParam, LPARAM lParam)
         switch (LOWORD(wParam)) {
         case IDOK:
         case ID_cmSearch:
-            Query();
+            actions.Query();
             return 0;
         case ID_cmLocalIP:
-            LocalIpQuery();
+            actions.LocalIpQuery();
             return 0;
         case ID_cmVersion:
-            VersionReport();
+            actions.VersionReport();
             return 0;
         case ID_cmExit:
-            Exit();
+            actions.Exit();
             return 0;
         case ID_lbCopyright:
             if (HIWORD(wParam) == STN_CLICKED)
-                OpenSitePage();
+                actions.OpenSitePage();
             return 0;
         default:
             break;
@@ -333,7 +331,7 @@ LRESULT fmIP::handle(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_DESTROY:
         // Unload: with its only window gone the program ends.
-        Http.release();
+        actions.Closing();
         PostQuitMessage(0);
         return 0;
     default:
@@ -354,69 +352,55 @@ void fmIP::restoreFocus()
     SetFocus(savedFocus && IsWindow(savedFocus) ? savedFocus : control(ID_txIP));
 }
 
-void fmIP::showOutput(const std::u16string &text)
+std::u16string fmIP::AddressText() const
+{
+    return windowText(control(ID_txIP));
+}
+
+void fmIP::ShowOutput(const std::u16string &text)
 {
     SetWindowTextW(control(ID_txOut), wide(text));
 }
 
-void fmIP::VersionReport()
+void fmIP::FocusAddress()
 {
-    showOutput(u"");
-    showOutput(WithSettingNote(ReloadAndReport(), site));
+    SetFocus(control(ID_txIP));
 }
 
-void fmIP::Query()
+void fmIP::SelectAddress()
 {
-    const HWND txIP = control(ID_txIP);
-    const std::u16string input = windowText(txIP);
-    if (input.empty()) {
-        MessageBoxW(form, wide(text::EmptyInput), reinterpret_cast<const wchar_t *>(ApplicationTitle),
-                    MB_OK | MB_ICONEXCLAMATION);
-        // Back where the address the message asks for goes.
-        SetFocus(txIP);
-        return;
-    }
-    showOutput(BoxQueryText(input));
-    // The next address typed replaces this one.
-    SendMessageW(txIP, EM_SETSEL, 0, -1);
-    SetFocus(txIP);
+    SendMessageW(control(ID_txIP), EM_SETSEL, 0, -1);
+    SetFocus(control(ID_txIP));
 }
 
-void fmIP::LocalIpQuery()
+void fmIP::ShowMessage(const std::u16string &text, MessageKind kind)
 {
-    if (site.unset) {
-        showOutput(SiteNotSetText());
-        return;
-    }
-    WinHttpRequest *http = Http.forQuery();
-    if (!http)
-        return;
-    ++busy;
-    SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT)));
-    http->PostInfo(PublicAddressUrl(site.host), u"");
-    showOutput(WithSettingNote(PublicAddressReport(http->result(), site.host, http->limit(), GetIP), site));
-    if (--busy == 0)
+    MessageBoxW(form, wide(text), reinterpret_cast<const wchar_t *>(ApplicationTitle),
+                MB_OK | (kind == MessageKind::Warning ? MB_ICONEXCLAMATION : MB_ICONINFORMATION));
+}
+
+void fmIP::SetWaiting(bool waiting)
+{
+    // WM_SETCURSOR keeps the wait pointer up while any query waits.
+    if (waiting) {
+        ++busy;
+        SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT)));
+    } else if (--busy == 0) {
         SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)));
-    Http.queryReturned();
+    }
 }
 
-void fmIP::OpenSitePage()
+void fmIP::OpenPage(const std::u16string &url)
 {
-    const std::u16string url = SitePageUrl(site.host);
     // The shell's result: above 32 when a program took the address.
     const auto result =
         reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, nullptr, wide(url), nullptr, nullptr, SW_SHOWNORMAL));
     if (result <= 32)
-        MessageBoxW(form, wide(std::u16string(text::NoBrowser) + url),
-                    reinterpret_cast<const wchar_t *>(ApplicationTitle), MB_OK | MB_ICONINFORMATION);
+        actions.NoBrowser(url);
 }
 
-void fmIP::Exit()
+void fmIP::Quit()
 {
-    // End at once: a query still waiting stops at its next turn instead of
-    // holding the program open until its limit.
-    if (Http.get())
-        Http.get()->abort();
     PostQuitMessage(0);
 }
 

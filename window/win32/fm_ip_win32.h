@@ -1,12 +1,13 @@
 // fmIP on Win32: the controls of the form's table as system controls, tab
 // order and Enter through the dialog manager, and the wiring of each control
-// to the core's report, query, public-address query and site link.
+// to the window's actions (FormActions), which it gives the controls and the
+// system's message boxes, wait pointer and browser.
 #pragma once
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include "held_request.h"
+#include "form_actions.h"
 #include "site_settings.h"
 
 #include <array>
@@ -15,8 +16,6 @@
 #include <string>
 
 namespace ostrel {
-
-class WinHttpRequest;
 
 // Control identifiers: 100 plus the control's place in the form's table.
 enum ControlId : int {
@@ -32,7 +31,7 @@ enum ControlId : int {
     ID_Option1,
 };
 
-class fmIP {
+class fmIP : private FormFace {
 public:
     // `site` is the maker's lookup site; `waitLimit` the silence after which
     // the public-address query gives up. The window is created, loaded
@@ -59,18 +58,19 @@ private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     void createControls();
-    void VersionReport();
-    void Query();
-    void LocalIpQuery();
-    void OpenSitePage();
-    void Exit();
-    void showOutput(const std::u16string &text);
+    std::u16string AddressText() const override;
+    void ShowOutput(const std::u16string &text) override;
+    void FocusAddress() override;
+    void SelectAddress() override;
+    void ShowMessage(const std::u16string &text, MessageKind kind) override;
+    void SetWaiting(bool waiting) override;
+    void OpenPage(const std::u16string &url) override;
+    void Quit() override;
     void saveFocus();
     void restoreFocus();
     HWND control(int id) const { return GetDlgItem(form, id); }
 
     SiteHost site;
-    std::chrono::milliseconds waitLimit;
     HWND form = nullptr;
     HFONT font = nullptr;
     HFONT linkFont = nullptr;
@@ -81,7 +81,7 @@ private:
     // The control that had the focus when the window last lost it, as a
     // dialog keeps it: a window gets the focus back for itself, not for it.
     HWND savedFocus = nullptr;
-    HeldRequest<WinHttpRequest> Http;
+    FormActions actions;
 };
 
 // The site host from Ostrel.ini beside the executable.

@@ -4,6 +4,7 @@
 // while the wait pumps the thread's messages.
 #pragma once
 
+#include "address_request.h"
 #include "exchange.h"
 
 #define WIN32_LEAN_AND_MEAN
@@ -16,25 +17,26 @@
 
 namespace ostrel {
 
-class WinHttpRequest {
+class WinHttpRequest : public AddressRequest {
 public:
     // `processEvents` pumps the thread's pending messages.
     explicit WinHttpRequest(std::function<void()> processEvents);
-    ~WinHttpRequest();
+    ~WinHttpRequest() override;
     WinHttpRequest(const WinHttpRequest &) = delete;
     WinHttpRequest &operator=(const WinHttpRequest &) = delete;
 
     // Sends one request (a GET when body is empty, else a POST) and returns
     // whatever of the answer arrived. result() tells how it ended.
     std::u16string PostInfo(const std::u16string &url, const std::u16string &body);
+    void Get(const std::u16string &url) override { PostInfo(url, u""); }
 
-    const Answer &result() const { return exchange.Result(); }
-    void abort() { exchange.Abort(); }
-    bool isWaiting() const { return exchange.IsWaiting(); }
+    const Answer &result() const override { return exchange.Result(); }
+    void abort() override { exchange.Abort(); }
+    bool isWaiting() const override { return exchange.IsWaiting(); }
 
     // The silence limit of PostInfo.
     void setWaitLimit(std::chrono::milliseconds limit);
-    std::chrono::milliseconds limit() const { return waitLimit; }
+    std::chrono::milliseconds limit() const override { return waitLimit; }
 
 private:
     bool open(const std::u16string &url, const std::u16string &body, std::uint64_t request);
