@@ -2,8 +2,8 @@
 // a request as the server read it in, a reply to send back.
 #pragma once
 
-#include "address_text.h"
 #include "html_page.h"
+#include "network.h"
 #include "rate_limiter.h"
 #include "site_metrics.h"
 
@@ -24,7 +24,7 @@ struct SiteRequest {
     std::optional<std::string> ip;  // the ip parameter, percent-decoded, any bytes
     std::string accept;
     std::string host;  // the Host header, as sent
-    Address caller;
+    tarnwell::IpAddress caller;
     CorrectionFormValues form;  // POST /ip/correction
 };
 
@@ -41,7 +41,7 @@ struct SiteState {
     RateLimiter *limiter = nullptr;
     SiteMetrics metrics;
     // Who may read /metrics; to anyone else it does not exist.
-    std::vector<Network> metricsReaders;
+    std::vector<tarnwell::Network> metricsReaders;
 };
 
 Reply HandleRequest(const SiteRequest &request, SiteState &state);

@@ -1,9 +1,9 @@
 #include "registry_statistics.h"
 
+#include "address_writer.h"
 #include "list_address.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 namespace tarnwell {
@@ -45,23 +45,6 @@ bool readNumber(std::string_view text, uint64_t limit, uint64_t &value)
     for (const char c : text)
         value = value * 10 + static_cast<uint64_t>(c - '0');
     return value <= limit;
-}
-
-// A text ReadListAddress reads back as `a`.
-std::string addressText(bool ipv6, WideAddress a)
-{
-    char text[40];
-    if (!ipv6) {
-        const auto v = static_cast<uint32_t>(a.low);
-        std::snprintf(text, sizeof text, "%u.%u.%u.%u", v >> 24, (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
-    } else {
-        auto group = [&](int i) {
-            return static_cast<unsigned>(((i < 4 ? a.high : a.low) >> (48 - 16 * (i % 4))) & 0xFFFF);
-        };
-        std::snprintf(text, sizeof text, "%x:%x:%x:%x:%x:%x:%x:%x", group(0), group(1), group(2), group(3), group(4),
-                      group(5), group(6), group(7));
-    }
-    return text;
 }
 
 // `"text" what`, the form of every complaint about a field.
@@ -116,29 +99,29 @@ bool RegistryStatistics::next(CsvLine &line)
         const bool ipv6 = type == "ipv6";
         if (ipv6 != ipv6_ || status == "available" || status == "reserved" || cc.empty() || cc == "ZZ")
             continue;
-        ListAddress start;
-        if (!ReadListAddress(f[3], false, start) || start.ipv6 != ipv6) {
+        IpAddress start;
+        if (!ReadListAddress(f[3], false, start) || start.ipv6() != ipv6) {
             line.error = complaint(f[3], ipv6 ? "is not an IPv6 address" : "is not an IPv4 address");
             return true;
         }
         uint64_t value = 0;
-        WideAddress last;
+        IpAddress last;
         if (!ipv6) {
             // A count of addresses, which need not fill a CIDR block.
-            if (!readNumber(f[4], 0x100000000 - start.value.low, value) || value == 0) {
+            if (!readNumber(f[4], 0x100000000 - start.low, value) || value == 0) {
                 line.error = complaint(f[4], "is no count of addresses from ").append(f[3]);
                 return true;
             }
-            last = {0, start.value.low + value - 1};
+            last = IpAddress::V4(static_cast<uint32_t>(start.low + value - 1));
         } else {
-            ListAddress first, end;
+            IpAddress first, end;
             if (!readNumber(f[4], 128, value) || !ReadNetwork(std::string(f[3]).append("/").append(f[4]), first, end)) {
                 line.error = complaint(f[4], "is no prefix length");
                 return true;
             }
-            last = end.value;
+            last = end;
         }
-        line.fields = {std::string(f[3]), addressText(ipv6, last), std::string(cc)};
+        line.fields = {std::string(f[3]), AddressText(last), std::string(cc)};
         return true;
     }
     return false;
