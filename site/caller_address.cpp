@@ -1,6 +1,6 @@
 #include "caller_address.h"
-#include "network.h"
 
+#include "network.h"
 #include "text_fields.h"
 
 #include <strings.h>

@@ -1,4 +1,5 @@
 #include "command_line.h"
+
 #include "network.h"
 
 #include <charconv>

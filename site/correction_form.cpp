@@ -1,7 +1,7 @@
 #include "correction_form.h"
-#include "network.h"
 
 #include "corrections_csv.h"
+#include "network.h"
 #include "text_fields.h"
 #include "typed_address.h"
 

@@ -1,4 +1,5 @@
 #include "corrections_store.h"
+
 #include "address_writer.h"
 
 #include <sqlite3.h>

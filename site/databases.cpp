@@ -1,6 +1,6 @@
 #include "databases.h"
-#include "address_reader.h"
 
+#include "address_reader.h"
 #include "answering_database.h"
 #include "embedded_ipv4.h"
 #include "fields_cache.h"

@@ -1,6 +1,6 @@
 #include "html_page.h"
-#include "address_writer.h"
 
+#include "address_writer.h"
 #include "text_fields.h"
 
 namespace site {

@@ -1,6 +1,6 @@
 #include "http_connection.h"
-#include "address_writer.h"
 
+#include "address_writer.h"
 #include "caller_address.h"
 #include "http_server.h"
 #include "request_framing.h"

@@ -1,9 +1,9 @@
 #include "http_server.h"
-#include "address_writer.h"
-#include "peer_address.h"
 
+#include "address_writer.h"
 #include "http_connection.h"
 #include "idle_connections.h"
+#include "peer_address.h"
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -50,15 +50,9 @@ constexpr std::chrono::milliseconds kSweepPeriod{250};
 
 tcp::endpoint EndpointOf(const ListenAddress &listen, std::uint16_t port)
 {
-    if (listen.address.family == tarnwell::Family::V4) {
+    if (!listen.address.ipv6())
         return {asio::ip::address_v4(listen.address.ipv4()), port};
-    }
-    asio::ip::address_v6::bytes_type bytes;
-    for (std::size_t i = 0; i < 8; ++i) {
-        bytes[i] = static_cast<unsigned char>(listen.address.high >> (56 - 8 * i));
-        bytes[i + 8] = static_cast<unsigned char>(listen.address.low >> (56 - 8 * i));
-    }
-    return {asio::ip::address_v6(bytes), port};
+    return {asio::ip::address_v6(tarnwell::Ipv6Bytes(listen.address)), port};
 }
 
 std::string UrlOf(const ListenAddress &listen, std::uint16_t port)

@@ -1,6 +1,6 @@
 #include "json_text.h"
-#include "address_writer.h"
 
+#include "address_writer.h"
 #include "text_fields.h"
 
 #include <cstdio>

@@ -21,12 +21,7 @@ std::optional<tarnwell::IpAddress> AddressFromSocket(const sockaddr *peer)
     if (peer->sa_family == AF_INET6) {
         sockaddr_in6 v6;
         std::memcpy(&v6, peer, sizeof v6);
-        tarnwell::IpAddress address = tarnwell::IpAddress::V6(0, 0);
-        for (int i = 0; i < 8; ++i) {
-            address.high = address.high << 8 | v6.sin6_addr.s6_addr[i];
-            address.low = address.low << 8 | v6.sin6_addr.s6_addr[i + 8];
-        }
-        return tarnwell::Unmapped(address);
+        return tarnwell::Unmapped(tarnwell::FromIpv6Bytes(v6.sin6_addr.s6_addr));
     }
     return std::nullopt;
 }

@@ -1,7 +1,7 @@
 #include "request_handler.h"
+
 #include "address_reader.h"
 #include "address_writer.h"
-
 #include "caller_address.h"
 #include "corrections_store.h"
 #include "databases.h"

@@ -53,11 +53,12 @@ std::string dottedText(std::uint32_t value)
 std::optional<IpAddress> readIpv6(std::string_view text, bool leadingZeros)
 {
     std::string terminated(text);
-    // inet_pton reads a dotted tail without leading zeros; where they are
-    // decimal, the tail is rewritten without them first.
+    // A dotted tail is read by the dotted-quad reader above and handed on
+    // rewritten, so that its leading zeros mean what they mean in IPv4 text
+    // on every system: Windows' inet_pton takes "::01.2.3.4", glibc's does not.
     const std::size_t lastColon = terminated.rfind(':');
-    if (leadingZeros && terminated.find('.', lastColon) != std::string::npos) {
-        const std::optional<std::uint32_t> tail = readDottedQuad(text.substr(lastColon + 1), true);
+    if (terminated.find('.', lastColon) != std::string::npos) {
+        const std::optional<std::uint32_t> tail = readDottedQuad(text.substr(lastColon + 1), leadingZeros);
         if (!tail)
             return std::nullopt;
         terminated.replace(lastColon + 1, std::string::npos, dottedText(*tail));
@@ -68,12 +69,7 @@ std::optional<IpAddress> readIpv6(std::string_view text, bool leadingZeros)
     in6_addr parsed;
     if (inet_pton(AF_INET6, terminated.c_str(), &parsed) != 1)
         return std::nullopt;
-    IpAddress address = IpAddress::V6(0, 0);
-    for (int i = 0; i < 8; ++i) {
-        address.high = address.high << 8 | parsed.s6_addr[i];
-        address.low = address.low << 8 | parsed.s6_addr[i + 8];
-    }
-    return address;
+    return FromIpv6Bytes(parsed.s6_addr);
 }
 
 }  // namespace

@@ -28,13 +28,9 @@ std::string AddressText(IpAddress address)
         }
         return text;
     }
-    unsigned char bytes[16];
-    for (int i = 0; i < 8; ++i) {
-        bytes[i] = static_cast<unsigned char>(address.high >> (56 - 8 * i));
-        bytes[i + 8] = static_cast<unsigned char>(address.low >> (56 - 8 * i));
-    }
+    const std::array<std::uint8_t, 16> bytes = Ipv6Bytes(address);
     char text[INET6_ADDRSTRLEN];
-    inet_ntop(AF_INET6, bytes, text, sizeof text);
+    inet_ntop(AF_INET6, bytes.data(), text, sizeof text);
     return text;
 }
 

@@ -6,6 +6,7 @@
 
 #include "tarnwell.h"
 
+#include <array>
 #include <compare>
 #include <cstdint>
 
@@ -44,6 +45,28 @@ constexpr IpAddress Predecessor(IpAddress a)
 {
     if (a.low-- == 0)
         --a.high;
+    return a;
+}
+
+// The sixteen bytes of an IPv6 address in network order, as sockets,
+// inet_pton and inet_ntop hold them.
+constexpr std::array<std::uint8_t, 16> Ipv6Bytes(IpAddress a)
+{
+    std::array<std::uint8_t, 16> bytes{};
+    for (std::size_t i = 0; i < 8; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(a.high >> (56 - 8 * i));
+        bytes[i + 8] = static_cast<std::uint8_t>(a.low >> (56 - 8 * i));
+    }
+    return bytes;
+}
+
+constexpr IpAddress FromIpv6Bytes(const std::uint8_t *bytes)
+{
+    IpAddress a = IpAddress::V6(0, 0);
+    for (std::size_t i = 0; i < 8; ++i) {
+        a.high = a.high << 8 | bytes[i];
+        a.low = a.low << 8 | bytes[i + 8];
+    }
     return a;
 }
 

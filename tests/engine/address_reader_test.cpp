@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <string>
 
@@ -96,6 +97,8 @@ const ReadCase readCases[] = {
     {"1:2:3:4:5:6:7", no, no, no},
     {"1:2:3:4:5:6:7:8:9", no, no, no},
     {"1:2:3:4:5:6:7:8::", no, no, no},
+    {"1::2:3:4:5:6:7:8", no, no, no},
+    {"::1:2:3:4:5:6:7:8", no, no, no},
     {"1::2::3", no, no, no},
     {"2001:db8::1::", no, no, no},
     {":::", no, no, no},
@@ -109,6 +112,9 @@ const ReadCase readCases[] = {
     {"::1.2.3.4:5", no, no, no},
     {"1.2.3.4::", no, no, no},
     {"fe80::1%eth0", no, no, no},
+    {"::ffff:1.2.3.4%1", no, no, no},
+    {" ::1", no, no, no},
+    {"::1 ", no, no, no},
     {"2001:db8::/32", no, no, no},
     {"[::1]", no, no, no},
     {std::string("::1\0", 4), no, no, no},
@@ -144,6 +150,13 @@ TEST(AddressReader, NumbersAreTheEnginesOrder)
     EXPECT_EQ(c.high, v6.high);
     EXPECT_EQ(c.low, v6.low);
     EXPECT_EQ(FromIpv6Address(c), v6);
+    // Network order for sockets and inet_pton: group 7 first.
+    const std::array<std::uint8_t, 16> bytes = Ipv6Bytes(v6);
+    EXPECT_EQ(bytes[0], 0x20);
+    EXPECT_EQ(bytes[7], 0x02);
+    EXPECT_EQ(bytes[8], 0x00);
+    EXPECT_EQ(bytes[15], 0x06);
+    EXPECT_EQ(FromIpv6Bytes(bytes.data()), v6);
     EXPECT_EQ(Successor(IpAddress::V6(1, ~std::uint64_t{0})), IpAddress::V6(2, 0));
     EXPECT_EQ(Predecessor(IpAddress::V6(2, 0)), IpAddress::V6(1, ~std::uint64_t{0}));
 }

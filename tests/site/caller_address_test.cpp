@@ -1,4 +1,5 @@
 #include "caller_address.h"
+
 #include "address_writer.h"
 #include "network.h"
 
