@@ -44,7 +44,7 @@ bool ConnectionLimits::Allows(const tarnwell::IpAddress &address) const
     if (Unlimited(address))
         return true;
     std::lock_guard lock(mutex_);
-    if (address.family == tarnwell::Family::V4)
+    if (!address.ipv6())
         return CountOf(ipv4_, address.ipv4()) < budgets_.perClient;
     const std::uint64_t high = address.high;
     return CountOf(ipv6Clients_, high) < budgets_.perClient && CountOf(ipv6Sites_, high >> 16) < budgets_.perIpv6Site;
@@ -65,7 +65,7 @@ void ConnectionLimits::Count(const tarnwell::IpAddress &address, bool opened)
     if (Unlimited(address))
         return;
     std::lock_guard lock(mutex_);
-    if (address.family == tarnwell::Family::V4) {
+    if (!address.ipv6()) {
         Change(ipv4_, address.ipv4(), opened);
     } else {
         Change(ipv6Clients_, address.high, opened);

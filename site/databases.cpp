@@ -92,7 +92,7 @@ Answer Locate(const tarnwell::IpAddress &address, std::uint32_t loadedMask)
     tw_wchar_t country[TARNWELL_TEXT_CAPACITY] = {};
     tw_wchar_t local[TARNWELL_TEXT_CAPACITY] = {};
     AddressRecordW record = {country, local};
-    if (address.family == tarnwell::Family::V4)
+    if (!address.ipv6())
         LookupAddressIntV4W(address.ipv4(), &record);
     else
         LookupAddressIntV6W(tarnwell::ToIpv6Address(address), &record);
@@ -103,8 +103,7 @@ Answer Locate(const tarnwell::IpAddress &address, std::uint32_t loadedMask)
     // the IPv4 databases, as the engine's own test tells them) and the
     // engine's order over the loaded slots stand for it.
     std::uint32_t carried = 0;
-    const bool ipv4Answer =
-        address.family == tarnwell::Family::V4 || tarnwell::EmbeddedIpv4(tarnwell::ToIpv6Address(address), carried);
+    const bool ipv4Answer = !address.ipv6() || tarnwell::EmbeddedIpv4(tarnwell::ToIpv6Address(address), carried);
     answer.fields = FieldsOfAnswer(answer.country, answer.local, tarnwell::AnsweringDatabase(ipv4Answer, loadedMask));
     return answer;
 }

@@ -158,7 +158,7 @@ std::string AnswerSection(const LookupPage &page)
         html += "<dl id=\"result\">\n<dt>IP</dt><dd id=\"result-ip\">";
         html += EscapeHtml(tarnwell::AddressText(answer.address));
         html += "</dd>\n<dt>类型</dt><dd id=\"result-family\">";
-        html += answer.address.family == tarnwell::Family::V4 ? "IPv4" : "IPv6";
+        html += answer.address.ipv6() ? "IPv6" : "IPv4";
         html += "</dd>\n<dt>地区</dt><dd id=\"result-country\">";
         html += EscapeHtml(answer.country);
         html += "</dd>\n<dt>网络</dt><dd id=\"result-local\">";

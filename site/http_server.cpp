@@ -58,8 +58,7 @@ tcp::endpoint EndpointOf(const ListenAddress &listen, std::uint16_t port)
 std::string UrlOf(const ListenAddress &listen, std::uint16_t port)
 {
     const std::string host = tarnwell::AddressText(listen.address);
-    return "http://" + (listen.address.family == tarnwell::Family::V6 ? "[" + host + "]" : host) + ":" +
-           std::to_string(port) + "/";
+    return "http://" + (listen.address.ipv6() ? "[" + host + "]" : host) + ":" + std::to_string(port) + "/";
 }
 
 }  // namespace
@@ -87,7 +86,7 @@ bool HttpServer::Start(std::string &error)
         if (!failed)
             acceptor.set_option(tcp::acceptor::reuse_address(true), failed);
         // The unspecified address takes IPv4 peers too, as ::ffff:a.b.c.d.
-        if (!failed && listen.address.family == tarnwell::Family::V6)
+        if (!failed && listen.address.ipv6())
             acceptor.set_option(asio::ip::v6_only(listen.address != tarnwell::IpAddress::V6(0, 0)), failed);
         if (!failed)
             acceptor.bind(endpoint, failed);

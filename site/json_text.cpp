@@ -94,8 +94,7 @@ std::string AnswerJson(const Answer &answer)
     json.reserve(kTypicalAnswer);
     json += "{\"ip\":";
     AppendJsonString(json, tarnwell::AddressText(answer.address));
-    json += answer.address.family == tarnwell::Family::V4 ? ",\"family\":\"IPv4\",\"country\":"
-                                                          : ",\"family\":\"IPv6\",\"country\":";
+    json += answer.address.ipv6() ? ",\"family\":\"IPv6\",\"country\":" : ",\"family\":\"IPv4\",\"country\":";
     AppendJsonString(json, answer.country);
     json += ",\"local\":";
     AppendJsonString(json, answer.local);

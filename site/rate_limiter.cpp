@@ -53,7 +53,7 @@ RateLimiter::Decision RateLimiter::Take(const tarnwell::IpAddress &address, Cloc
     std::lock_guard lock(mutex_);
     draws[count++] = {&total_, static_cast<double>(budgets_.total)};
     const double perSender = budgets_.perSender;
-    if (address.family == tarnwell::Family::V4) {
+    if (!address.ipv6()) {
         draws[count++] = {&Remember({Kind::Ipv4, address.ipv4()}, perSender, now), perSender};
     } else {
         const std::uint64_t high = address.high;
