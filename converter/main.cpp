@@ -51,9 +51,9 @@ int run(tarnwell::FileSystem &fs, tarnwell::Console &console, const tarnwell::Co
         break;
     }
     case ConverterTask::Ranges: {
-        const bool ipv6 = command.family == "ipv6";
-        done = tarnwell::convertListToRanges(
-            fs, console, {command.rangesList, command.output, command.family.empty() ? nullptr : &ipv6});
+        const std::optional<bool> ipv6 =
+            command.family.empty() ? std::nullopt : std::optional<bool>(command.family == "ipv6");
+        done = tarnwell::convertListToRanges(fs, console, {command.rangesList, command.output, ipv6});
         break;
     }
     case ConverterTask::Refresh:

@@ -1,13 +1,17 @@
-// Any text through the address tests, readers and string functions, in the
-// narrow form and as UTF-16, through the text lookups with nothing loaded, and
+// Any text through the address tests, readers and string functions, the loose
+// ones and the strict one, in the narrow form and as UTF-16, through the text lookups with nothing loaded, and
 // as a lookup's text through its conversion to UTF-8.
+#include "address_reader.h"
 #include "address_text.h"
+#include "address_writer.h"
 #include "codepage.h"
 #include "fuzz_support.h"
+#include "network.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -62,6 +66,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         (!tw::IsIpv6A(narrow.c_str()) || !sameNumber(plain, *tw::StrToIpv6A(&general, narrow.c_str()))))
         std::abort();
     if (tw::ReadPlainIpv6W(wide.c_str(), plain) && !sameNumber(plain, *tw::StrToIpv6W(&general, wide.c_str())))
+        std::abort();
+    // Every program's forms take what the strict reading takes, as the same
+    // address but for the site's mapping; what it reads is written as a text
+    // it reads back.
+    if (const std::optional<tw::IpAddress> strict = tw::ReadAddress(narrow)) {
+        if (tw::ReadAddress(narrow, tw::kListForms) != strict ||
+            tw::ReadAddress(narrow, tw::kSiteForms) != tw::Unmapped(*strict) ||
+            tw::ReadAddress(tw::AddressText(*strict)) != strict)
+            std::abort();
+    }
+    tw::ReadAddress(std::u16string(wide.begin(), wide.end()));
+    const std::optional<tw::Network> network = tw::ReadNetwork(narrow, tw::kListForms);
+    if (network && !tw::Contains(*network, tw::LastAddress(*network)))
         std::abort();
     exercise(narrow, tw::IsIpv4A, tw::IsIpv6A, tw::StrToIpv4A, tw::StrToIpv6A, tw::lstrcntA, tw::lstrrchrposA);
     exercise(wide, tw::IsIpv4W, tw::IsIpv6W, tw::StrToIpv4W, tw::StrToIpv6W, tw::lstrcntW, tw::lstrrchrposW);

@@ -1,8 +1,8 @@
 // What the site says about one address.
 #pragma once
 
-#include "address_text.h"
 #include "answer_fields.h"
+#include "ip_address.h"
 
 #include <cstdint>
 #include <memory>
@@ -12,7 +12,7 @@
 namespace site {
 
 struct Answer {
-    Address address;
+    tarnwell::IpAddress address;
     std::string country;  // UTF-8, as the engine gave it
     std::string local;
     // False when no database knows the address (the engine's "未知数据").

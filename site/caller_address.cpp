@@ -1,5 +1,6 @@
 #include "caller_address.h"
 
+#include "network.h"
 #include "text_fields.h"
 
 #include <strings.h>
@@ -105,19 +106,20 @@ std::vector<std::string> ForwardedHops(ForwardedHeader header, std::string_view 
     return hops;
 }
 
-bool IsTrusted(const std::vector<Network> &trusted, const Address &address)
+bool IsTrusted(const std::vector<tarnwell::Network> &trusted, const tarnwell::IpAddress &address)
 {
-    for (const Network &network : trusted)
-        if (Contains(network, address))
+    for (const tarnwell::Network &network : trusted)
+        if (tarnwell::Contains(network, address))
             return true;
     return false;
 }
 
-Address CallerAddress(const Address &peer, const std::vector<Network> &trusted, const std::vector<std::string> &hops)
+tarnwell::IpAddress CallerAddress(const tarnwell::IpAddress &peer, const std::vector<tarnwell::Network> &trusted,
+                                  const std::vector<std::string> &hops)
 {
-    Address caller = peer;
+    tarnwell::IpAddress caller = peer;
     for (auto hop = hops.rbegin(); hop != hops.rend() && IsTrusted(trusted, caller); ++hop) {
-        const std::optional<Address> reported = ParseAddress(*hop);
+        const std::optional<tarnwell::IpAddress> reported = tarnwell::ReadAddress(*hop, tarnwell::kSiteForms);
         if (!reported)
             break;
         caller = *reported;

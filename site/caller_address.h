@@ -5,7 +5,7 @@
 // choose its own answer.
 #pragma once
 
-#include "address_text.h"
+#include "network.h"
 
 #include <optional>
 #include <string>
@@ -31,8 +31,9 @@ std::vector<std::string> ForwardedHops(ForwardedHeader header, std::string_view 
 // Walking `hops` from the right, each is believed only while the address that
 // reported it is trusted: the answer is the right-most hop not in `trusted`.
 // A hop that is no address ends the walk at the proxy that sent it.
-Address CallerAddress(const Address &peer, const std::vector<Network> &trusted, const std::vector<std::string> &hops);
+tarnwell::IpAddress CallerAddress(const tarnwell::IpAddress &peer, const std::vector<tarnwell::Network> &trusted,
+                                  const std::vector<std::string> &hops);
 
-bool IsTrusted(const std::vector<Network> &trusted, const Address &address);
+bool IsTrusted(const std::vector<tarnwell::Network> &trusted, const tarnwell::IpAddress &address);
 
 }  // namespace site

@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "network.h"
+
 #include <charconv>
 #include <functional>
 #include <map>
@@ -88,7 +90,7 @@ std::string ParseServe(const std::vector<std::string> &arguments, ServeOptions &
         {"--corrections-per-hour-total", {&options.corrections.total, 0}},
         {"--remembered-senders", {&options.corrections.rememberedSenders, 2}},
     };
-    const std::map<std::string, std::vector<Network> *> networks = {
+    const std::map<std::string, std::vector<tarnwell::Network> *> networks = {
         {"--trusted-proxy", &options.trustedProxies},
         {"--metrics-from", &options.metricsReaders},
     };
@@ -107,7 +109,7 @@ std::string ParseServe(const std::vector<std::string> &arguments, ServeOptions &
                 return "--listen needs ADDRESS:PORT or [IPV6]:PORT, not " + value;
             options.listen.push_back(*listen);
         } else if (const auto list = networks.find(name); list != networks.end()) {
-            const std::optional<Network> network = ParseNetwork(value);
+            const std::optional<tarnwell::Network> network = tarnwell::ReadNetwork(value, tarnwell::kSiteForms);
             if (!network)
                 return name + " needs an address or a network (CIDR), not " + value;
             list->second->push_back(*network);
@@ -129,7 +131,8 @@ std::string ParseServe(const std::vector<std::string> &arguments, ServeOptions &
     if (options.listen.empty())
         options.listen.push_back(*ParseListenAddress("127.0.0.1:8080"));
     if (options.metricsReaders.empty())
-        options.metricsReaders = {*ParseNetwork("127.0.0.0/8"), *ParseNetwork("::1/128")};
+        options.metricsReaders = {*tarnwell::ReadNetwork("127.0.0.0/8", tarnwell::kSiteForms),
+                                  *tarnwell::ReadNetwork("::1/128", tarnwell::kSiteForms)};
     return {};
 }
 
@@ -197,7 +200,7 @@ std::optional<ListenAddress> ParseListenAddress(std::string_view text)
         host = text.substr(0, colon);
         port = text.substr(colon + 1);
     }
-    const std::optional<Address> address = ParseAddress(host);
+    const std::optional<tarnwell::IpAddress> address = tarnwell::ReadAddress(host, tarnwell::kSiteForms);
     unsigned long long number;
     if (!address || !ReadNumber(port, 65535, number))
         return std::nullopt;

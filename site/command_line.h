@@ -2,9 +2,9 @@
 // corrections store.
 #pragma once
 
-#include "address_text.h"
 #include "caller_address.h"
 #include "connection_limits.h"
+#include "network.h"
 #include "rate_limiter.h"
 
 #include <cstdint>
@@ -16,7 +16,7 @@
 namespace site {
 
 struct ListenAddress {
-    Address address;
+    tarnwell::IpAddress address;
     std::uint16_t port = 0;  // 0: any free port, reported when listening
 };
 
@@ -26,8 +26,8 @@ std::optional<ListenAddress> ParseListenAddress(std::string_view text);
 struct ServeOptions {
     std::vector<ListenAddress> listen;
     std::string dataFolder;  // empty: the program's own folder
-    std::vector<Network> trustedProxies;
-    std::vector<Network> metricsReaders;                               // none given: loopback only
+    std::vector<tarnwell::Network> trustedProxies;
+    std::vector<tarnwell::Network> metricsReaders;                     // none given: loopback only
     ForwardedHeader forwardedHeader = ForwardedHeader::XForwardedFor;  // read from trusted proxies only
     std::string correctionsFile = "corrections.sqlite";
     std::string accessLog;  // empty: none

@@ -29,47 +29,47 @@ void Change(std::unordered_map<Key, unsigned> &counts, Key key, bool opened)
 
 }  // namespace
 
-ConnectionLimits::ConnectionLimits(const ConnectionBudgets &budgets, std::vector<Network> unlimited)
+ConnectionLimits::ConnectionLimits(const ConnectionBudgets &budgets, std::vector<tarnwell::Network> unlimited)
     : budgets_(budgets), unlimited_(std::move(unlimited))
 {
 }
 
-bool ConnectionLimits::Unlimited(const Address &address) const
+bool ConnectionLimits::Unlimited(const tarnwell::IpAddress &address) const
 {
     return IsTrusted(unlimited_, address);
 }
 
-bool ConnectionLimits::Allows(const Address &address) const
+bool ConnectionLimits::Allows(const tarnwell::IpAddress &address) const
 {
     if (Unlimited(address))
         return true;
     std::lock_guard lock(mutex_);
-    if (address.family == Family::V4)
-        return CountOf(ipv4_, Ipv4Number(address)) < budgets_.perClient;
-    const std::uint64_t high = Ipv6High(address);
+    if (!address.ipv6())
+        return CountOf(ipv4_, address.ipv4()) < budgets_.perClient;
+    const std::uint64_t high = address.high;
     return CountOf(ipv6Clients_, high) < budgets_.perClient && CountOf(ipv6Sites_, high >> 16) < budgets_.perIpv6Site;
 }
 
-void ConnectionLimits::Opened(const Address &address)
+void ConnectionLimits::Opened(const tarnwell::IpAddress &address)
 {
     Count(address, true);
 }
 
-void ConnectionLimits::Closed(const Address &address)
+void ConnectionLimits::Closed(const tarnwell::IpAddress &address)
 {
     Count(address, false);
 }
 
-void ConnectionLimits::Count(const Address &address, bool opened)
+void ConnectionLimits::Count(const tarnwell::IpAddress &address, bool opened)
 {
     if (Unlimited(address))
         return;
     std::lock_guard lock(mutex_);
-    if (address.family == Family::V4) {
-        Change(ipv4_, Ipv4Number(address), opened);
+    if (!address.ipv6()) {
+        Change(ipv4_, address.ipv4(), opened);
     } else {
-        Change(ipv6Clients_, Ipv6High(address), opened);
-        Change(ipv6Sites_, Ipv6High(address) >> 16, opened);
+        Change(ipv6Clients_, address.high, opened);
+        Change(ipv6Sites_, address.high >> 16, opened);
     }
 }
 

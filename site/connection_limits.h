@@ -5,7 +5,7 @@
 // clients share their address.
 #pragma once
 
-#include "address_text.h"
+#include "network.h"
 
 #include <cstdint>
 #include <mutex>
@@ -21,22 +21,22 @@ struct ConnectionBudgets {
 
 class ConnectionLimits {
 public:
-    ConnectionLimits(const ConnectionBudgets &budgets, std::vector<Network> unlimited);
+    ConnectionLimits(const ConnectionBudgets &budgets, std::vector<tarnwell::Network> unlimited);
 
     // True when `address` holds fewer connections than its budgets allow.
-    bool Allows(const Address &address) const;
+    bool Allows(const tarnwell::IpAddress &address) const;
     // A connection from `address` opened and closed. Allows and Opened are
     // two steps, so connections accepted at the same moment on several
     // threads may pass a budget by as many.
-    void Opened(const Address &address);
-    void Closed(const Address &address);
+    void Opened(const tarnwell::IpAddress &address);
+    void Closed(const tarnwell::IpAddress &address);
 
 private:
-    bool Unlimited(const Address &address) const;
-    void Count(const Address &address, bool opened);
+    bool Unlimited(const tarnwell::IpAddress &address) const;
+    void Count(const tarnwell::IpAddress &address, bool opened);
 
     const ConnectionBudgets budgets_;
-    const std::vector<Network> unlimited_;
+    const std::vector<tarnwell::Network> unlimited_;
     mutable std::mutex mutex_;
     // Open connections under each IPv4 address, IPv6 /64 and IPv6 /48 that
     // has any.

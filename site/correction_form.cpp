@@ -1,6 +1,7 @@
 #include "correction_form.h"
 
 #include "corrections_csv.h"
+#include "network.h"
 #include "text_fields.h"
 #include "typed_address.h"
 
@@ -28,21 +29,21 @@ CorrectionCheck CheckCorrection(const CorrectionFormValues &values)
     // Read as typed or pasted: blanks around, full-width characters.
     const std::string start = tarnwell::FoldTypedAddressUtf8(values.start).value_or(std::string(Trim(values.start)));
     const std::string end = tarnwell::FoldTypedAddressUtf8(values.end).value_or(std::string(Trim(values.end)));
-    const std::optional<Network> network = ParseNetwork(start);
+    const std::optional<tarnwell::Network> network = tarnwell::ReadNetwork(start, tarnwell::kSiteForms);
     if (!network) {
         problems.push_back("IP地址或网段不正确");
     } else {
         correction.first = network->first;
-        correction.last = LastAddress(*network);
+        correction.last = tarnwell::LastAddress(*network);
         if (!end.empty()) {
-            const std::optional<Address> last = ParseAddress(end);
+            const std::optional<tarnwell::IpAddress> last = tarnwell::ReadAddress(end, tarnwell::kSiteForms);
             if (start.find('/') != std::string::npos)
                 problems.push_back("给出网段时不需要结束IP");
             else if (!last)
                 problems.push_back("结束IP不正确");
             else if (last->family != correction.first.family)
                 problems.push_back("起始IP和结束IP不是同一类地址");
-            else if (!LessOrEqual(correction.first, *last))
+            else if (*last < correction.first)
                 problems.push_back("结束IP小于起始IP");
             else
                 correction.last = *last;

@@ -3,8 +3,8 @@
 // anything is stored.
 #pragma once
 
-#include "address_text.h"
 #include "html_page.h"
+#include "ip_address.h"
 
 #include <optional>
 #include <string>
@@ -18,8 +18,8 @@ inline constexpr std::size_t kCorrectionTextCharacters = 60;
 inline constexpr std::size_t kCorrectionNoteCharacters = 500;
 
 struct Correction {
-    Address first;
-    Address last;
+    tarnwell::IpAddress first;
+    tarnwell::IpAddress last;
     std::string country;
     std::string local;
     std::string note;

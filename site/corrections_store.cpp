@@ -1,5 +1,7 @@
 #include "corrections_store.h"
 
+#include "address_writer.h"
+
 #include <sqlite3.h>
 
 namespace site {
@@ -141,8 +143,8 @@ std::optional<std::int64_t> CorrectionsStore::Add(const Correction &correction, 
         return std::nullopt;
     }
     insert.Bind(1, client);
-    insert.Bind(2, AddressText(correction.first));
-    insert.Bind(3, AddressText(correction.last));
+    insert.Bind(2, tarnwell::AddressText(correction.first));
+    insert.Bind(3, tarnwell::AddressText(correction.last));
     insert.Bind(4, correction.country);
     insert.Bind(5, correction.local);
     insert.Bind(6, correction.note);

@@ -1,5 +1,6 @@
 #include "databases.h"
 
+#include "address_reader.h"
 #include "answering_database.h"
 #include "embedded_ipv4.h"
 #include "fields_cache.h"
@@ -82,7 +83,7 @@ std::uint32_t LoadDatabases(const std::string &folder)
     return loaded;
 }
 
-Answer Locate(const Address &address, std::uint32_t loadedMask)
+Answer Locate(const tarnwell::IpAddress &address, std::uint32_t loadedMask)
 {
     // The wide forms fill the caller's buffers with no lock, so that requests
     // on every thread of the pool look up side by side. An IPDB database
@@ -91,10 +92,10 @@ Answer Locate(const Address &address, std::uint32_t loadedMask)
     tw_wchar_t country[TARNWELL_TEXT_CAPACITY] = {};
     tw_wchar_t local[TARNWELL_TEXT_CAPACITY] = {};
     AddressRecordW record = {country, local};
-    if (address.family == Family::V4)
-        LookupAddressIntV4W(Ipv4Number(address), &record);
+    if (!address.ipv6())
+        LookupAddressIntV4W(address.ipv4(), &record);
     else
-        LookupAddressIntV6W(Ipv6Address{Ipv6Low(address), Ipv6High(address)}, &record);
+        LookupAddressIntV6W(tarnwell::ToIpv6Address(address), &record);
     Answer answer{address, Utf8FromUtf16(country), Utf8FromUtf16(local)};
     answer.found = !answer.country.empty() && answer.country != kUnknownData;
     // The C interface does not say which slot answered: the family the
@@ -102,8 +103,7 @@ Answer Locate(const Address &address, std::uint32_t loadedMask)
     // the IPv4 databases, as the engine's own test tells them) and the
     // engine's order over the loaded slots stand for it.
     std::uint32_t carried = 0;
-    const bool ipv4Answer = address.family == Family::V4 ||
-                            tarnwell::EmbeddedIpv4(Ipv6Address{Ipv6Low(address), Ipv6High(address)}, carried);
+    const bool ipv4Answer = !address.ipv6() || tarnwell::EmbeddedIpv4(tarnwell::ToIpv6Address(address), carried);
     answer.fields = FieldsOfAnswer(answer.country, answer.local, tarnwell::AnsweringDatabase(ipv4Answer, loadedMask));
     return answer;
 }
@@ -114,7 +114,7 @@ std::vector<DatabaseRow> LoadedDatabases(std::uint32_t mask)
     for (const ReportRow &row : kReport) {
         if (!(mask & row.bit))
             continue;
-        const Answer edition = Locate(*ParseAddress(row.versionAddress), mask);
+        const Answer edition = Locate(*tarnwell::ReadAddress(row.versionAddress, tarnwell::kSiteForms), mask);
         rows.push_back(
             {row.file, GetRecordCount(static_cast<std::int32_t>(row.bit)), edition.country + " " + edition.local});
     }

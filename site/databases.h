@@ -25,7 +25,7 @@ std::uint32_t LoadDatabases(const std::string &folder);
 
 // The engine's answer with its fields; safe from any thread. `loadedMask`
 // is the slots loaded, as LoadDatabases returned them.
-Answer Locate(const Address &address, std::uint32_t loadedMask);
+Answer Locate(const tarnwell::IpAddress &address, std::uint32_t loadedMask);
 
 // The loaded databases in the order of the window's version report, each
 // with its record count and edition (the answer for its fixed address).

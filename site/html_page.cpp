@@ -1,5 +1,6 @@
 #include "html_page.h"
 
+#include "address_writer.h"
 #include "text_fields.h"
 
 namespace site {
@@ -155,9 +156,9 @@ std::string AnswerSection(const LookupPage &page)
     if (page.answer) {
         const Answer &answer = *page.answer;
         html += "<dl id=\"result\">\n<dt>IP</dt><dd id=\"result-ip\">";
-        html += EscapeHtml(AddressText(answer.address));
+        html += EscapeHtml(tarnwell::AddressText(answer.address));
         html += "</dd>\n<dt>类型</dt><dd id=\"result-family\">";
-        html += answer.address.family == Family::V4 ? "IPv4" : "IPv6";
+        html += answer.address.ipv6() ? "IPv6" : "IPv4";
         html += "</dd>\n<dt>地区</dt><dd id=\"result-country\">";
         html += EscapeHtml(answer.country);
         html += "</dd>\n<dt>网络</dt><dd id=\"result-local\">";
@@ -244,7 +245,7 @@ std::string LookupPageHtml(const LookupPage &page)
     html += DatabaseSection(page.databases);
     CorrectionFormValues values;
     if (page.answer)
-        values.start = AddressText(page.answer->address);
+        values.start = tarnwell::AddressText(page.answer->address);
     html += CorrectionForm(values);
     html += CommandLineSection(page.host);
     return html + Tail();

@@ -1,5 +1,6 @@
 #include "http_connection.h"
 
+#include "address_writer.h"
 #include "caller_address.h"
 #include "http_server.h"
 #include "request_framing.h"
@@ -88,7 +89,7 @@ bool IsForm(std::string_view contentType)
 }  // namespace
 
 HttpConnection::HttpConnection(asio::ip::tcp::socket socket, HttpServer &server, IdleConnections &waiting,
-                               IdleConnections &reading, const Address &peer)
+                               IdleConnections &reading, const tarnwell::IpAddress &peer)
     : socket_(std::move(socket)), server_(server), waiting_(waiting), reading_(reading), peer_(peer)
 {
 }
@@ -335,7 +336,7 @@ void HttpConnection::Send(Reply reply, bool close)
     // Only a request whose head was read has a line in the log.
     if (server_.log.Enabled() && caller_) {
         const http::request<http::string_body> &request = parser_->get();
-        server_.log.Write({AddressText(*caller_), View(request.method_string()), View(request.target()),
+        server_.log.Write({tarnwell::AddressText(*caller_), View(request.method_string()), View(request.target()),
                            request.version() == 10 ? "HTTP/1.0" : "HTTP/1.1", View(request[http::field::user_agent]),
                            reply.status, bytes, std::time(nullptr)});
     }

@@ -8,8 +8,8 @@
 // write.
 #pragma once
 
-#include "address_text.h"
 #include "idle_connections.h"
+#include "ip_address.h"
 #include "request_handler.h"
 #include "routes.h"
 
@@ -34,7 +34,7 @@ public:
 
     // `waiting` and `reading`: its worker's lists of the two phases.
     HttpConnection(boost::asio::ip::tcp::socket socket, HttpServer &server, IdleConnections &waiting,
-                   IdleConnections &reading, const Address &peer);
+                   IdleConnections &reading, const tarnwell::IpAddress &peer);
     ~HttpConnection();
     HttpConnection(const HttpConnection &) = delete;
     HttpConnection &operator=(const HttpConnection &) = delete;
@@ -84,14 +84,14 @@ private:
     IdleConnections &reading_;
     IdleConnections::Mark waitingMark_;
     IdleConnections::Mark readingMark_;
-    const Address peer_;
+    const tarnwell::IpAddress peer_;
     Phase phase_ = Phase::Answering;
     bool startLineRead_ = false;
     // Of the request being answered, for the counts and the access log.
     Endpoint endpoint_ = Endpoint::Unknown;
-    std::optional<Address> caller_;  // set once the head is read
-    std::string path_;               // decoded, in origin form
-    std::string authority_;          // of an absolute-form target
+    std::optional<tarnwell::IpAddress> caller_;  // set once the head is read
+    std::string path_;                           // decoded, in origin form
+    std::string authority_;                      // of an absolute-form target
 };
 
 }  // namespace site

@@ -1,7 +1,9 @@
 #include "http_server.h"
 
+#include "address_writer.h"
 #include "http_connection.h"
 #include "idle_connections.h"
+#include "peer_address.h"
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -48,21 +50,15 @@ constexpr std::chrono::milliseconds kSweepPeriod{250};
 
 tcp::endpoint EndpointOf(const ListenAddress &listen, std::uint16_t port)
 {
-    if (listen.address.family == Family::V4) {
-        asio::ip::address_v4::bytes_type bytes;
-        std::copy_n(listen.address.bytes.begin(), 4, bytes.begin());
-        return {asio::ip::address_v4(bytes), port};
-    }
-    asio::ip::address_v6::bytes_type bytes;
-    std::copy_n(listen.address.bytes.begin(), 16, bytes.begin());
-    return {asio::ip::address_v6(bytes), port};
+    if (!listen.address.ipv6())
+        return {asio::ip::address_v4(listen.address.ipv4()), port};
+    return {asio::ip::address_v6(tarnwell::Ipv6Bytes(listen.address)), port};
 }
 
 std::string UrlOf(const ListenAddress &listen, std::uint16_t port)
 {
-    const std::string host = AddressText(listen.address);
-    return "http://" + (listen.address.family == Family::V6 ? "[" + host + "]" : host) + ":" + std::to_string(port) +
-           "/";
+    const std::string host = tarnwell::AddressText(listen.address);
+    return "http://" + (listen.address.ipv6() ? "[" + host + "]" : host) + ":" + std::to_string(port) + "/";
 }
 
 }  // namespace
@@ -90,8 +86,8 @@ bool HttpServer::Start(std::string &error)
         if (!failed)
             acceptor.set_option(tcp::acceptor::reuse_address(true), failed);
         // The unspecified address takes IPv4 peers too, as ::ffff:a.b.c.d.
-        if (!failed && listen.address.family == Family::V6)
-            acceptor.set_option(asio::ip::v6_only(listen.address.bytes != std::array<std::uint8_t, 16>{}), failed);
+        if (!failed && listen.address.ipv6())
+            acceptor.set_option(asio::ip::v6_only(listen.address != tarnwell::IpAddress::V6(0, 0)), failed);
         if (!failed)
             acceptor.bind(endpoint, failed);
         if (!failed)
@@ -138,7 +134,7 @@ void HttpServer::Accept(std::size_t listening)
 
 void HttpServer::Admit(Worker &worker, tcp::socket socket, const tcp::endpoint &remote)
 {
-    const std::optional<Address> peer = AddressFromSocket(remote.data());
+    const std::optional<tarnwell::IpAddress> peer = AddressFromSocket(remote.data());
     // Refused: the socket closes as it goes.
     if (!peer || !connections.Allows(*peer) ||
         (openConnections.load(std::memory_order_relaxed) >= options.maxConnections && !MakeRoom())) {

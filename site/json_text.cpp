@@ -1,5 +1,6 @@
 #include "json_text.h"
 
+#include "address_writer.h"
 #include "text_fields.h"
 
 #include <cstdio>
@@ -92,9 +93,8 @@ std::string AnswerJson(const Answer &answer)
     std::string json;
     json.reserve(kTypicalAnswer);
     json += "{\"ip\":";
-    AppendJsonString(json, AddressText(answer.address));
-    json +=
-        answer.address.family == Family::V4 ? ",\"family\":\"IPv4\",\"country\":" : ",\"family\":\"IPv6\",\"country\":";
+    AppendJsonString(json, tarnwell::AddressText(answer.address));
+    json += answer.address.ipv6() ? ",\"family\":\"IPv6\",\"country\":" : ",\"family\":\"IPv4\",\"country\":";
     AppendJsonString(json, answer.country);
     json += ",\"local\":";
     AppendJsonString(json, answer.local);

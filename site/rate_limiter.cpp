@@ -42,7 +42,7 @@ RateLimiter::Bucket &RateLimiter::Remember(const Key &key, double capacity, Cloc
     return byUse_.front().bucket;
 }
 
-RateLimiter::Decision RateLimiter::Take(const Address &address, Clock::time_point now)
+RateLimiter::Decision RateLimiter::Take(const tarnwell::IpAddress &address, Clock::time_point now)
 {
     struct Draw {
         Bucket *bucket;
@@ -53,10 +53,10 @@ RateLimiter::Decision RateLimiter::Take(const Address &address, Clock::time_poin
     std::lock_guard lock(mutex_);
     draws[count++] = {&total_, static_cast<double>(budgets_.total)};
     const double perSender = budgets_.perSender;
-    if (address.family == Family::V4) {
-        draws[count++] = {&Remember({Kind::Ipv4, Ipv4Number(address)}, perSender, now), perSender};
+    if (!address.ipv6()) {
+        draws[count++] = {&Remember({Kind::Ipv4, address.ipv4()}, perSender, now), perSender};
     } else {
-        const std::uint64_t high = Ipv6High(address);
+        const std::uint64_t high = address.high;
         const double perSite = budgets_.perIpv6Site;
         // The /48 first: remembering the /64 may forget the idlest bucket,
         // and the /48 just used is the freshest.

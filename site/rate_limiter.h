@@ -5,7 +5,7 @@
 // one more, so that a flood from many networks cannot fill the disk.
 #pragma once
 
-#include "address_text.h"
+#include "ip_address.h"
 
 #include <chrono>
 #include <cstdint>
@@ -44,7 +44,7 @@ public:
 
     // Takes one token from each bucket the sender of `address` draws on, or
     // none when any of them is empty.
-    Decision Take(const Address &address, Clock::time_point now);
+    Decision Take(const tarnwell::IpAddress &address, Clock::time_point now);
 
 private:
     struct Bucket {

@@ -1,5 +1,7 @@
 #include "request_handler.h"
 
+#include "address_reader.h"
+#include "address_writer.h"
 #include "caller_address.h"
 #include "corrections_store.h"
 #include "json_text.h"
@@ -73,7 +75,8 @@ LookupPage PageFor(const SiteRequest &request, SiteState &state)
         // The page's box is read as a person types into it; /json and
         // /getip stay strict for programs.
         const std::optional<std::string> typed = tarnwell::FoldTypedAddressUtf8(*request.ip);
-        const std::optional<Address> address = typed ? ParseAddress(*typed) : std::nullopt;
+        const std::optional<tarnwell::IpAddress> address =
+            typed ? tarnwell::ReadAddress(*typed, tarnwell::kSiteForms) : std::nullopt;
         if (!address) {
             page.problem = "不是IP地址";
             return page;
@@ -99,14 +102,14 @@ Reply Lookup(const SiteRequest &request, SiteState &state, Endpoint endpoint)
                                                       : PreferredFormat(request.accept, endpoint == Endpoint::Root);
     if (format == Format::Html)
         return Page(request, state);
-    std::optional<Address> address = request.caller;
+    std::optional<tarnwell::IpAddress> address = request.caller;
     if (request.ip)
-        address = ParseAddress(*request.ip);
+        address = tarnwell::ReadAddress(*request.ip, tarnwell::kSiteForms);
     if (!address)
         return format == Format::Json ? Respond(format, 400, ErrorJson(kNotAnAddress))
                                       : Respond(format, 400, std::string(kNotAnAddress) + "\n");
     if (format == Format::Plain && !IsFieldEndpoint(endpoint))
-        return Respond(format, 200, AddressText(*address) + "\n");
+        return Respond(format, 200, tarnwell::AddressText(*address) + "\n");
     const Answer answer = state.engine->Locate(*address);
     state.metrics.CountLookup();
     if (format == Format::Json)
@@ -139,7 +142,7 @@ Reply Correct(const SiteRequest &request, SiteState &state)
             reply.headers.emplace_back("Retry-After", wait);
         return reply;
     }
-    if (!state.store || !state.store->Add(*check.correction, AddressText(request.caller))) {
+    if (!state.store || !state.store->Add(*check.correction, tarnwell::AddressText(request.caller))) {
         state.metrics.CountCorrection(CorrectionResult::Unsaved);
         return Html(503, StatusPageHtml("暂时无法保存", "您的反馈暂时无法保存，请稍后再试。"));
     }

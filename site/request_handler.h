@@ -4,8 +4,8 @@
 // tests drive the handler with their own.
 #pragma once
 
-#include "address_text.h"
 #include "html_page.h"
+#include "network.h"
 #include "rate_limiter.h"
 #include "site_metrics.h"
 
@@ -26,7 +26,7 @@ struct SiteRequest {
     std::optional<std::string> ip;  // the ip parameter, percent-decoded, any bytes
     std::string accept;
     std::string host;  // the Host header, as sent
-    Address caller;
+    tarnwell::IpAddress caller;
     CorrectionFormValues form;  // POST /ip/correction
 };
 
@@ -43,7 +43,7 @@ struct SiteState {
     RateLimiter *limiter = nullptr;
     SiteMetrics metrics;
     // Who may read /metrics; to anyone else it does not exist.
-    std::vector<Network> metricsReaders;
+    std::vector<tarnwell::Network> metricsReaders;
 };
 
 Reply HandleRequest(const SiteRequest &request, SiteState &state);

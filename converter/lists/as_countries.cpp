@@ -13,15 +13,15 @@ namespace {
 
 // The addresses of [first, last] as a number that orders the sizes of
 // ranges, which is all the weighing needs.
-double size(WideAddress first, WideAddress last)
+double size(IpAddress first, IpAddress last)
 {
     const ListRow row{first, last, 0};
-    const WideAddress width = Width(row);
+    const IpAddress width = Width(row);
     return static_cast<double>(width.high) * 18446744073709551616.0 + static_cast<double>(width.low) + 1.0;
 }
 
 struct Stretch {
-    WideAddress first, last;
+    IpAddress first, last;
     std::string_view as;
 };
 
@@ -39,13 +39,13 @@ uint64_t GiveAsCountries(RangeList &country, const RangeList &local)
         if (as.empty())
             continue;
         auto c = country.ranges.pieceFrom(start);
-        WideAddress from = start;
+        IpAddress from = start;
         bool rest = true;
         for (; c != countries.end() && !(piece.last < c->first); ++c) {
             if (from < c->first)
                 uncovered.push_back({from, Predecessor(c->first), as});
-            const WideAddress overlapFirst = c->first < from ? from : c->first;
-            const WideAddress overlapLast = piece.last < c->second.last ? piece.last : c->second.last;
+            const IpAddress overlapFirst = c->first < from ? from : c->first;
+            const IpAddress overlapLast = piece.last < c->second.last ? piece.last : c->second.last;
             weights[as][c->second.record] += size(overlapFirst, overlapLast);
             if (!(c->second.last < piece.last)) {
                 rest = false;

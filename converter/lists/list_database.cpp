@@ -14,7 +14,7 @@ constexpr uint32_t kNoText = std::numeric_limits<uint32_t>::max();
 // names), so their offsets take 4 bytes: every record within 4 GiB.
 constexpr unsigned kListOffsetSize = 4;
 
-using Pieces = std::map<WideAddress, RangeCoverage<WideAddress, uint32_t>::Piece>;
+using Pieces = std::map<IpAddress, RangeCoverage<IpAddress, uint32_t>::Piece>;
 
 // Calls emit(first, last, countryText, localText) for every stretch of
 // addresses over which neither list changes, in address order, leaving out
@@ -24,17 +24,17 @@ void joinLists(const Pieces &country, const Pieces &local, Emit emit)
 {
     auto c = country.begin();
     auto l = local.begin();
-    WideAddress next{};
+    IpAddress next{};
     while (c != country.end() || l != local.end()) {
-        const WideAddress lowest = c == country.end() ? l->first
-                                   : l == local.end() ? c->first
-                                                      : std::min(c->first, l->first);
+        const IpAddress lowest = c == country.end() ? l->first
+                                 : l == local.end() ? c->first
+                                                    : std::min(c->first, l->first);
         next = std::max(next, lowest);
         // Every current piece ends at or above `next`; the stretch ends where
         // a current piece ends or the next one begins.
         const bool inCountry = c != country.end() && c->first <= next;
         const bool inLocal = l != local.end() && l->first <= next;
-        WideAddress last = kLastIpv6;
+        IpAddress last = kLastIpv6;
         if (c != country.end())
             last = std::min(last, inCountry ? c->second.last : Predecessor(c->first));
         if (l != local.end())
@@ -58,7 +58,7 @@ bool BuildListDatabase(const RangeList &country, const RangeList *local, const C
 {
     const bool ipv6 = country.ipv6;
     const uint64_t topKey = ipv6 ? std::numeric_limits<uint64_t>::max() : 0xFFFFFFFF;
-    auto keyOf = [ipv6](WideAddress a) { return ipv6 ? a.high : a.low; };
+    auto keyOf = [ipv6](IpAddress a) { return ipv6 ? a.high : a.low; };
 
     IpdbFile db(ipv6 ? 8 : 4, kListOffsetSize, edition);
     bool full = false;
@@ -75,7 +75,7 @@ bool BuildListDatabase(const RangeList &country, const RangeList *local, const C
     uint64_t lastKey = 0;
     const Pieces noPieces;
     joinLists(country.ranges.pieces(), local ? local->ranges.pieces() : noPieces,
-              [&](WideAddress first, WideAddress last, uint32_t countryText, uint32_t localText) {
+              [&](IpAddress first, IpAddress last, uint32_t countryText, uint32_t localText) {
                   ++summary.pieces;
                   if (localText == kNoText)
                       ++summary.countryOnly;

@@ -1,5 +1,6 @@
 #include "list_stages.h"
 
+#include "address_writer.h"
 #include "as_countries.h"
 #include "codepage.h"
 #include "converter_files.h"
@@ -220,9 +221,9 @@ bool convertListToRanges(FileSystem &fs, Console &console, const RangesConversio
         return false;
     std::string out;
     for (const ListRow &row : list.rows)
-        out.append(ListAddressText(list.ipv6, row.start))
+        out.append(AddressText(row.start))
             .append(",")
-            .append(ListAddressText(list.ipv6, row.end))
+            .append(AddressText(row.end))
             .append(",")
             .append(list.texts[row.text])
             .append("\n");

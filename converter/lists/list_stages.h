@@ -45,7 +45,7 @@ struct RefreshConversion {
 struct RangesConversion {
     std::string list;
     std::string output;
-    const bool *ipv6 = nullptr;  // the family asked for; null: the list's
+    std::optional<bool> ipv6 = {};  // the family asked for; none: the list's
 };
 
 // Each returns false, after saying why on `err`, when it could not do its

@@ -66,7 +66,7 @@ bool ReadMyIpCsv(std::string_view bytes, std::string_view fileName, std::vector<
             badLine(line.number, "more than four fields (start, end, country, local); quote a text that holds a comma");
             continue;
         }
-        ListAddress start, end;
+        IpAddress start, end;
         const std::string &startText = line.fields[0];
         const std::string endText = line.fields.size() > 1 ? line.fields[1] : std::string();
         const bool network = endText.empty() && startText.find('/') != std::string::npos;
@@ -80,28 +80,28 @@ bool ReadMyIpCsv(std::string_view bytes, std::string_view fileName, std::vector<
             badLine(line.number, "\"" + endText + "\" is not an address");
             continue;
         }
-        if (start.ipv6 != end.ipv6) {
+        if (start.ipv6() != end.ipv6()) {
             badLine(line.number, "start and end are of different address families");
             continue;
         }
-        if (end.value < start.value) {
+        if (end < start) {
             badLine(line.number, "the end lies below the start");
             continue;
         }
         MyIpRow row;
-        if (start.ipv6) {
-            if (start.value.low != 0 || end.value.low != ~uint64_t{0})
+        if (start.ipv6()) {
+            if (start.low != 0 || end.low != ~uint64_t{0})
                 ++summary.widenedToPrefix;
             char text[kIpv6PrefixSize];
-            FormatIpv6Prefix(start.value.high, text);
+            FormatIpv6Prefix(start.high, text);
             row.startIpV6 = text;
-            FormatIpv6Prefix(end.value.high, text);
+            FormatIpv6Prefix(end.high, text);
             row.endIpV6 = text;
         } else {
             char text[kPaddedIpv4Size];
-            FormatPaddedIpv4(static_cast<uint32_t>(start.value.low), text);
+            FormatPaddedIpv4(static_cast<uint32_t>(start.low), text);
             row.startIp = text;
-            FormatPaddedIpv4(static_cast<uint32_t>(end.value.low), text);
+            FormatPaddedIpv4(static_cast<uint32_t>(end.low), text);
             row.endIp = text;
         }
         row.country = storedText(line.fields.size() > 2 ? line.fields[2] : std::string());

@@ -44,9 +44,10 @@ void addSegment(std::vector<Segment> &out, uint32_t first, uint32_t last, const 
 std::vector<Segment> segments(const RangeList &list, uint32_t first, uint32_t last)
 {
     std::vector<Segment> out;
-    const WideAddress to{0, last};
+    const IpAddress to = IpAddress::V4(last);
     uint64_t next = first;
-    for (auto it = list.ranges.pieceFrom({0, first}); it != list.ranges.pieces().end() && !(to < it->first); ++it) {
+    for (auto it = list.ranges.pieceFrom(IpAddress::V4(first)); it != list.ranges.pieces().end() && !(to < it->first);
+         ++it) {
         const uint64_t low = std::max<uint64_t>(it->first.low, first),
                        high = std::min<uint64_t>(it->second.last.low, last);
         if (next < low)

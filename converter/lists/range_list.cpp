@@ -84,7 +84,7 @@ public:
         return it->second;
     }
 
-    void add(WideAddress start, WideAddress end, uint32_t text)
+    void add(IpAddress start, IpAddress end, uint32_t text)
     {
         ++list_.rangesRead;
         if (list_.ipv6 && start.high == end.high && (start.low != 0 || end.low != ~uint64_t{0}))
@@ -112,13 +112,13 @@ const char *familyName(bool ipv6)
 
 }  // namespace
 
-WideAddress Width(const ListRow &row)
+IpAddress Width(const ListRow &row)
 {
     const uint64_t borrow = row.end.low < row.start.low ? 1 : 0;
-    return {row.end.high - row.start.high - borrow, row.end.low - row.start.low};
+    return {row.start.family, row.end.high - row.start.high - borrow, row.end.low - row.start.low};
 }
 
-std::vector<Given> SettleNarrowestFirst(const std::vector<ListRow> &rows, RangeCoverage<WideAddress, uint32_t> &ranges)
+std::vector<Given> SettleNarrowestFirst(const std::vector<ListRow> &rows, RangeCoverage<IpAddress, uint32_t> &ranges)
 {
     std::vector<uint32_t> order(rows.size());
     for (uint32_t i = 0; i < order.size(); ++i)
@@ -159,7 +159,7 @@ bool ReadRangeList(std::string_view bytes, ListRole role, std::optional<bool> ip
             reader.badLine(line.number, line.error);
             continue;
         }
-        ListAddress start, end;
+        IpAddress start, end;
         if (!ReadListAddress(line.fields[0], false, start)) {
             if (!firstLine || !IsColumnHeader(line.fields))
                 reader.badLine(line.number, "\"" + line.fields[0] + "\" is not an address");
@@ -173,23 +173,23 @@ bool ReadRangeList(std::string_view bytes, ListRole role, std::optional<bool> ip
             reader.badLine(line.number, "\"" + line.fields[1] + "\" is not an address");
             continue;
         }
-        if (start.ipv6 != end.ipv6) {
-            reader.badLine(line.number,
-                           "the start is " + std::string(familyName(start.ipv6)) + ", the end " + familyName(end.ipv6));
+        if (start.ipv6() != end.ipv6()) {
+            reader.badLine(line.number, "the start is " + std::string(familyName(start.ipv6())) + ", the end " +
+                                            familyName(end.ipv6()));
             continue;
         }
-        if (end.value < start.value) {
+        if (end < start) {
             reader.badLine(line.number, "the end lies below the start");
             continue;
         }
         // Only a range that is read decides the family, or breaks it.
         if (!familyKnown) {
-            list.ipv6 = start.ipv6;
+            list.ipv6 = start.ipv6();
             familyKnown = true;
             familyLine = line.number;
-        } else if (start.ipv6 != list.ipv6) {
+        } else if (start.ipv6() != list.ipv6) {
             // A list of the other family is the wrong list, not a bad line.
-            error = list.fileName + " line " + std::to_string(line.number) + ": an " + familyName(start.ipv6) +
+            error = list.fileName + " line " + std::to_string(line.number) + ": an " + familyName(start.ipv6()) +
                     " range, but " +
                     (familyLine ? "line " + std::to_string(familyLine) + " of this list is an " +
                                       familyName(list.ipv6) + " range"
@@ -200,7 +200,7 @@ bool ReadRangeList(std::string_view bytes, ListRole role, std::optional<bool> ip
         const uint32_t text = reader.textNumber(lineText(role, line.fields, noName));
         if (noName)
             ++list.codesWithoutName[line.fields[2]];
-        reader.add(start.value, end.value, text);
+        reader.add(start, end, text);
     }
     reader.settle();
     if (list.badLines > kBadLinesShown)

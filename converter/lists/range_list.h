@@ -24,17 +24,17 @@ enum class ListRole { Country, Local, Code };
 
 // One range as the list gives it, before the overlaps are settled.
 struct ListRow {
-    WideAddress start, end;
+    IpAddress start, end;
     uint32_t text;
 };
 
 struct RangeList {
     std::string fileName;
     bool ipv6 = false;
-    bool gb18030 = false;                         // the list was not UTF-8 (DecideEncoding)
-    std::vector<std::string> texts;               // distinct texts, by number
-    RangeCoverage<WideAddress, uint32_t> ranges;  // pieces with their text numbers
-    std::vector<ListRow> rows;                    // the ranges read, in the list's order
+    bool gb18030 = false;                       // the list was not UTF-8 (DecideEncoding)
+    std::vector<std::string> texts;             // distinct texts, by number
+    RangeCoverage<IpAddress, uint32_t> ranges;  // pieces with their text numbers
+    std::vector<ListRow> rows;                  // the ranges read, in the list's order
     uint64_t rangesRead = 0;
     uint64_t narrowerThanPrefix = 0;  // IPv6 ranges within one /64 that do not fill it
     uint64_t overlapping = 0;         // ranges that share addresses with narrower ones
@@ -45,14 +45,14 @@ struct RangeList {
 };
 
 // The number of addresses in the row, less one.
-WideAddress Width(const ListRow &row);
+IpAddress Width(const ListRow &row);
 
 // Published lists nest ranges: a network's block, then a part of it that
 // lies elsewhere. The narrower range is the better answer for the addresses
 // it shares, so the rows are settled into `ranges` narrowest first (of two as
 // wide, the earlier row first). Returns what each row received, in the rows'
 // order.
-std::vector<Given> SettleNarrowestFirst(const std::vector<ListRow> &rows, RangeCoverage<WideAddress, uint32_t> &ranges);
+std::vector<Given> SettleNarrowestFirst(const std::vector<ListRow> &rows, RangeCoverage<IpAddress, uint32_t> &ranges);
 
 // Reads `bytes`, the content of the list `list.fileName`, in the encoding
 // DecideEncoding gives it. A line that is not well-formed in that encoding or

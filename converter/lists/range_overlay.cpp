@@ -9,10 +9,10 @@
 namespace tarnwell {
 namespace {
 
-using Pieces = std::map<WideAddress, RangeCoverage<WideAddress, uint32_t>::Piece>;
+using Pieces = std::map<IpAddress, RangeCoverage<IpAddress, uint32_t>::Piece>;
 
 struct Stretch {
-    WideAddress first, last;
+    IpAddress first, last;
     uint32_t text;
     bool fromWinner;
 };
@@ -29,7 +29,7 @@ std::vector<Stretch> layOut(const Pieces &winner, const Pieces &loser, uint64_t 
     auto w = winner.begin();
     for (const auto &[first, piece] : loser) {
         const std::size_t before = out.size();
-        WideAddress from = first;
+        IpAddress from = first;
         bool covered = false;
         for (; w != winner.end() && w->first <= piece.last; ++w) {
             if (w->second.last < from)
@@ -90,7 +90,7 @@ public:
 
 private:
     std::vector<ListRow> rows_;
-    std::vector<WideAddress> furthest_;
+    std::vector<IpAddress> furthest_;
 };
 
 }  // namespace
@@ -106,7 +106,7 @@ FillSummary LayFillList(RangeList &list, const RangeList &fill)
     std::vector<ListRow> byRow = rows;
     for (uint32_t i = 0; i < byRow.size(); ++i)
         byRow[i].text = i;
-    RangeCoverage<WideAddress, uint32_t> winners;
+    RangeCoverage<IpAddress, uint32_t> winners;
     SettleNarrowestFirst(byRow, winners);
     std::vector<ListRow> covered;
     for (const auto &[start, piece] : list.ranges.pieces())
@@ -114,7 +114,7 @@ FillSummary LayFillList(RangeList &list, const RangeList &fill)
     const Overlap listCovers(std::move(covered));
     enum Won : uint8_t { kNothing, kHoles, kCovered };
     std::vector<Won> won(rows.size(), kNothing);
-    RangeCoverage<WideAddress, uint32_t> merged;
+    RangeCoverage<IpAddress, uint32_t> merged;
     for (const auto &[start, piece] : winners.pieces()) {
         merged.give(start, piece.last, rows[piece.record].text);
         if (piece.record >= list.rows.size())
@@ -137,7 +137,7 @@ uint64_t LayRanges(RangeList &list, const RangeList &laid, Precedence precedence
                                                 : layOut(list.ranges.pieces(), laid.ranges.pieces(), losersUsed);
     const std::vector<uint32_t> laidNumbers = joinTexts(list, laid);
 
-    RangeCoverage<WideAddress, uint32_t> merged;
+    RangeCoverage<IpAddress, uint32_t> merged;
     for (const Stretch &s : stretches) {
         const bool fromLaid = s.fromWinner == over;
         merged.give(s.first, s.last, fromLaid ? laidNumbers[s.text] : s.text);

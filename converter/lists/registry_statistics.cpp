@@ -1,5 +1,6 @@
 #include "registry_statistics.h"
 
+#include "address_writer.h"
 #include "list_address.h"
 
 #include <algorithm>
@@ -98,29 +99,29 @@ bool RegistryStatistics::next(CsvLine &line)
         const bool ipv6 = type == "ipv6";
         if (ipv6 != ipv6_ || status == "available" || status == "reserved" || cc.empty() || cc == "ZZ")
             continue;
-        ListAddress start;
-        if (!ReadListAddress(f[3], false, start) || start.ipv6 != ipv6) {
+        IpAddress start;
+        if (!ReadListAddress(f[3], false, start) || start.ipv6() != ipv6) {
             line.error = complaint(f[3], ipv6 ? "is not an IPv6 address" : "is not an IPv4 address");
             return true;
         }
         uint64_t value = 0;
-        WideAddress last;
+        IpAddress last;
         if (!ipv6) {
             // A count of addresses, which need not fill a CIDR block.
-            if (!readNumber(f[4], 0x100000000 - start.value.low, value) || value == 0) {
+            if (!readNumber(f[4], 0x100000000 - start.low, value) || value == 0) {
                 line.error = complaint(f[4], "is no count of addresses from ").append(f[3]);
                 return true;
             }
-            last = {0, start.value.low + value - 1};
+            last = IpAddress::V4(static_cast<uint32_t>(start.low + value - 1));
         } else {
-            ListAddress first, end;
+            IpAddress first, end;
             if (!readNumber(f[4], 128, value) || !ReadNetwork(std::string(f[3]).append("/").append(f[4]), first, end)) {
                 line.error = complaint(f[4], "is no prefix length");
                 return true;
             }
-            last = end.value;
+            last = end;
         }
-        line.fields = {std::string(f[3]), ListAddressText(ipv6, last), std::string(cc)};
+        line.fields = {std::string(f[3]), AddressText(last), std::string(cc)};
         return true;
     }
     return false;

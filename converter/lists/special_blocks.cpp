@@ -67,11 +67,11 @@ void LaySpecialBlocks(RangeList &country, RangeList &local)
     RangeList blockCountry, blockLocal;
     blockCountry.ipv6 = blockLocal.ipv6 = ipv6;
     for (const SpecialBlock &block : kSpecialBlocks) {
-        ListAddress first, last;
-        if (!ReadNetwork(block.network, first, last) || first.ipv6 != ipv6)
+        IpAddress first, last;
+        if (!ReadNetwork(block.network, first, last) || first.ipv6() != ipv6)
             continue;
-        blockCountry.ranges.give(first.value, last.value, static_cast<uint32_t>(blockCountry.texts.size()));
-        blockLocal.ranges.give(first.value, last.value, static_cast<uint32_t>(blockLocal.texts.size()));
+        blockCountry.ranges.give(first, last, static_cast<uint32_t>(blockCountry.texts.size()));
+        blockLocal.ranges.give(first, last, static_cast<uint32_t>(blockLocal.texts.size()));
         blockCountry.texts.emplace_back(block.country);
         blockLocal.texts.emplace_back(block.local);
     }

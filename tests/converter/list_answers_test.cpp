@@ -141,12 +141,12 @@ TEST(SpecialBlocks, AnswerInTheIpv4DataWordsWhateverTheListsSay)
     ASSERT_TRUE(convert(fs, {.countryList = "c4.csv", .specialBlocks = true}).done);
     const IpdbAnswers six6(fs.files.at("Sixlode.db")), four(fs.files.at("QQWry.db"));
     for (const tarnwell::SpecialBlock &block : tarnwell::kSpecialBlocks) {
-        tarnwell::ListAddress first, last;
+        tarnwell::IpAddress first, last;
         ASSERT_TRUE(tarnwell::ReadNetwork(block.network, first, last)) << block.network;
         const std::string expected = std::string(block.country) + "|" + block.local;
-        const IpdbAnswers &answer = first.ipv6 ? six6 : four;
-        for (const tarnwell::ListAddress &a : {first, last}) {
-            const std::string text = a.ipv6 ? prefixText(a.value.high) : ipv4Text(static_cast<uint32_t>(a.value.low));
+        const IpdbAnswers &answer = first.ipv6() ? six6 : four;
+        for (const tarnwell::IpAddress &a : {first, last}) {
+            const std::string text = a.ipv6() ? prefixText(a.high) : ipv4Text(static_cast<uint32_t>(a.low));
             const std::string got = answer(text);
             // The edition's key is the one address a block does not answer.
             if (got != "edition|") {
@@ -162,19 +162,18 @@ TEST(SpecialBlocks, AreTheIpv4AddressesTheEngineFindsUnreachable)
 {
     const auto inSomeBlock = [](uint32_t ip) {
         for (const tarnwell::SpecialBlock &block : tarnwell::kSpecialBlocks) {
-            tarnwell::ListAddress first, last;
-            if (tarnwell::ReadNetwork(block.network, first, last) && !first.ipv6 && first.value.low <= ip &&
-                ip <= last.value.low)
+            tarnwell::IpAddress first, last;
+            if (tarnwell::ReadNetwork(block.network, first, last) && !first.ipv6() && first.low <= ip && ip <= last.low)
                 return true;
         }
         return false;
     };
     for (const tarnwell::SpecialBlock &block : tarnwell::kSpecialBlocks) {
-        tarnwell::ListAddress first, last;
+        tarnwell::IpAddress first, last;
         ASSERT_TRUE(tarnwell::ReadNetwork(block.network, first, last));
-        if (first.ipv6)
+        if (first.ipv6())
             continue;
-        const auto low = static_cast<uint32_t>(first.value.low), high = static_cast<uint32_t>(last.value.low);
+        const auto low = static_cast<uint32_t>(first.low), high = static_cast<uint32_t>(last.low);
         for (const uint32_t ip : {low, high, low - 1, high + 1}) {
             if ((ip == low - 1 && low == 0) || (ip == high + 1 && high == 0xFFFFFFFF))
                 continue;

@@ -34,16 +34,16 @@ inline std::vector<uint8_t> paddedImage(const std::string &file, std::size_t pad
 template <class Search>
 std::string answerOf(const std::string &addressText, Search search)
 {
-    tarnwell::ListAddress address;
+    tarnwell::IpAddress address;
     if (!tarnwell::ReadListAddress(addressText, false, address))
         return "(bad address)";
     tw_wchar_t country[TARNWELL_TEXT_CAPACITY] = {}, local[TARNWELL_TEXT_CAPACITY] = {};
     AddressRecordW record{country, local};
     bool found;
-    if (address.ipv6)
-        found = search(Ipv6Address{address.value.low, address.value.high}, &record);
+    if (address.ipv6())
+        found = search(tarnwell::ToIpv6Address(address), &record);
     else
-        found = search(static_cast<uint32_t>(address.value.low), &record);
+        found = search(static_cast<uint32_t>(address.low), &record);
     return found ? utf8(country) + "|" + utf8(local) : "(none)";
 }
 

@@ -7,94 +7,77 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-using tarnwell::WideAddress;
+using tarnwell::IpAddress;
 
-TEST(ListAddress, UsualFormsReadAndOthersAreRefused)
+// The forms of the strict reader are its own table's; here the two the lists
+// add: blanks around the text and the 16 digits of a /64 prefix.
+TEST(ListAddress, ListsAddBlanksAndPrefixesToTheStrictForms)
 {
+    const std::optional<IpAddress> none;
     struct Case {
         const char *text;
         bool asEnd;
-        bool ok;
-        bool ipv6;
-        WideAddress value;
+        std::optional<IpAddress> value;  // none: refused
     };
     const Case cases[] = {
-        {"8.8.8.0", false, true, false, {0, 0x08080800}},
-        {"008.008.008.000", false, true, false, {0, 0x08080800}},
-        {" 255.255.255.255 ", false, true, false, {0, 0xFFFFFFFF}},
-        {"2001:db8::", false, true, true, {0x20010DB800000000, 0}},
-        {"2001:DB8::1", false, true, true, {0x20010DB800000000, 1}},
-        {"::", false, true, true, {0, 0}},
-        {"::1", false, true, true, {0, 1}},
-        {"1::", false, true, true, {0x0001000000000000, 0}},
-        {"1:2:3:4:5:6:7:8", false, true, true, {0x0001000200030004, 0x0005000600070008}},
-        {"::ffff:1.2.3.4", false, true, true, {0, 0x0000FFFF01020304}},
-        {"1:2:3:4:5:6:1.2.3.4", false, true, true, {0x0001000200030004, 0x0005000601020304}},
-        {"20010DB800000000", false, true, true, {0x20010DB800000000, 0}},
-        {"20010db800000000", true, true, true, {0x20010DB800000000, ~uint64_t{0}}},
-        {"1.2.3", false, false, false, {}},
-        {"1.2.3.256", false, false, false, {}},
-        {"1.2.3.4.5", false, false, false, {}},
-        {"0001.2.3.4", false, false, false, {}},
-        {"1.2.3.4x", false, false, false, {}},
-        {"", false, false, false, {}},
-        {"2001:db8", false, false, false, {}},
-        {"1:2:3:4:5:6:7:8:9", false, false, false, {}},
-        {"1::2::3", false, false, false, {}},
-        {":1::", false, false, false, {}},
-        {"1:::2", false, false, false, {}},
-        {"::1:", false, false, false, {}},
-        {"12345::", false, false, false, {}},
-        {"g::", false, false, false, {}},
-        {"1:2:3:4:5:6:7:1.2.3.4", false, false, false, {}},
-        {"::1.2.3.4:5", false, false, false, {}},
-        {"fe80::1%eth0", false, false, false, {}},
-        {"20010DB80000000", false, false, false, {}},
+        {"008.008.008.000", false, IpAddress::V4(0x08080800)},
+        {" 255.255.255.255 ", false, IpAddress::V4(0xFFFFFFFF)},
+        {"\t2001:DB8::1 ", true, IpAddress::V6(0x20010DB800000000, 1)},
+        {"::ffff:1.2.3.4", false, IpAddress::V6(0, 0x0000FFFF01020304)},
+        {"20010DB800000000", false, IpAddress::V6(0x20010DB800000000, 0)},
+        {" 20010db800000000", true, IpAddress::V6(0x20010DB800000000, ~uint64_t{0})},
+        {"20010DB80000000", false, none},
+        {"20010DB80000000g", false, none},
+        {"20010DB8000000000", false, none},
+        {"1.2.3.4x", false, none},
+        {"1. 2.3.4", false, none},
+        {"", false, none},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
-        tarnwell::ListAddress address;
-        ASSERT_EQ(tarnwell::ReadListAddress(c.text, c.asEnd, address), c.ok);
-        if (c.ok) {
-            EXPECT_EQ(address.ipv6, c.ipv6);
-            EXPECT_EQ(address.value, c.value);
+        IpAddress address;
+        ASSERT_EQ(tarnwell::ReadListAddress(c.text, c.asEnd, address), c.value.has_value());
+        if (c.value) {
+            EXPECT_EQ(address, *c.value);
         }
     }
 }
 
 TEST(ListAddress, NetworksGiveTheirFirstAndLastAddress)
 {
+    const std::optional<IpAddress> none;
     struct Case {
         const char *text;
-        bool ok;
-        WideAddress first, last;
+        std::optional<IpAddress> first, last;  // none: refused
     };
     const Case cases[] = {
-        {"10.1.2.3/8", true, {0, 0x0A000000}, {0, 0x0AFFFFFF}},
-        {"1.2.3.4/32", true, {0, 0x01020304}, {0, 0x01020304}},
-        {"0.0.0.0/0", true, {0, 0}, {0, 0xFFFFFFFF}},
-        {"2001:db8::/32", true, {0x20010DB800000000, 0}, {0x20010DB8FFFFFFFF, ~uint64_t{0}}},
-        {"2001:db8::/64", true, {0x20010DB800000000, 0}, {0x20010DB800000000, ~uint64_t{0}}},
-        {"2001:db8::/96", true, {0x20010DB800000000, 0}, {0x20010DB800000000, 0xFFFFFFFF}},
-        {"::/0", true, {0, 0}, {~uint64_t{0}, ~uint64_t{0}}},
-        {"1.2.3.4/33", false, {}, {}},
-        {"2001:db8::/129", false, {}, {}},
-        {"1.2.3.4/", false, {}, {}},
-        {"1.2.3.4/x", false, {}, {}},
-        {"1.2.3.4", false, {}, {}},
+        {"10.1.2.3/8", IpAddress::V4(0x0A000000), IpAddress::V4(0x0AFFFFFF)},
+        {" 010.1.2.3/8 ", IpAddress::V4(0x0A000000), IpAddress::V4(0x0AFFFFFF)},
+        {"0.0.0.0/0", IpAddress::V4(0), IpAddress::V4(0xFFFFFFFF)},
+        {"2001:db8::/32", IpAddress::V6(0x20010DB800000000, 0), IpAddress::V6(0x20010DB8FFFFFFFF, ~uint64_t{0})},
+        {"2001:db8::/96", IpAddress::V6(0x20010DB800000000, 0), IpAddress::V6(0x20010DB800000000, 0xFFFFFFFF)},
+        {"20010db800000000/48", IpAddress::V6(0x20010DB800000000, 0), IpAddress::V6(0x20010DB80000FFFF, ~uint64_t{0})},
+        {"::/0", IpAddress::V6(0, 0), tarnwell::kLastIpv6},
+        {"1.2.3.4/33", none, none},
+        {"2001:db8::/129", none, none},
+        {"1.2.3.4/", none, none},
+        {"1.2.3.4/x", none, none},
+        // The lists name a network always with its length.
+        {"1.2.3.4", none, none},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
-        tarnwell::ListAddress first, last;
-        ASSERT_EQ(tarnwell::ReadNetwork(c.text, first, last), c.ok);
-        if (c.ok) {
-            EXPECT_EQ(first.value, c.first);
-            EXPECT_EQ(last.value, c.last);
+        IpAddress first, last;
+        ASSERT_EQ(tarnwell::ReadNetwork(c.text, first, last), c.first.has_value());
+        if (c.first.has_value()) {
+            EXPECT_EQ(first, *c.first);
+            EXPECT_EQ(last, *c.last);
         }
     }
 }

@@ -21,14 +21,14 @@
 
 namespace {
 
-using tarnwell::WideAddress;
+using tarnwell::IpAddress;
 
 // Lines 100,001 to 120,000 of the country list: its first lines are crowded
 // with ranges narrower than a /64, which this check must skip.
 constexpr std::size_t kSliceFirst = 100000, kSliceLines = 20000;
 
 struct Range {
-    WideAddress start, end;
+    IpAddress start, end;
     std::string text;
     std::size_t line;
 };
@@ -46,7 +46,7 @@ std::vector<Range> parse(const std::string &csv, bool countryList)
     tarnwell::CsvReader reader(csv);
     tarnwell::CsvLine line;
     while (reader.next(line)) {
-        tarnwell::ListAddress start, end;
+        tarnwell::IpAddress start, end;
         if (!tarnwell::ReadListAddress(line.fields.at(0), false, start) ||
             !tarnwell::ReadListAddress(line.fields.at(1), true, end))
             ADD_FAILURE() << "line " << line.number;
@@ -57,7 +57,7 @@ std::vector<Range> parse(const std::string &csv, bool countryList)
         } else {
             text = "AS" + line.fields.at(2) + (line.fields.at(3).empty() ? "" : " " + line.fields.at(3));
         }
-        ranges.push_back({start.value, end.value, text, line.number});
+        ranges.push_back({start, end, text, line.number});
     }
     return ranges;
 }
@@ -81,7 +81,7 @@ public:
     explicit PlainReading(std::vector<Range> ranges) : ranges_(std::move(ranges))
     {
         std::ranges::sort(ranges_, {}, &Range::start);
-        WideAddress reach{};
+        IpAddress reach{};
         for (const Range &r : ranges_) {
             reach = std::max(reach, r.end);
             reach_.push_back(reach);
@@ -90,12 +90,12 @@ public:
 
     // The text of the narrowest range holding `a` (of two as wide, the
     // earlier line's), or null.
-    const std::string *at(WideAddress a) const
+    const std::string *at(IpAddress a) const
     {
         const Range *best = nullptr;
         auto width = [](const Range &r) {
             const uint64_t borrow = r.end.low < r.start.low ? 1 : 0;
-            return WideAddress{r.end.high - r.start.high - borrow, r.end.low - r.start.low};
+            return IpAddress::V6(r.end.high - r.start.high - borrow, r.end.low - r.start.low);
         };
         std::size_t i = std::ranges::upper_bound(ranges_, a, {}, &Range::start) - ranges_.begin();
         while (i-- > 0 && !(reach_[i] < a)) {
@@ -120,7 +120,7 @@ public:
 
 private:
     std::vector<Range> ranges_;
-    std::vector<WideAddress> reach_;  // the highest end among the ranges up to each
+    std::vector<IpAddress> reach_;  // the highest end among the ranges up to each
 };
 
 TEST(ListRoundTrip, EveryRangeOfASliceOfTheRealListsAnswersAsTheListsSay)
@@ -128,7 +128,7 @@ TEST(ListRoundTrip, EveryRangeOfASliceOfTheRealListsAnswersAsTheListsSay)
     const std::string country = someLines(readFile("geo-whois-asn-country-ipv6.csv"), kSliceFirst, kSliceLines);
     ASSERT_GT(country.size(), 100000u) << "the shipped lists were not unpacked";
     const PlainReading countries(parse(country, true));
-    WideAddress sliceStart = tarnwell::kLastIpv6, sliceEnd{};
+    IpAddress sliceStart = tarnwell::kLastIpv6, sliceEnd{};
     for (const Range &r : countries.ranges()) {
         sliceStart = std::min(sliceStart, r.start);
         sliceEnd = std::max(sliceEnd, r.end);
@@ -142,10 +142,9 @@ TEST(ListRoundTrip, EveryRangeOfASliceOfTheRealListsAnswersAsTheListsSay)
         std::size_t lineStart = 0;
         while (reader.next(line)) {
             const std::size_t lineEnd = all.find('\n', lineStart);
-            tarnwell::ListAddress start, end;
+            tarnwell::IpAddress start, end;
             if (tarnwell::ReadListAddress(line.fields.at(0), false, start) &&
-                tarnwell::ReadListAddress(line.fields.at(1), true, end) && start.value <= sliceEnd &&
-                sliceStart <= end.value)
+                tarnwell::ReadListAddress(line.fields.at(1), true, end) && start <= sliceEnd && sliceStart <= end)
                 local += all.substr(lineStart, lineEnd - lineStart + 1);
             lineStart = lineEnd + 1;
         }
@@ -165,7 +164,7 @@ TEST(ListRoundTrip, EveryRangeOfASliceOfTheRealListsAnswersAsTheListsSay)
     locals.addInnerBoundaries(split);
     std::size_t checked = 0, skipped = 0, mismatches = 0;
     for (const Range &r : countries.ranges()) {
-        for (WideAddress a : {r.start, r.end}) {
+        for (IpAddress a : {r.start, r.end}) {
             if (split.contains(a.high)) {
                 ++skipped;
                 continue;

@@ -5,7 +5,7 @@
 // The stretches lie at the bottom and at the top of the key space, and for
 // wide keys across the carry between their halves.
 #include "range_coverage.h"
-#include "list_address.h"
+#include "ip_address.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 namespace {
 
 using tarnwell::Given;
-using tarnwell::WideAddress;
+using tarnwell::IpAddress;
 
 constexpr int kSpace = 40;  // addresses in a stretch
 
@@ -63,15 +63,14 @@ TEST(RangeCoverage, EveryAddressGoesToTheFirstRangeThatCoversIt)
 {
     checkAgainstCountedAddresses<uint32_t>([](int i) { return static_cast<uint32_t>(i); });
     checkAgainstCountedAddresses<uint32_t>([](int i) { return static_cast<uint32_t>(0xFFFFFFFF - kSpace + 1 + i); });
-    checkAgainstCountedAddresses<WideAddress>([](int i) { return WideAddress{0, static_cast<uint64_t>(i)}; });
-    checkAgainstCountedAddresses<WideAddress>(
+    checkAgainstCountedAddresses<IpAddress>([](int i) { return IpAddress::V6(0, static_cast<uint64_t>(i)); });
+    checkAgainstCountedAddresses<IpAddress>(
         [](int i) {  // the stretch's middle is where the low half carries into the high one
             const uint64_t low = ~uint64_t{0} - kSpace / 2 + 1 + static_cast<uint64_t>(i);
-            return WideAddress{i >= kSpace / 2 ? 8u : 7u, low};
+            return IpAddress::V6(i >= kSpace / 2 ? 8u : 7u, low);
         });
-    checkAgainstCountedAddresses<WideAddress>([](int i) {
-        return WideAddress{~uint64_t{0}, ~uint64_t{0} - kSpace + 1 + static_cast<uint64_t>(i)};
-    });
+    checkAgainstCountedAddresses<IpAddress>(
+        [](int i) { return IpAddress::V6(~uint64_t{0}, ~uint64_t{0} - kSpace + 1 + static_cast<uint64_t>(i)); });
 }
 
 }  // namespace

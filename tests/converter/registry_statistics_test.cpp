@@ -133,16 +133,15 @@ TEST(RegistryStatistics, WrittenBackAsTheCountryListOfEachFamily)
     fs.files = {{"stats.txt", kStatistics}};
     std::ostringstream out, err;
     tarnwell::Console console{out, err};
-    const bool ipv4 = false;
-    ASSERT_TRUE(tarnwell::convertListToRanges(fs, console, {"stats.txt", "c4.csv", &ipv4})) << err.str();
-    ASSERT_TRUE(tarnwell::convertListToRanges(fs, console, {"stats.txt", "c6.csv", nullptr})) << err.str();
+    ASSERT_TRUE(tarnwell::convertListToRanges(fs, console, {"stats.txt", "c4.csv", false})) << err.str();
+    ASSERT_TRUE(tarnwell::convertListToRanges(fs, console, {"stats.txt", "c6.csv", std::nullopt})) << err.str();
     // Codes as written (jp too), in the file's order; the bad records are
     // warned about as in a build and left out.
     EXPECT_EQ(fs.files.at("c4.csv"), "1.0.0.0,1.0.2.255,KH\n1.0.8.0,1.0.15.255,jp\n2.0.0.0,2.15.255.255,DE\n");
     EXPECT_EQ(fs.files.at("c6.csv"),
-              "2001:200:0:0:0:0:0:0,2001:200:ffff:ffff:ffff:ffff:ffff:ffff,JP\n"
-              "240e:0:0:0:0:0:0:0,240e:fff:ffff:ffff:ffff:ffff:ffff:ffff,CN\n"
-              "2a00:1000:0:0:0:0:0:0,2a00:1007:ffff:ffff:ffff:ffff:ffff:ffff,DE\n");
+              "2001:200::,2001:200:ffff:ffff:ffff:ffff:ffff:ffff,JP\n"
+              "240e::,240e:fff:ffff:ffff:ffff:ffff:ffff:ffff,CN\n"
+              "2a00:1000::,2a00:1007:ffff:ffff:ffff:ffff:ffff:ffff,DE\n");
     EXPECT_NE(err.str().find("stats.txt line 20: \"2.16.0.x\" is not an IPv4 address; line skipped"), std::string::npos)
         << err.str();
     EXPECT_NE(out.str().find("c4.csv: 3 ranges"), std::string::npos) << out.str();
@@ -154,9 +153,9 @@ TEST(RegistryStatistics, WrittenBackAsTheCountryListOfEachFamily)
         tarnwell::Console quiet{ignored, ignored};
         const char *output = ipv6 ? "Sixlode.db" : "QQWry.db";
         ASSERT_TRUE(tarnwell::convertListsToDb(
-            fs, quiet, {.countryList = "stats.txt", .output = "from-stats.db", .edition = "e", .ipv6 = &ipv6}));
+            fs, quiet, {.countryList = "stats.txt", .output = "from-stats.db", .edition = "e", .ipv6 = ipv6}));
         ASSERT_TRUE(tarnwell::convertListsToDb(fs, quiet,
-                                               {.countryList = list, .output = output, .edition = "e", .ipv6 = &ipv6}));
+                                               {.countryList = list, .output = output, .edition = "e", .ipv6 = ipv6}));
         EXPECT_EQ(fs.files.at(output), fs.files.at("from-stats.db"));
     }
 }
@@ -173,8 +172,7 @@ TEST(RegistryStatistics, ABlockTwoRegistriesNameAnswersOnce)
                  "2|ripencc|20260617|2|19830705|20260616|+0200\n"
                  "ripencc|NL|ipv4|10.0.1.0|256|20100712|allocated\n"
                  "ripencc|NL|ipv4|1.2.3.0|256|20100712|allocated\n"}};
-    const bool ipv4 = false;
-    const Read four = convert(fs, &ipv4);
+    const Read four = convert(fs, false);
     ASSERT_TRUE(four.done) << four.err;
     const IpdbAnswers answer(fs.files.at("QQWry.db"));
     ASSERT_TRUE(answer.valid());

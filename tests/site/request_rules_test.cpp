@@ -1,8 +1,10 @@
 // The rules a request meets before any answer: the command line, the routes
 // and formats, the correction form's checks and the per-sender rate.
+#include "address_writer.h"
 #include "command_line.h"
 #include "connection_limits.h"
 #include "correction_form.h"
+#include "network.h"
 #include "rate_limiter.h"
 #include "request_framing.h"
 #include "routes.h"
@@ -157,9 +159,9 @@ TEST(SiteUrlEncoded, ValuesAreDecodedWholeAndTheLastCopyCounts)
 
 TEST(SiteConnectionLimits, ClientsAreAddressesOrSlash64sWithinSlash48s)
 {
-    ConnectionLimits limits({2, 3}, {*ParseNetwork("10.0.0.0/8")});
+    ConnectionLimits limits({2, 3}, {*tarnwell::ReadNetwork("10.0.0.0/8", tarnwell::kSiteForms)});
     const auto open = [&](const char *text) {
-        const Address address = *ParseAddress(text);
+        const tarnwell::IpAddress address = *tarnwell::ReadAddress(text, tarnwell::kSiteForms);
         if (!limits.Allows(address))
             return false;
         limits.Opened(address);
@@ -181,9 +183,9 @@ TEST(SiteConnectionLimits, ClientsAreAddressesOrSlash64sWithinSlash48s)
     EXPECT_TRUE(open("::1"));
     EXPECT_TRUE(open("0.0.0.0"));
     // A closed connection gives its place back, to the /64 and the /48.
-    limits.Closed(*ParseAddress("2001:db8:1:1::1"));
+    limits.Closed(*tarnwell::ReadAddress("2001:db8:1:1::1", tarnwell::kSiteForms));
     EXPECT_TRUE(open("2001:db8:1:3::1"));
-    limits.Closed(*ParseAddress("192.0.2.1"));
+    limits.Closed(*tarnwell::ReadAddress("192.0.2.1", tarnwell::kSiteForms));
     EXPECT_TRUE(open("192.0.2.1"));
     // Trusted proxies hold any number.
     for (int i = 0; i < 10; ++i)
@@ -195,7 +197,7 @@ TEST(SiteCommandLine, ServeOptionsAndTheirRefusals)
     const CommandLine defaults = ParseCommandLine({});
     ASSERT_EQ(defaults.error, "");
     ASSERT_EQ(defaults.serve.listen.size(), 1u);
-    EXPECT_EQ(AddressText(defaults.serve.listen[0].address), "127.0.0.1");
+    EXPECT_EQ(tarnwell::AddressText(defaults.serve.listen[0].address), "127.0.0.1");
     EXPECT_EQ(defaults.serve.listen[0].port, 8080);
 
     const CommandLine line = ParseCommandLine({"--listen",
@@ -222,7 +224,7 @@ TEST(SiteCommandLine, ServeOptionsAndTheirRefusals)
     ASSERT_EQ(line.error, "");
     EXPECT_EQ(line.kind, CommandLine::Kind::Serve);
     ASSERT_EQ(line.serve.listen.size(), 2u);
-    EXPECT_EQ(line.serve.listen[0].address.family, Family::V6);
+    EXPECT_EQ(line.serve.listen[0].address.family, tarnwell::Family::V6);
     EXPECT_EQ(line.serve.listen[1].port, 0);
     EXPECT_EQ(line.serve.dataFolder, "/srv/db");
     EXPECT_EQ(line.serve.threads, 3u);
@@ -330,8 +332,8 @@ TEST(SiteCorrectionForm, RangesAndTextsAreChecked)
             continue;
         }
         ASSERT_TRUE(check.correction) << c.values.start << ": " << (check.problems.empty() ? "" : check.problems[0]);
-        EXPECT_EQ(AddressText(check.correction->first), c.first);
-        EXPECT_EQ(AddressText(check.correction->last), c.last);
+        EXPECT_EQ(tarnwell::AddressText(check.correction->first), c.first);
+        EXPECT_EQ(tarnwell::AddressText(check.correction->last), c.last);
     }
     EXPECT_EQ(CheckCorrection({"1.2.3.4", "", " 中国 ", " x ", " n "}).correction->country, "中国");
     EXPECT_EQ(CheckCorrection({"1.2.3.4", "", "中国", "=1+1", ""}).problems,
@@ -354,12 +356,12 @@ TEST(SiteRateLimiter, EachSenderHasItsOwnBucket)
     using namespace std::chrono_literals;
     const auto start = Start();
     RateLimiter limiter({4, 100, 1000, 1000});
-    const Address one = *ParseAddress("192.0.2.1");
+    const tarnwell::IpAddress one = *tarnwell::ReadAddress("192.0.2.1", tarnwell::kSiteForms);
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(limiter.Take(one, start).allowed);
     EXPECT_FALSE(limiter.Take(one, start).allowed);
     // Another IPv4 address is another sender.
-    EXPECT_TRUE(limiter.Take(*ParseAddress("192.0.2.2"), start).allowed);
+    EXPECT_TRUE(limiter.Take(*tarnwell::ReadAddress("192.0.2.2", tarnwell::kSiteForms), start).allowed);
     // A quarter of an hour gives one back, and not more than the bucket holds.
     EXPECT_TRUE(limiter.Take(one, start + 15min).allowed);
     EXPECT_FALSE(limiter.Take(one, start + 15min).allowed);
@@ -369,9 +371,11 @@ TEST(SiteRateLimiter, EachSenderHasItsOwnBucket)
 
     // One IPv6 /64 is one sender.
     for (int i = 0; i < 4; ++i)
-        EXPECT_TRUE(limiter.Take(*ParseAddress("2001:db8::" + std::to_string(i + 1)), start).allowed);
-    EXPECT_FALSE(limiter.Take(*ParseAddress("2001:db8::ffff:1"), start).allowed);
-    EXPECT_TRUE(limiter.Take(*ParseAddress("2001:db8:0:1::1"), start).allowed);
+        EXPECT_TRUE(
+            limiter.Take(*tarnwell::ReadAddress("2001:db8::" + std::to_string(i + 1), tarnwell::kSiteForms), start)
+                .allowed);
+    EXPECT_FALSE(limiter.Take(*tarnwell::ReadAddress("2001:db8::ffff:1", tarnwell::kSiteForms), start).allowed);
+    EXPECT_TRUE(limiter.Take(*tarnwell::ReadAddress("2001:db8:0:1::1", tarnwell::kSiteForms), start).allowed);
 }
 
 // Retry-After is when the bucket that ran dry holds a whole token again.
@@ -380,7 +384,7 @@ TEST(SiteRateLimiter, RefusalsSayWhenATokenReturns)
     using namespace std::chrono_literals;
     const auto start = Start();
     RateLimiter limiter({20, 100, 1000, 1000});
-    const Address one = *ParseAddress("192.0.2.1");
+    const tarnwell::IpAddress one = *tarnwell::ReadAddress("192.0.2.1", tarnwell::kSiteForms);
     for (int i = 0; i < 20; ++i)
         ASSERT_TRUE(limiter.Take(one, start).allowed);
     // 20 an hour: one every 180 s.
@@ -403,7 +407,8 @@ TEST(SiteRateLimiter, WiderBudgetsBoundManyNetworks)
     const auto start = Start();
     RateLimiter limiter({2, 5, 1000, 1000});
     const auto in48 = [](int site, int net) {
-        return *ParseAddress("2001:db8:" + std::to_string(site) + ":" + std::to_string(net) + "::1");
+        return *tarnwell::ReadAddress("2001:db8:" + std::to_string(site) + ":" + std::to_string(net) + "::1",
+                                      tarnwell::kSiteForms);
     };
     for (int net = 0; net < 5; ++net)
         EXPECT_TRUE(limiter.Take(in48(1, net), start).allowed) << net;
@@ -417,11 +422,12 @@ TEST(SiteRateLimiter, WiderBudgetsBoundManyNetworks)
     // Everyone together: 3 an hour, whoever sends.
     RateLimiter all({100, 100, 3, 1000});
     for (int i = 1; i <= 3; ++i)
-        EXPECT_TRUE(all.Take(*ParseAddress("198.51.100." + std::to_string(i)), start).allowed);
-    const RateLimiter::Decision total = all.Take(*ParseAddress("2001:db8:7::1"), start);
+        EXPECT_TRUE(
+            all.Take(*tarnwell::ReadAddress("198.51.100." + std::to_string(i), tarnwell::kSiteForms), start).allowed);
+    const RateLimiter::Decision total = all.Take(*tarnwell::ReadAddress("2001:db8:7::1", tarnwell::kSiteForms), start);
     EXPECT_FALSE(total.allowed);
     EXPECT_EQ(total.retryAfter, 1200s);
-    EXPECT_TRUE(all.Take(*ParseAddress("2001:db8:7::1"), start + 1200s).allowed);
+    EXPECT_TRUE(all.Take(*tarnwell::ReadAddress("2001:db8:7::1", tarnwell::kSiteForms), start + 1200s).allowed);
 }
 
 TEST(SiteRateLimiter, AFloodNeverShutsOutANewSender)
@@ -429,7 +435,9 @@ TEST(SiteRateLimiter, AFloodNeverShutsOutANewSender)
     using namespace std::chrono_literals;
     const auto start = Start();
     RateLimiter limiter({2, 1000000, 1000000, 3});
-    const auto address = [](int i) { return *ParseAddress("198.51.100." + std::to_string(i)); };
+    const auto address = [](int i) {
+        return *tarnwell::ReadAddress("198.51.100." + std::to_string(i), tarnwell::kSiteForms);
+    };
     for (int i = 1; i <= 3; ++i) {
         EXPECT_TRUE(limiter.Take(address(i), start).allowed);
         EXPECT_TRUE(limiter.Take(address(i), start).allowed);

@@ -1,6 +1,7 @@
 // Everything the site echoes: HTML, JSON, the CSV for dbconvert and the
 // access log must each stay well-formed whatever bytes a request carried.
 #include "access_log.h"
+#include "address_reader.h"
 #include "corrections_csv.h"
 #include "corrections_listing.h"
 #include "fields_cache.h"
@@ -84,7 +85,7 @@ TEST(SiteTextOutput, JsonStringsAreValidAndInert)
         }
     }
     // Every field present, null where the texts give none; the texts exactly as given.
-    Answer answer{*ParseAddress("2001:db8::1"), "美国", "AS13335 \"x\"", false,
+    Answer answer{*tarnwell::ReadAddress("2001:db8::1", tarnwell::kSiteForms), "美国", "AS13335 \"x\"", false,
                   FieldsOfAnswer("美国", "AS13335 \"x\"", DB_SIXLODE)};
     EXPECT_EQ(AnswerJson(answer),
               "{\"ip\":\"2001:db8::1\",\"family\":\"IPv6\",\"country\":\"美国\",\"local\":\"AS13335 \\\"x\\\"\","

@@ -1,18 +1,11 @@
-// The address in the site's answer: only a literal address counts, read as
-// inet_pton reads one. The same suite runs under Wine; on Linux the rule is
-// also held against the C library's inet_pton itself.
-#include "literal_address.h"
+// The address in the site's answer: only the first line counts, and only when
+// it is a literal address (the strict reader's own table holds its forms).
 #include "public_address.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <random>
 #include <string>
-
-#ifndef _WIN32
-#include <arpa/inet.h>
-#endif
 
 namespace {
 
@@ -70,111 +63,5 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{"Empty", u"", std::nullopt},
                       AnswerCase{"FullWidthDigits", u"１.２.３.４", std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
-
-// Each text with how inet_pton reads it: true when it reads it as an address
-// of either family.
-struct LiteralCase {
-    const char *text;
-    bool literal;
-};
-
-const LiteralCase literalCases[] = {
-    {"0.0.0.0", true},
-    {"255.255.255.255", true},
-    {"256.0.0.1", false},
-    {"1.2.3.4.", false},
-    {".1.2.3", false},
-    {"1..2.3", false},
-    {"1.2.3.4.5", false},
-    {"01.2.3.4", false},
-    {"1.2.3.00", false},
-    {"1.2.3.-4", false},
-    {"0x1.2.3.4", false},
-    {"3232235777", false},
-    {"::", true},
-    {"::1", true},
-    {"1::", true},
-    {"1:2:3:4:5:6:7:8", true},
-    {"1:2:3:4:5:6:7::", true},
-    {"::2:3:4:5:6:7:8", true},
-    {"1:2:3:4:5:6:7:8:9", false},
-    {"1:2:3:4:5:6:7:8::", false},
-    {"1:2:3:4:5:6:7", false},
-    {"1::2::3", false},
-    {":::", false},
-    {":1::2", false},
-    {"1::2:", false},
-    {"12345::", false},
-    {"00ff::FFFF", true},
-    {"g::1", false},
-    {"::1.2.3.4", true},
-    {"1:2:3:4:5:6:1.2.3.4", true},
-    {"1:2:3:4:5:6:7:1.2.3.4", false},
-    {"::1.2.3", false},
-    {"::1.2.3.4:5", false},
-    {"::01.2.3.4", false},
-    {"1.2.3.4::", false},
-    {"fe80::1%eth0", false},
-    {"2001:db8::/32", false},
-    {"[::1]", false},
-};
-
-TEST(LiteralAddress, ReadsAsInetPton)
-{
-    for (const LiteralCase &c : literalCases)
-        EXPECT_EQ(ostrel::IsLiteralAddress(widened(c.text)), c.literal) << c.text;
-}
-
-#ifndef _WIN32
-bool inetPtonReads(const std::string &text)
-{
-    unsigned char number[16];
-    return inet_pton(AF_INET, text.c_str(), number) == 1 || inet_pton(AF_INET6, text.c_str(), number) == 1;
-}
-
-TEST(LiteralAddress, AgreesWithTheCLibrary)
-{
-    for (const LiteralCase &c : literalCases)
-        EXPECT_EQ(inetPtonReads(c.text), c.literal) << c.text;
-
-    // Texts shaped like addresses (numbers up to 300, hexadecimal groups of
-    // up to five digits, a few groups too many or too few, "::" and dotted
-    // tails anywhere), half of them with one character changed.
-    std::mt19937 random(18);
-    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
-    const std::string characters = "0123456789abcdefABCDEFg:.:. ";
-    int literals = 0;
-    for (int i = 0; i < 200000; ++i) {
-        std::string text;
-        if (pick(3) == 0) {
-            for (std::size_t part = 0, parts = 3 + pick(3); part < parts; ++part) {
-                text += part ? "." : "";
-                text += pick(8) == 0 ? "0" : "";
-                text += std::to_string(pick(301));
-            }
-        } else {
-            for (std::size_t group = 0, groups = 1 + pick(9); group < groups; ++group) {
-                text += group ? (pick(6) == 0 ? "::" : ":") : (pick(6) == 0 ? "::" : "");
-                for (std::size_t digit = 0, digits = 1 + pick(5); digit < digits; ++digit)
-                    text += characters[pick(22)];
-            }
-            if (pick(4) == 0) {
-                text += ":";
-                text += std::to_string(pick(256));
-                text += ".1.2.";
-                text += std::to_string(pick(300));
-            }
-        }
-        if (pick(2) == 0 && !text.empty())
-            text[pick(text.size())] = characters[pick(characters.size())];
-        const bool expected = inetPtonReads(text);
-        literals += expected;
-        ASSERT_EQ(ostrel::IsLiteralAddress(widened(text)), expected) << text;
-    }
-    // The texts reach both sides of the rule.
-    EXPECT_GT(literals, 10000);
-    EXPECT_LT(literals, 190000);
-}
-#endif
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "engine_lookup.h"
 
+#include "address_reader.h"
 #include "fixed_texts.h"
-#include "literal_address.h"
 #include "query_text.h"
 #include "report_text.h"
 #include "tarnwell.h"
@@ -110,7 +110,7 @@ std::u16string BoxQueryText(const std::u16string &input)
     if (!folded)
         return InvalidQueryText();
     const std::u16string text(folded->begin(), folded->end());
-    const bool address = IsIpv6W(wide(text)) ? IsLiteralAddress(text) : IsIpv4W(wide(text));
+    const bool address = IsIpv6W(wide(text)) ? tarnwell::ReadAddress(text).has_value() : IsIpv4W(wide(text));
     return address ? QueryText(input, GetIP(text)) : InvalidQueryText();
 }
 

@@ -1,7 +1,7 @@
 #include "public_address.h"
 
+#include "address_reader.h"
 #include "fixed_texts.h"
-#include "literal_address.h"
 #include "query_text.h"
 #include "text_util.h"
 
@@ -27,7 +27,7 @@ std::u16string AnswerLine(std::u16string_view text)
 std::optional<std::u16string> AddressInAnswer(std::u16string_view text)
 {
     std::u16string line = AnswerLine(text);
-    if (!IsLiteralAddress(line))
+    if (!tarnwell::ReadAddress(line))
         return std::nullopt;
     return line;
 }

@@ -1,9 +1,9 @@
 #include "site_settings.h"
 
+#include "address_reader.h"
 #include "app_identity.h"
 #include "codepage.h"
 #include "fixed_texts.h"
-#include "literal_address.h"
 #include "query_text.h"
 #include "text_util.h"
 
@@ -33,7 +33,7 @@ std::optional<HostAndPort> SplitHostAndPort(std::u16string_view value)
         if (close == std::u16string_view::npos)
             return std::nullopt;
         host = value.substr(1, close - 1);
-        if (host.find(u':') == std::u16string_view::npos || !IsLiteralAddress(host))
+        if (host.find(u':') == std::u16string_view::npos || !tarnwell::ReadAddress(host))
             return std::nullopt;
         const std::u16string_view rest = value.substr(close + 1);
         if (!rest.empty()) {

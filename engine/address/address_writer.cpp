@@ -1,0 +1,37 @@
+#include "address_writer.h"
+
+#ifdef _WIN32
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
+#endif
+
+namespace tarnwell {
+
+std::string AddressText(IpAddress address)
+{
+    if (!address.ipv6()) {
+        // Every /getip answer of the site is one of these: glibc's inet_ntop
+        // formats IPv4 through sprintf, several times the work of the four
+        // numbers.
+        std::string text;
+        text.reserve(15);
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            const unsigned number = address.ipv4() >> shift & 0xFF;
+            if (shift < 24)
+                text += '.';
+            if (number >= 100)
+                text += static_cast<char>('0' + number / 100);
+            if (number >= 10)
+                text += static_cast<char>('0' + number / 10 % 10);
+            text += static_cast<char>('0' + number % 10);
+        }
+        return text;
+    }
+    const std::array<std::uint8_t, 16> bytes = Ipv6Bytes(address);
+    char text[INET6_ADDRSTRLEN];
+    inet_ntop(AF_INET6, bytes.data(), text, sizeof text);
+    return text;
+}
+
+}  // namespace tarnwell
