@@ -38,7 +38,7 @@ public:
     // Returns the mask of the slots that loaded, as LoadDatabases does.
     std::uint32_t Load(const std::string &folder) { return mask_ = LoadDatabases(folder); }
 
-    Answer Locate(const Address &address) const override { return site::Locate(address, mask_.load()); }
+    Answer Locate(const tarnwell::IpAddress &address) const override { return site::Locate(address, mask_.load()); }
     std::vector<DatabaseRow> LoadedDatabases() const override { return site::LoadedDatabases(mask_.load()); }
     bool AnyLoaded() const override { return mask_.load() != 0; }
 

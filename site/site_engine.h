@@ -6,6 +6,7 @@
 #pragma once
 
 #include "answer.h"
+#include "ip_address.h"
 
 #include <vector>
 
@@ -16,7 +17,7 @@ public:
     virtual ~SiteEngine() = default;
 
     // Safe from any thread, and while the databases are being reloaded.
-    virtual Answer Locate(const Address &address) const = 0;
+    virtual Answer Locate(const tarnwell::IpAddress &address) const = 0;
 
     // In the order of the window's version report; empty when nothing is
     // loaded.

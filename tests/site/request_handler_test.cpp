@@ -7,7 +7,9 @@
 #include "../fixtures/ipdb_writer.h"
 #include "../fixtures/qqwry_writer.h"
 
+#include "address_reader.h"
 #include "databases.h"
+#include "network.h"
 #include "request_handler.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +65,7 @@ protected:
             request.ip = target.substr(query + 4);
         request.accept = accept;
         request.host = "lookup.example";
-        request.caller = *ParseAddress(caller);
+        request.caller = *tarnwell::ReadAddress(caller, tarnwell::kSiteForms);
         return HandleRequest(request, state);
     }
 
@@ -178,7 +180,7 @@ TEST_F(SiteHandler, ShowsMetricsToItsReadersOnly)
 {
     WriteDatabases(folder);
     ASSERT_NE(databases.Load(folder.path().string()), 0u);
-    state.metricsReaders = {*ParseNetwork("10.0.0.0/8")};
+    state.metricsReaders = {*tarnwell::ReadNetwork("10.0.0.0/8")};
     Ask("GET", "/json?ip=8.8.8.8");
     EXPECT_EQ(Ask("GET", "/metrics", "", "218.2.2.2").status, 404u);
     const Reply metrics = Ask("GET", "/metrics", "", "10.1.2.3");
