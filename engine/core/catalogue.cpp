@@ -45,7 +45,7 @@ std::vector<CatalogueEntry<Text>> catalogue()
             if (!seen[slot].loaded)
                 continue;
             seen[slot].recordCount = state.slotRecordCount[slot];
-            seen[slot].editionFound = searchEdition(slots, slot, seen[slot]);
+            seen[slot].editionFound = searchEdition(slots, slot, seen[slot]) && NamesAPlace(seen[slot].country);
         }
     }
     std::vector<CatalogueEntry<Text>> entries;

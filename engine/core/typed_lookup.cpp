@@ -21,6 +21,8 @@ LookupResult<Text> lookup(const IpAddress &address)
         const PublishedSnapshot::Reader slots(state.snapshot);
         answer = LookupIn(state, *slots, address, &record);
     }
+    if (answer.status == LookupStatus::kFound && !NamesAPlace(country))
+        answer.status = LookupStatus::kNotFound;
     return {answer.status, answer.database, TypedText<Text>(country), TypedText<Text>(local)};
 }
 

@@ -1,13 +1,24 @@
 // The engine's UTF-16 texts as the typed lookups hand them out: copied into
-// a string of the caller's encoding, never through the locale's code page.
+// a string of the caller's encoding, never through the locale's code page;
+// and whether an answer names a place at all.
 #pragma once
 
 #include "codepage.h"
 #include "tarnwell.h"
+#include "wide_text.h"
 
 #include <string>
 
 namespace tarnwell {
+
+// A range whose country text is empty, or 未知数据, names nothing: dbconvert's
+// list mode fills the stretches no list names with the engine's own answer
+// for an address no database knows, and a found range of that kind is no
+// find.
+inline bool NamesAPlace(const tw_wchar_t *country)
+{
+    return country[0] != 0 && WideStringView(country) != WideStringView(TW_TEXT("未知数据"));
+}
 
 template <class Text>
 Text TypedText(const tw_wchar_t *text);

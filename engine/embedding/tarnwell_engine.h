@@ -17,11 +17,13 @@ namespace tarnwell {
 
 enum class LookupStatus : std::uint8_t {
     // A database of the address's family holds it (a user's range of
-    // MyIP.dbf or a range of the family's database).
+    // MyIP.dbf or a range of the family's database) and names a place.
     kFound,
     // The family's database is loaded but has no range for the address
-    // (below its first range), or a record it cannot read. The texts are
-    // empty.
+    // (below its first range), or a record it cannot read: the texts are
+    // empty. Or the range that holds it names nothing: its country text is
+    // empty, or 未知数据, which dbconvert's list mode writes for the stretches
+    // no list names: the texts are the range's.
     kNotFound,
     // No database of the family is loaded (MyIP.dbf's ranges alone do not
     // count: an address outside them is answered as with none). The texts
@@ -37,7 +39,7 @@ enum class LookupStatus : std::uint8_t {
 template <class Text>
 struct LookupResult {
     LookupStatus status = LookupStatus::kNoDatabase;
-    // The DB_* bit of the slot that answered (kFound) or that had no range
+    // The DB_* bit of the slot that answered (kFound) or that found nothing
     // (kNotFound); 0 for kNoDatabase.
     std::uint32_t database = 0;
     Text country;

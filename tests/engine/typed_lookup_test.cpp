@@ -27,7 +27,11 @@ std::string utf8Of(const std::u16string &text)
 // them is one the loaded database has no range for.
 std::vector<uint8_t> qqwryDb()
 {
-    return fixtures::makeIpdb({{ipv4(1, 0, 0, 0), "澳大利亚", "db"}, {ipv4(255, 255, 255, 0), "纯真网络", "db版"}});
+    return fixtures::makeIpdb({{ipv4(1, 0, 0, 0), "澳大利亚", "db"},
+                               {ipv4(2, 0, 0, 0), "未知数据", ""},
+                               {ipv4(3, 0, 0, 0), "", "地区"},
+                               {ipv4(4, 0, 0, 0), "澳大利亚", "db"},
+                               {ipv4(255, 255, 255, 0), "纯真网络", "db版"}});
 }
 
 std::vector<uint8_t> qqwryDat()
@@ -52,7 +56,7 @@ std::vector<uint8_t> myIpDbf()
 }  // namespace
 
 // Found, not found and no database for each family, through each database
-// that can answer it; the UTF-8 texts are the UTF-16 ones converted, and the
+// that can answer it, and the ranges that name nothing; the UTF-8 texts are the UTF-16 ones converted, and the
 // C lookup gives the same texts, or leaves the record as it was on a miss.
 TEST_F(TypedLookup, SaysWhatItFoundAndWhereInBothEncodings)
 {
@@ -71,6 +75,10 @@ TEST_F(TypedLookup, SaysWhatItFoundAndWhereInBothEncodings)
          "澳大利亚", "db"},
         {"below QQWry.db's first range", DB_QQWRY_DB, IpAddress::V4(ipv4(0, 0, 0, 5)), LookupStatus::kNotFound,
          DB_QQWRY_DB, "", ""},
+        {"a stretch no list named", DB_QQWRY_DB, IpAddress::V4(ipv4(2, 0, 0, 1)), LookupStatus::kNotFound, DB_QQWRY_DB,
+         "未知数据", ""},
+        {"a range without a country", DB_QQWRY_DB, IpAddress::V4(ipv4(3, 0, 0, 1)), LookupStatus::kNotFound,
+         DB_QQWRY_DB, "", "地区"},
         {"QQWry.dat holds it", DB_QQWRY_DAT, IpAddress::V4(ipv4(1, 2, 3, 4)), LookupStatus::kFound, DB_QQWRY_DAT,
          "澳大利亚", "dat"},
         {"below QQWry.dat's first range", DB_QQWRY_DAT, IpAddress::V4(ipv4(0, 0, 0, 5)), LookupStatus::kNotFound,
@@ -131,7 +139,7 @@ TEST_F(TypedLookup, SaysWhatItFoundAndWhereInBothEncodings)
             LookupAddressIntV6W(Ipv6Address{c.address.low, c.address.high}, &record.record);
         else
             LookupAddressIntV4W(c.address.ipv4(), &record.record);
-        const bool untouched = c.status == LookupStatus::kNotFound;
+        const bool untouched = c.status == LookupStatus::kNotFound && !*c.country && !*c.local;
         EXPECT_EQ(record.countryText(), untouched ? "x" : c.country) << c.what;
         EXPECT_EQ(record.localText(), untouched ? "y" : c.local) << c.what;
     }
@@ -186,7 +194,7 @@ TEST_F(TypedLookup, CatalogueOfALoadedARefusedAndAnAbsentFile)
          LookupStatus::kNoDatabase, "", "", LoadCheck::kNotIpdb},
         {"MyIP.dbf", Family::V6, DB_MYIP_V6, false, 0, IpAddress::V6(0xFFFFFFFFFFFFFFFF, 0), LookupStatus::kNoDatabase,
          "", "", LoadCheck::kPassed},
-        {"QQWry.db", Family::V4, DB_QQWRY_DB, true, 2, IpAddress::V4(0xFFFFFFFE), LookupStatus::kFound, "纯真网络",
+        {"QQWry.db", Family::V4, DB_QQWRY_DB, true, 5, IpAddress::V4(0xFFFFFFFE), LookupStatus::kFound, "纯真网络",
          "db版", LoadCheck::kPassed},
     };
     const auto narrow = tarnwell::CatalogueUtf8();
