@@ -96,10 +96,10 @@ Answer Locate(const Address &address, std::uint32_t loadedMask)
     const tarnwell::IpAddress number = address.family == Family::V4
                                            ? tarnwell::IpAddress::V4(Ipv4Number(address))
                                            : tarnwell::IpAddress::V6(Ipv6High(address), Ipv6Low(address));
-    tarnwell::LookupResult<std::string> found = tarnwell::LookupUtf8(number);
-    Answer answer{address, std::move(found.country), std::move(found.local)};
-    answer.found = found.status == tarnwell::LookupStatus::kFound;
-    if (found.status == tarnwell::LookupStatus::kNoDatabase)
+    tarnwell::LookupResult<std::string> result = tarnwell::LookupUtf8(number);
+    Answer answer{address, std::move(result.country), std::move(result.local)};
+    answer.found = result.status == tarnwell::LookupStatus::kFound;
+    if (result.status == tarnwell::LookupStatus::kNoDatabase)
         answer.country = kUnknownData;
     // The fields read the texts as the family's database writes them, as
     // Python's reading does, rather than as the slot that answered: a user's
@@ -125,7 +125,8 @@ std::vector<DatabaseRow> LoadedDatabases(std::uint32_t mask)
                                         [database](const auto &slot) { return slot.database == database; });
         if (!(mask & database) || entry == catalogue.end() || !entry->loaded)
             continue;
-        // The file's own edition record; none when it has no range there.
+        // The file's own edition record; none when it has no range there, or
+        // one that names nothing.
         const auto &edition = entry->edition;
         rows.push_back(
             {RowName(catalogue, *entry), entry->recordCount,
