@@ -39,14 +39,7 @@ foreach(program Quillet dbconvert Ostrel tarnwell-site)
   endif()
 endforeach()
 
-# tarnwell-site loads the shared library. In the module folder it lies beside
-# it (and the system's folder has a link); otherwise it is found from bin/
-# relative to the program, so a tree installed under any prefix runs.
 if(TARGET tarnwell-site)
-  if(NOT TARNWELL_INSTALL_MODULEDIR)
-    file(RELATIVE_PATH to_lib_from_bin "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
-    set_target_properties(tarnwell-site PROPERTIES INSTALL_RPATH "$ORIGIN/${to_lib_from_bin}")
-  endif()
   # The service, sandboxed and not enabled: an administrator turns it on.
   configure_file(${CMAKE_CURRENT_LIST_DIR}/tarnwell-site.service.in ${PROJECT_BINARY_DIR}/tarnwell-site.service @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/tarnwell-site.service

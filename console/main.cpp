@@ -5,6 +5,7 @@
 #include "quillet_strings.h"
 #include "tarnwell.h"
 #include "tarnwell_embedded.h"
+#include "tarnwell_engine.h"
 #include "wide_text.h"
 
 #include <clocale>
@@ -18,7 +19,13 @@ namespace {
 using quillet::print;
 using tarnwell::WideString;
 
-void lookUp(const WideString &argument, AddressRecordW &record)
+// tw_wchar_t is char16_t, or on Windows the 16-bit wchar_t.
+tarnwell::WideStringView wide(const std::u16string &text)
+{
+    return {reinterpret_cast<const tw_wchar_t *>(text.data()), text.size()};
+}
+
+void lookUp(const WideString &argument)
 {
     if (!IsIpv6W(argument.c_str()) && !IsIpv4W(argument.c_str())) {
         print(TW_TEXT(" IP : "));
@@ -26,17 +33,16 @@ void lookUp(const WideString &argument, AddressRecordW &record)
         print(TW_TEXT("\n\n"));
         return;
     }
-    // A database that has no range for the address leaves the record as it
-    // was: emptied, it cannot show the previous argument's place.
-    record.country[0] = record.local[0] = 0;
-    // Neither pointer is null, so the lookup always answers in the record.
-    LookupAddressW(argument.c_str(), &record);
+    // Read as LookupAddressW reads it. Whatever the status, both texts are
+    // printed: empty for a database with no range, 未知数据 and empty for a
+    // family without one.
+    const tarnwell::LookupResult<std::u16string> answer = tarnwell::LookupTextUtf16(argument.c_str());
     print(TW_TEXT(" IP : "));
     print(argument);
     print(TW_TEXT("\n地址: "));
-    print(record.country);
+    print(wide(answer.country));
     print(TW_TEXT(" "));
-    print(record.local);
+    print(wide(answer.local));
     print(TW_TEXT("\n\n"));
 }
 
@@ -65,11 +71,8 @@ int main(int argc, char **argv)
     }
 
     tarnwell::AttachEngine(tarnwell::QuilletStrings());
-    tw_wchar_t country[TARNWELL_TEXT_CAPACITY] = {};
-    tw_wchar_t local[TARNWELL_TEXT_CAPACITY] = {};
-    AddressRecordW record = {country, local};
     for (std::size_t i = 1; i < arguments.size(); ++i)
-        lookUp(arguments[i], record);
+        lookUp(arguments[i]);
     tarnwell::DetachEngine();
     return finish();
 }

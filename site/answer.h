@@ -15,7 +15,8 @@ struct Answer {
     tarnwell::IpAddress address;
     std::string country;  // UTF-8, as the engine gave it
     std::string local;
-    // False when no database knows the address (the engine's "未知数据").
+    // Whether a database of the family holds the address (the engine's
+    // status): false for a range it lacks and for a family without one.
     bool found = false;
     // The two texts read into fields, as the database taken to have
     // answered writes them (see Locate); never null.

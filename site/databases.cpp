@@ -5,13 +5,14 @@
 #include "embedded_ipv4.h"
 #include "fields_cache.h"
 #include "tarnwell.h"
-#include "text_fields.h"
+#include "tarnwell_engine.h"
 
 #include <dirent.h>
 #include <strings.h>
 #include <unistd.h>
 
-#include <array>
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <memory>
 
@@ -19,47 +20,45 @@ namespace site {
 
 namespace {
 
-struct DatabaseFile {
-    const char *name;
-    std::uint32_t mask;
-};
+using Catalogue = std::vector<tarnwell::CatalogueEntry<std::string>>;
 
-constexpr std::array<DatabaseFile, 4> kFiles = {{
-    {"QQWry.dat", DB_QQWRY_DAT},
-    {"QQWry.db", DB_QQWRY_DB},
-    {"Sixlode.db", DB_SIXLODE},
-    {"MyIP.dbf", DB_MYIP_V4 | DB_MYIP_V6},
-}};
-
-// The rows of the version report: what each slot is called and the address
-// whose answer is its edition.
-struct ReportRow {
-    std::uint32_t bit;
-    const char *file;
-    const char *versionAddress;
-};
-
-constexpr std::array<ReportRow, 5> kReport = {{
-    {DB_QQWRY_DAT, "qqwry.dat", "255.255.255.254"},
-    {DB_QQWRY_DB, "qqwry.db", "255.255.255.254"},
-    {DB_SIXLODE, "sixlode.db", "ffff:ffff:ffff:fffe::"},
-    {DB_MYIP_V4, "myip.dbf (IPv4)", "255.255.255.255"},
-    {DB_MYIP_V6, "myip.dbf (IPv6)", "ffff:ffff:ffff:ffff::"},
-}};
-
+// The engine carried inside has no fixed texts (nothing runs its attach
+// entry): a family without a database answers as the shared library would.
 constexpr std::string_view kUnknownData = "未知数据";
 
 // The name as it lies in `folder`, matched without regard to case, or the
 // name itself when nothing matches.
-std::string FileIn(const std::string &folder, const char *name)
+std::string FileIn(const std::string &folder, const std::string &name)
 {
     std::unique_ptr<DIR, int (*)(DIR *)> directory(opendir(folder.c_str()), closedir);
     if (directory) {
         while (const dirent *entry = readdir(directory.get()))
-            if (strcasecmp(entry->d_name, name) == 0)
+            if (strcasecmp(entry->d_name, name.c_str()) == 0)
                 return folder + "/" + entry->d_name;
     }
     return folder + "/" + name;
+}
+
+// The slots that read `name`: MyIP.dbf fills one for each family.
+std::uint32_t SlotsOfFile(const Catalogue &catalogue, const std::string &name)
+{
+    std::uint32_t mask = 0;
+    for (const auto &entry : catalogue)
+        if (entry.fileName == name)
+            mask |= entry.database;
+    return mask;
+}
+
+// The page's name for a slot: its file in lower case, as the window's
+// report writes it, and the family where one file fills two slots.
+std::string RowName(const Catalogue &catalogue, const tarnwell::CatalogueEntry<std::string> &entry)
+{
+    std::string name = entry.fileName;
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (SlotsOfFile(catalogue, entry.fileName) != entry.database)
+        name += entry.family == tarnwell::Family::V4 ? " (IPv4)" : " (IPv6)";
+    return name;
 }
 
 }  // namespace
@@ -77,31 +76,34 @@ std::string ProgramFolder()
 
 std::uint32_t LoadDatabases(const std::string &folder)
 {
+    const Catalogue catalogue = tarnwell::CatalogueUtf8();
     std::uint32_t loaded = 0;
-    for (const DatabaseFile &file : kFiles)
-        loaded |= ReloadDatabaseWithPathA(file.mask, FileIn(folder, file.name).c_str());
+    std::uint32_t read = 0;
+    for (const auto &entry : catalogue) {
+        if (read & entry.database)
+            continue;
+        // Each file once, for all its slots, so that they are published together.
+        const std::uint32_t slots = SlotsOfFile(catalogue, entry.fileName);
+        read |= slots;
+        loaded |= ReloadDatabaseWithPathA(slots, FileIn(folder, entry.fileName).c_str());
+    }
     return loaded;
 }
 
 Answer Locate(const tarnwell::IpAddress &address, std::uint32_t loadedMask)
 {
-    // The wide forms fill the caller's buffers with no lock, so that requests
-    // on every thread of the pool look up side by side. An IPDB database
-    // leaves the buffers untouched for an address it has no record for, so
-    // they start empty.
-    tw_wchar_t country[TARNWELL_TEXT_CAPACITY] = {};
-    tw_wchar_t local[TARNWELL_TEXT_CAPACITY] = {};
-    AddressRecordW record = {country, local};
-    if (!address.ipv6())
-        LookupAddressIntV4W(address.ipv4(), &record);
-    else
-        LookupAddressIntV6W(tarnwell::ToIpv6Address(address), &record);
-    Answer answer{address, Utf8FromUtf16(country), Utf8FromUtf16(local)};
-    answer.found = !answer.country.empty() && answer.country != kUnknownData;
-    // The C interface does not say which slot answered: the family the
-    // engine answered in (IPv6 addresses that carry an IPv4 one answer from
-    // the IPv4 databases, as the engine's own test tells them) and the
-    // engine's order over the loaded slots stand for it.
+    // The typed lookup takes no lock, so that requests on every thread of
+    // the pool look up side by side.
+    tarnwell::LookupResult<std::string> result = tarnwell::LookupUtf8(address);
+    Answer answer{address, std::move(result.country), std::move(result.local)};
+    answer.found = result.status == tarnwell::LookupStatus::kFound;
+    if (result.status == tarnwell::LookupStatus::kNoDatabase)
+        answer.country = kUnknownData;
+    // The fields read the texts as the family's database writes them, as
+    // Python's reading does, rather than as the slot that answered: a user's
+    // range of MyIP.dbf reads as QQWry.db's or Sixlode.db's text where that is
+    // loaded (IPv6 addresses that carry an IPv4 one answer from the IPv4
+    // databases).
     std::uint32_t carried = 0;
     const bool ipv4Answer = !address.ipv6() || tarnwell::EmbeddedIpv4(tarnwell::ToIpv6Address(address), carried);
     answer.fields = FieldsOfAnswer(answer.country, answer.local, tarnwell::AnsweringDatabase(ipv4Answer, loadedMask));
@@ -110,13 +112,22 @@ Answer Locate(const tarnwell::IpAddress &address, std::uint32_t loadedMask)
 
 std::vector<DatabaseRow> LoadedDatabases(std::uint32_t mask)
 {
+    // In the order of the window's version report, which differs from the
+    // slot order.
+    constexpr std::uint32_t kReportOrder[] = {DB_QQWRY_DAT, DB_QQWRY_DB, DB_SIXLODE, DB_MYIP_V4, DB_MYIP_V6};
+    const Catalogue catalogue = tarnwell::CatalogueUtf8();
     std::vector<DatabaseRow> rows;
-    for (const ReportRow &row : kReport) {
-        if (!(mask & row.bit))
+    for (const std::uint32_t database : kReportOrder) {
+        const auto entry = std::find_if(catalogue.begin(), catalogue.end(),
+                                        [database](const auto &slot) { return slot.database == database; });
+        if (!(mask & database) || entry == catalogue.end() || !entry->loaded)
             continue;
-        const Answer edition = Locate(*tarnwell::ReadAddress(row.versionAddress, tarnwell::kSiteForms), mask);
+        // The file's own edition record; none when it has no range there, or
+        // one that names nothing.
+        const auto &edition = entry->edition;
         rows.push_back(
-            {row.file, GetRecordCount(static_cast<std::int32_t>(row.bit)), edition.country + " " + edition.local});
+            {RowName(catalogue, *entry), entry->recordCount,
+             edition.status == tarnwell::LookupStatus::kFound ? edition.country + " " + edition.local : std::string()});
     }
     return rows;
 }

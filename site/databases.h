@@ -1,6 +1,7 @@
-// The site's use of the engine, through the library's public interface only:
-// loading the databases from one folder, looking addresses up, and the list
-// of loaded databases the page shows.
+// The site's use of the engine it carries inside, through the engine's typed
+// face (tarnwell_engine.h) and the reloads of the public header: loading the
+// databases from one folder, looking addresses up, and the list of loaded
+// databases the page shows.
 #pragma once
 
 #include "answer.h"
@@ -16,8 +17,8 @@ namespace site {
 // The folder of the running program, links followed.
 std::string ProgramFolder();
 
-// Loads QQWry.dat, QQWry.db, Sixlode.db and MyIP.dbf (names in any case)
-// from `folder` into their slots; a file that is absent leaves its slot
+// Loads the files of the engine's catalogue (QQWry.dat, QQWry.db, Sixlode.db
+// and MyIP.dbf, names in any case) from `folder` into their slots; a file that is absent leaves its slot
 // empty. Each file is published whole, so lookups running meanwhile see the
 // old or the new database, never a part of one. Returns the
 // mask of the slots that loaded.
@@ -27,8 +28,9 @@ std::uint32_t LoadDatabases(const std::string &folder);
 // is the slots loaded, as LoadDatabases returned them.
 Answer Locate(const tarnwell::IpAddress &address, std::uint32_t loadedMask);
 
-// The loaded databases in the order of the window's version report, each
-// with its record count and edition (the answer for its fixed address).
+// The loaded databases among `mask` in the order of the window's version
+// report, each with its record count and edition: the file's own answer for
+// its edition address, empty when it has none.
 std::vector<DatabaseRow> LoadedDatabases(std::uint32_t mask);
 
 // The engine as the request handler sees it: the databases of one folder,

@@ -1,7 +1,5 @@
 #include "tarnwell_embedded.h"
 
-#include "address_text.h"
-#include "embedded_ipv4.h"
 #include "slots.h"
 #include "string_table.h"
 #include "wide_text.h"
@@ -45,16 +43,6 @@ LoadCheck DatabaseLoadCheck(uint32_t database)
         if (slotTable[slot].slotMask == database)
             return state.slotCheck[slot];
     return LoadCheck::kPassed;
-}
-
-bool AnswersAsIpv4(const tw_wchar_t *text)
-{
-    if (!IsIpv6W(text))
-        return true;
-    Ipv6Address number{};
-    StrToIpv6W(&number, text);
-    uint32_t ip;
-    return EmbeddedIpv4(number, ip);
 }
 
 }  // namespace tarnwell

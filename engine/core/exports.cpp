@@ -2,15 +2,12 @@
 // Nothing here throws or allocates.
 #include "address_text.h"
 #include "codepage.h"
-#include "embedded_ipv4.h"
-#include "ipdb.h"
+#include "loose_address.h"
 #include "platform.h"
-#include "qqwry.h"
+#include "slot_lookup.h"
 #include "slots.h"
 #include "tarnwell.h"
-#include "user_ranges.h"
 
-#include <algorithm>
 #include <mutex>
 
 using namespace tarnwell;
@@ -24,51 +21,8 @@ char staticLocalA[TARNWELL_TEXT_CAPACITY];
 AddressRecordW staticResultW = {staticCountryW, staticLocalW};
 AddressRecordA staticResultA = {staticCountryA, staticLocalA};
 
-void answerUnknown(const EngineState &state, AddressRecordW *result)
-{
-    std::copy(std::begin(state.unknownData), std::end(state.unknownData), result->country);
-    result->local[0] = 0;
-}
-
-// The core lookups, in one snapshot of the slots. The user's ranges come first
-// and fall through when none holds the address; the databases after them
-// answer for good, even when their search finds nothing and the texts stay as
-// they were. A loaded slot always has its content.
-void lookupIn(const EngineState &state, const Snapshot &slots, uint32_t ip, AddressRecordW *result)
-{
-    if (slots.slotLoaded[kSlotMyIpV4] && GetAddress(slots.slotContent[kSlotMyIpV4]->userRanges, ip, result))
-        return;
-    if (slots.slotLoaded[kSlotQQWryDb]) {
-        SlotContent &db = *slots.slotContent[kSlotQQWryDb];
-        LookupLodeV4(ip, result, db.image, db.tables);
-    } else if (slots.slotLoaded[kSlotQQWryDat]) {
-        SlotContent &dat = *slots.slotContent[kSlotQQWryDat];
-        LookupQQWry(dat.image, ip, result, dat.tables);
-    } else {
-        answerUnknown(state, result);
-    }
-}
-
-// An IPv6 address that carries an IPv4 one answers exactly as a lookup of
-// that IPv4 address, the user's IPv4 ranges first, so that an address answers
-// the same in each of its forms. The user's IPv6 ranges, kept by /64 prefix,
-// could not tell apart the IPv4 addresses of a mapped or NAT64 block anyway.
-// Kept inline: called out of line, as the compiler chose once the test was
-// added, every IPv6 lookup paid more for the call than for the test.
-[[gnu::always_inline]] inline void lookupIn(const EngineState &state, const Snapshot &slots, Ipv6Address address,
-                                            AddressRecordW *result)
-{
-    if (uint32_t ip; EmbeddedIpv4(address, ip)) [[unlikely]]
-        return lookupIn(state, slots, ip, result);
-    if (slots.slotLoaded[kSlotMyIpV6] && GetAddress(slots.slotContent[kSlotMyIpV6]->userRanges, address, result))
-        return;
-    if (slots.slotLoaded[kSlotSixlode]) {
-        SlotContent &six = *slots.slotContent[kSlotSixlode];
-        LookupLodeV6(address, result, six.image, six.tables);
-    } else {
-        answerUnknown(state, result);
-    }
-}
+// The C lookups answer 2 whatever the search found (slot_lookup.h): a miss
+// leaves the texts as they were, as callers of these names expect.
 
 // Into the caller's record: no lock, only the snapshot current at the start.
 template <class Address>
@@ -78,7 +32,7 @@ int32_t lookupWide(Address address, AddressRecordW *result)
         return 0;
     EngineState &state = engine();
     const PublishedSnapshot::Reader slots(state.snapshot);
-    lookupIn(state, *slots, address, result);
+    LookupIn(state, *slots, address, result);
     return 2;
 }
 
@@ -90,7 +44,7 @@ void lookupStaticW(Address address)
 {
     EngineState &state = engine();
     std::lock_guard lock(state.busyFlag);
-    lookupIn(state, state.snapshot.current(), address, &staticResultW);
+    LookupIn(state, state.snapshot.current(), address, &staticResultW);
 }
 
 // The narrow forms work in staticResultW and convert under the same lock, so
@@ -103,16 +57,9 @@ int32_t lookupNarrow(Address address, AddressRecordA *result)
         return 0;
     EngineState &state = engine();
     std::lock_guard lock(state.busyFlag);
-    lookupIn(state, state.snapshot.current(), address, &staticResultW);
+    LookupIn(state, state.snapshot.current(), address, &staticResultW);
     WideRecordToMultiByte(CP_ACP, staticResultW, *result, TARNWELL_TEXT_CAPACITY);
     return 2;
-}
-
-Ipv6Address readIpv6W(const tw_wchar_t *text)
-{
-    Ipv6Address number{};
-    StrToIpv6W(&number, text);
-    return number;
 }
 
 Ipv6Address readIpv6A(const char *text)
@@ -120,20 +67,6 @@ Ipv6Address readIpv6A(const char *text)
     Ipv6Address number{};
     StrToIpv6A(&number, text);
     return number;
-}
-
-// Whatever is not IPv6 is read as IPv4, with no further test: callers that
-// want to refuse other text test it first.
-template <class Lookup>
-int32_t lookupTextW(const tw_wchar_t *text, Lookup lookup)
-{
-    if (uint32_t ip; tarnwell::ReadPlainDottedW(text, ip))
-        return lookup(ip);
-    if (Ipv6Address number; tarnwell::ReadPlainIpv6W(text, number))
-        return lookup(number);
-    if (tarnwell::IsIpv6W(text))
-        return lookup(readIpv6W(text));
-    return lookup(StrToIpv4W(text));
 }
 
 }  // namespace
@@ -164,7 +97,7 @@ TARNWELL_API int32_t LookupAddressW(const tw_wchar_t *text, AddressRecordW *resu
 {
     if (!text || !result)
         return 0;
-    return lookupTextW(text, [result](auto address) { return lookupWide(address, result); });
+    return lookupWide(ReadLooseAddressW(text), result);
 }
 
 TARNWELL_API int32_t LookupAddressA(const char *text, AddressRecordA *result)
@@ -183,10 +116,7 @@ TARNWELL_API int32_t LookupAddressA(const char *text, AddressRecordA *result)
 TARNWELL_API AddressRecordW *GetAddressW(const tw_wchar_t *text)
 {
     if (text)
-        lookupTextW(text, [](auto address) {
-            lookupStaticW(address);
-            return 2;
-        });
+        lookupStaticW(ReadLooseAddressW(text));
     return &staticResultW;
 }
 

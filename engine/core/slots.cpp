@@ -13,14 +13,14 @@
 namespace tarnwell {
 
 constexpr SlotTableEntry slotTable[kSlotCount] = {
-    {DB_MYIP_V4, DBTYPE_IPV4 | DBTYPE_DBF, TW_TEXT("MyIP.dbf")},
-    {DB_QQWRY_DAT, DBTYPE_IPV4 | DBTYPE_QQWRY, TW_TEXT("QQWry.dat")},
-    {DB_SIXLODE, DBTYPE_IPV6 | DBTYPE_IPDB, TW_TEXT("Sixlode.db")},
-    {DB_MYIP_V6, DBTYPE_IPV6 | DBTYPE_DBF, TW_TEXT("MyIP.dbf")},
-    {DB_QQWRY_DB, DBTYPE_IPV4 | DBTYPE_IPDB, TW_TEXT("QQWry.db")},
-    {0, 0, nullptr},
-    {0, 0, nullptr},
-    {0, 0, nullptr},
+    {DB_MYIP_V4, DBTYPE_IPV4 | DBTYPE_DBF, TW_TEXT("MyIP.dbf"), IpAddress::V4(0xFFFFFFFF)},
+    {DB_QQWRY_DAT, DBTYPE_IPV4 | DBTYPE_QQWRY, TW_TEXT("QQWry.dat"), IpAddress::V4(0xFFFFFFFE)},
+    {DB_SIXLODE, DBTYPE_IPV6 | DBTYPE_IPDB, TW_TEXT("Sixlode.db"), IpAddress::V6(0xFFFFFFFFFFFFFFFE, 0)},
+    {DB_MYIP_V6, DBTYPE_IPV6 | DBTYPE_DBF, TW_TEXT("MyIP.dbf"), IpAddress::V6(0xFFFFFFFFFFFFFFFF, 0)},
+    {DB_QQWRY_DB, DBTYPE_IPV4 | DBTYPE_IPDB, TW_TEXT("QQWry.db"), IpAddress::V4(0xFFFFFFFE)},
+    {0, 0, nullptr, {}},
+    {0, 0, nullptr, {}},
+    {0, 0, nullptr, {}},
 };
 // The lookups name the slots they read.
 static_assert(slotTable[kSlotMyIpV4].slotMask == DB_MYIP_V4 && slotTable[kSlotQQWryDat].slotMask == DB_QQWRY_DAT &&

@@ -45,10 +45,4 @@ const tw_wchar_t *FixedText(unsigned id);
 // database's bit.
 LoadCheck DatabaseLoadCheck(uint32_t database);
 
-// Whether the text lookups answer `text` from the IPv4 databases (MyIP.dbf's
-// IPv4 ranges, QQWry.db, QQWry.dat): every text that is not IPv6, and the IPv6
-// addresses that carry an IPv4 one (::ffff:a.b.c.d, 64:ff9b::a.b.c.d,
-// 2002:AABB:CCDD::/48); the other IPv6 texts are answered from the IPv6 ones.
-bool AnswersAsIpv4(const tw_wchar_t *text);
-
 }  // namespace tarnwell

@@ -8,6 +8,7 @@
 #include "../fixtures/qqwry_writer.h"
 #include "address_text.h"
 #include "engine_fixture.h"
+#include "tarnwell_engine.h"
 
 #include <string>
 #include <utility>
@@ -158,10 +159,13 @@ TEST_F(EmbeddedIpv4, EveryFormAnswersAsTheIpv4AddressItCarries)
         EXPECT_EQ(expected.first, c.country) << c.text;
         for (const Answer &answer : answersOfEveryForm(c.text))
             EXPECT_EQ(answer, expected) << c.text;
-        EXPECT_EQ(tarnwell::AnswersAsIpv4(utf16(c.text).c_str()), c.ipv4 != nullptr) << c.text;
+        // The typed lookup names the IPv4 database as the one that answered.
+        EXPECT_EQ(tarnwell::LookupTextUtf16(utf16(c.text).c_str()).database,
+                  c.ipv4 ? uint32_t(DB_QQWRY_DB) : uint32_t(DB_SIXLODE))
+            << c.text;
     }
-    EXPECT_TRUE(tarnwell::AnswersAsIpv4(utf16("1.2.3.4").c_str()));
-    EXPECT_TRUE(tarnwell::AnswersAsIpv4(utf16("abc").c_str())) << "read as IPv4 like any text that is not IPv6";
+    EXPECT_EQ(tarnwell::LookupTextUtf16(utf16("abc").c_str()).database, uint32_t(DB_QQWRY_DB))
+        << "read as IPv4 like any text that is not IPv6";
 }
 
 // The user's IPv4 ranges first, then QQWry.db, then QQWry.dat, as for the IPv4

@@ -47,20 +47,49 @@ private slots:
     void publicAddressReport();
 };
 
+namespace {
+
+// The engine's catalogue, nothing loaded in this process, with the databases
+// of `counts` marked loaded with their counts: the rows, their files and
+// their edition addresses are the engine's own.
+ostrel::Catalogue catalogueWith(const CountMap &counts)
+{
+    ostrel::Catalogue catalogue = tarnwell::CatalogueUtf16();
+    for (auto &entry : catalogue) {
+        const auto found = counts.find(entry.database);
+        entry.loaded = found != counts.end();
+        entry.recordCount = entry.loaded ? found->second : 0;
+    }
+    return catalogue;
+}
+
+// Stands in for the lookup: the edition address, written out.
+std::u16string editionAddressText(const tarnwell::IpAddress &address)
+{
+    static const std::map<tarnwell::IpAddress, std::u16string> written = {
+        {tarnwell::IpAddress::V4(0xFFFFFFFE), u"[255.255.255.254]"},
+        {tarnwell::IpAddress::V4(0xFFFFFFFF), u"[255.255.255.255]"},
+        {tarnwell::IpAddress::V6(0xFFFFFFFFFFFFFFFE, 0), u"[FFFF:FFFF:FFFF:FFFE::]"},
+        {tarnwell::IpAddress::V6(0xFFFFFFFFFFFFFFFF, 0), u"[FFFF:FFFF:FFFF:FFFF::]"},
+    };
+    const auto found = written.find(address);
+    return found == written.end() ? u"[another address]" : found->second;
+}
+
+}  // namespace
+
 void TextTest::versionReport_data()
 {
-    QTest::addColumn<std::uint32_t>("mask");
     QTest::addColumn<CountMap>("counts");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("nothing loaded") << std::uint32_t(0) << CountMap{}
+    QTest::newRow("nothing loaded") << CountMap{}
                                     << QStringLiteral("打开IP数据库错误!\r\n请把本程序和IP数据库放置在同一个目录下。");
-    QTest::newRow("QQWry.dat alone") << std::uint32_t(DB_QQWRY_DAT) << CountMap{{DB_QQWRY_DAT, 547698}}
+    QTest::newRow("QQWry.dat alone") << CountMap{{DB_QQWRY_DAT, 547698}}
                                      << QStringLiteral(
                                             "  纯真IPv4数据库记录数: 547698\r\n"
                                             "        qqwry.dat 版本: [255.255.255.254]\r\n");
     QTest::newRow("all five, in report order")
-        << std::uint32_t(DB_ALL)
         << CountMap{{DB_MYIP_V4, 4}, {DB_QQWRY_DAT, 1}, {DB_SIXLODE, 3}, {DB_MYIP_V6, 5}, {DB_QQWRY_DB, 2}}
         << QStringLiteral(
                "  纯真IPv4数据库记录数: 1\r\n"
@@ -73,12 +102,12 @@ void TextTest::versionReport_data()
                "         myip.dbf 版本: [255.255.255.255]\r\n"
                "自定义IPv6数据库记录数: 5\r\n"
                "         myip.dbf 版本: [FFFF:FFFF:FFFF:FFFF::]\r\n");
-    QTest::newRow("user ranges for IPv6 only") << std::uint32_t(DB_MYIP_V6) << CountMap{{DB_MYIP_V6, 0}}
+    QTest::newRow("user ranges for IPv6 only") << CountMap{{DB_MYIP_V6, 0}}
                                                << QStringLiteral(
                                                       "自定义IPv6数据库记录数: 0\r\n"
                                                       "         myip.dbf 版本: [FFFF:FFFF:FFFF:FFFF::]\r\n");
     // A count past 32 bits is shown whole, not cut to a negative number.
-    QTest::newRow("count beyond 32 bits") << std::uint32_t(DB_QQWRY_DB) << CountMap{{DB_QQWRY_DB, 0x180000005ULL}}
+    QTest::newRow("count beyond 32 bits") << CountMap{{DB_QQWRY_DB, 0x180000005ULL}}
                                           << QStringLiteral(
                                                  "  纯真IPv4数据库记录数: 6442450949\r\n"
                                                  "         qqwry.db 版本: [255.255.255.254]\r\n");
@@ -86,25 +115,9 @@ void TextTest::versionReport_data()
 
 void TextTest::versionReport()
 {
-    QFETCH(std::uint32_t, mask);
     QFETCH(CountMap, counts);
     QFETCH(QString, expected);
-
-    QList<std::uint32_t> asked;
-    const auto count = [&](std::uint32_t bit) {
-        asked.append(bit);
-        const auto found = counts.find(bit);
-        return found == counts.end() ? ~std::uint64_t(0) : found->second;
-    };
-    const auto getIp = [](const std::u16string &address) { return u"[" + address + u"]"; };
-    QCOMPARE(toQString(ostrel::VersionReportText(mask, count, getIp)), expected);
-
-    // Counts are asked for one bit at a time, only for the loaded databases.
-    std::sort(asked.begin(), asked.end());
-    QList<std::uint32_t> loaded;
-    for (const auto &[bit, n] : counts)
-        loaded.append(bit);
-    QCOMPARE(asked, loaded);
+    QCOMPARE(toQString(ostrel::VersionReportText(catalogueWith(counts), editionAddressText)), expected);
 }
 
 void TextTest::queryText_data()
@@ -308,15 +321,29 @@ void TextTest::siteHost()
 
 void TextTest::refusedFiles()
 {
-    const auto count = [](std::uint32_t) { return std::uint64_t(7); };
-    const auto getIp = [](const std::u16string &) { return std::u16string(u"v"); };
-    const std::vector<ostrel::RefusedFile> refused{{u"QQWry.db", u"why"}};
+    ostrel::Catalogue catalogue = catalogueWith({});
+    for (auto &entry : catalogue)
+        if (entry.database == DB_QQWRY_DB)
+            entry.refusal = tarnwell::LoadCheck::kKeyWidthOutOfRange;
+    const auto version = [](const tarnwell::IpAddress &) { return std::u16string(u"v"); };
     // Nothing loaded because a file was refused: which file and why, not the
     // advice to put the files beside the program.
-    QCOMPARE(toQString(ostrel::VersionReportText(0, count, getIp, refused)),
-             QStringLiteral("打开IP数据库错误!\r\n无法读取 QQWry.db: why\r\n"));
-    QCOMPARE(toQString(ostrel::VersionReportText(DB_QQWRY_DAT, count, getIp, refused)),
-             QStringLiteral("  纯真IPv4数据库记录数: 7\r\n        qqwry.dat 版本: v\r\n无法读取 QQWry.db: why\r\n"));
+    QCOMPARE(toQString(ostrel::VersionReportText(catalogue, version)),
+             QStringLiteral("打开IP数据库错误!\r\n无法读取 QQWry.db: IP字段宽度超过127字节\r\n"));
+
+    // MyIP.dbf's two slots read one file with one check: named once, after
+    // the databases loaded.
+    for (auto &entry : catalogue) {
+        if (entry.database == DB_QQWRY_DAT) {
+            entry.loaded = true;
+            entry.recordCount = 7;
+        }
+        if (entry.database == DB_MYIP_V4 || entry.database == DB_MYIP_V6)
+            entry.refusal = tarnwell::LoadCheck::kNegativeRecordCount;
+    }
+    QCOMPARE(toQString(ostrel::VersionReportText(catalogue, version)),
+             QStringLiteral("  纯真IPv4数据库记录数: 7\r\n        qqwry.dat 版本: v\r\n"
+                            "无法读取 QQWry.db: IP字段宽度超过127字节\r\n无法读取 MyIP.dbf: 记录数为负数\r\n"));
 }
 
 void TextTest::linkLine()

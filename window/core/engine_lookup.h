@@ -6,10 +6,10 @@
 
 namespace ostrel {
 
-// The two location texts of `text`, joined by one blank. The engine answers in
-// a shared static record, so the texts are copied out before anything else
-// can look an address up. For a family with no database loaded the first text
-// is "未知数据", as the library and the console tool answer.
+// The two location texts of `text` as LookupAddressW reads it, joined by one
+// blank. For a family with no database loaded the first text is "未知数据", as
+// the library and the console tool answer; for an address the family's
+// database has no range for, both texts are empty.
 std::u16string GetIP(const std::u16string &text);
 
 // txOut after a query of the box's text `input`, shown exactly as typed. The
@@ -20,7 +20,7 @@ std::u16string GetIP(const std::u16string &text);
 std::u16string BoxQueryText(const std::u16string &input);
 
 // Reloads every database from the executable's directory and returns the
-// text of the version report.
+// text of the version report of the engine's catalogue.
 std::u16string ReloadAndReport();
 
 }  // namespace ostrel

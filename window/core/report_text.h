@@ -1,27 +1,25 @@
 // The version report: one pair of lines per loaded database, built from the
-// reload mask, the record counts and the answers for each database's fixed
-// version address. Pure text work; the window supplies the engine calls.
+// engine's catalogue and the answers for each database's edition address.
+// Pure text work; the window supplies the catalogue and the lookups.
 #pragma once
 
-#include <cstdint>
+#include "tarnwell_engine.h"
+
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace ostrel {
 
-using RecordCountFn = std::function<std::uint64_t(std::uint32_t bit)>;
-using LocationFn = std::function<std::u16string(const std::u16string &address)>;
+using Catalogue = std::vector<tarnwell::CatalogueEntry<std::u16string>>;
+using LocationFn = std::function<std::u16string(const tarnwell::IpAddress &address)>;
 
-// A database file that lies beside the program but did not load, and why.
-struct RefusedFile {
-    std::u16string name;
-    std::u16string reason;
-};
-
-// The text txOut shows after a reload that returned `mask`; `refused` lists
-// the files present that the engine would not load.
-std::u16string VersionReportText(std::uint32_t mask, const RecordCountFn &recordCount, const LocationFn &getIp,
-                                 const std::vector<RefusedFile> &refused = {});
+// The text txOut shows after a reload that left `catalogue`. The edition of
+// a database, as the report shows it, is the location `getIp` gives for its
+// edition address: an ordinary lookup, through the engine's whole order of
+// precedence, so that with both QQWry.db and QQWry.dat loaded both lines show
+// QQWry.db's answer, and a user range covering the address answers first.
+// A file that was there but refused is named with the reason.
+std::u16string VersionReportText(const Catalogue &catalogue, const LocationFn &getIp);
 
 }  // namespace ostrel
