@@ -39,37 +39,37 @@ bool ConnectionLimits::Unlimited(const Address &address) const
     return IsTrusted(unlimited_, address);
 }
 
-bool ConnectionLimits::Allows(const Address &address) const
+bool ConnectionLimits::Open(const Address &address)
 {
     if (Unlimited(address))
         return true;
     std::lock_guard lock(mutex_);
-    if (address.family == Family::V4)
-        return CountOf(ipv4_, Ipv4Number(address)) < budgets_.perClient;
-    const std::uint64_t high = Ipv6High(address);
-    return CountOf(ipv6Clients_, high) < budgets_.perClient && CountOf(ipv6Sites_, high >> 16) < budgets_.perIpv6Site;
-}
-
-void ConnectionLimits::Opened(const Address &address)
-{
-    Count(address, true);
+    if (address.family == Family::V4) {
+        const std::uint32_t client = Ipv4Number(address);
+        if (CountOf(ipv4_, client) >= budgets_.perClient)
+            return false;
+        Change(ipv4_, client, true);
+        return true;
+    }
+    const std::uint64_t client = Ipv6High(address);
+    if (CountOf(ipv6Clients_, client) >= budgets_.perClient ||
+        CountOf(ipv6Sites_, client >> 16) >= budgets_.perIpv6Site)
+        return false;
+    Change(ipv6Clients_, client, true);
+    Change(ipv6Sites_, client >> 16, true);
+    return true;
 }
 
 void ConnectionLimits::Closed(const Address &address)
-{
-    Count(address, false);
-}
-
-void ConnectionLimits::Count(const Address &address, bool opened)
 {
     if (Unlimited(address))
         return;
     std::lock_guard lock(mutex_);
     if (address.family == Family::V4) {
-        Change(ipv4_, Ipv4Number(address), opened);
+        Change(ipv4_, Ipv4Number(address), false);
     } else {
-        Change(ipv6Clients_, Ipv6High(address), opened);
-        Change(ipv6Sites_, Ipv6High(address) >> 16, opened);
+        Change(ipv6Clients_, Ipv6High(address), false);
+        Change(ipv6Sites_, Ipv6High(address) >> 16, false);
     }
 }
 

@@ -23,17 +23,16 @@ class ConnectionLimits {
 public:
     ConnectionLimits(const ConnectionBudgets &budgets, std::vector<Network> unlimited);
 
-    // True when `address` holds fewer connections than its budgets allow.
-    bool Allows(const Address &address) const;
-    // A connection from `address` opened and closed. Allows and Opened are
-    // two steps, so connections accepted at the same moment on several
-    // threads may pass a budget by as many.
-    void Opened(const Address &address);
+    // Counts a new connection from `address` when it holds fewer than its
+    // budgets allow, and says whether it did: the check and the count are one
+    // step under the lock, so workers accepting at the same moment never pass
+    // a budget between them.
+    bool Open(const Address &address);
+    // Gives back the place of a connection that Open counted.
     void Closed(const Address &address);
 
 private:
     bool Unlimited(const Address &address) const;
-    void Count(const Address &address, bool opened);
 
     const ConnectionBudgets budgets_;
     const std::vector<Network> unlimited_;
