@@ -104,10 +104,10 @@ HttpConnection::~HttpConnection()
 
 void HttpConnection::Start()
 {
-    // An answer goes out at once, even while the client has yet to
-    // acknowledge the last (Nagle's delay would wait for that).
+    // Reads and writes return at once, never block the worker. (TCP_NODELAY
+    // comes from the listening socket.)
     beast::error_code ignored;
-    socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
+    socket_.non_blocking(true, ignored);
     WaitForRequest();
 }
 
@@ -169,18 +169,24 @@ void HttpConnection::AwaitRequest()
                                            if (!error)
                                                self->StartReading(bytes);
                                        });
-    // A new one waits first, then reads, so that the buffer is taken only
-    // once a request comes: 10,000 silent connections hold no 4 KiB each.
+    // A new one reads into its thread's scratch first, and waits when
+    // nothing has come: the buffer is taken only once a request comes, so
+    // 10,000 silent connections hold no 4 KiB each. Most clients send
+    // their request with the connection, and it is read here at once.
+    thread_local std::array<char, kReadBytes> scratch;
+    beast::error_code error;
+    const std::size_t bytes = socket_.read_some(asio::buffer(scratch), error);
+    if (!error) {
+        asio::buffer_copy(buffer_.prepare(bytes), asio::buffer(scratch.data(), bytes));
+        return StartReading(bytes);
+    }
+    if (error != asio::error::would_block)
+        return;
     socket_.async_wait(asio::ip::tcp::socket::wait_read, [self = shared_from_this()](beast::error_code error) {
         // Closed, silent past the idle timeout, or closed to make room: the
         // connection ends here.
-        if (error)
-            return;
-        const std::size_t bytes = self->socket_.read_some(self->buffer_.prepare(kReadBytes), error);
-        if (error == asio::error::would_block)
-            return self->AwaitRequest();
         if (!error)
-            self->StartReading(bytes);
+            self->AwaitRequest();
     });
 }
 

@@ -82,6 +82,11 @@ boost::system::error_code Bind(tcp::acceptor &acceptor, const ListenAddress &lis
     // The unspecified address takes IPv4 peers too, as ::ffff:a.b.c.d.
     if (!failed && listen.address.family == Family::V6)
         acceptor.set_option(asio::ip::v6_only(listen.address.bytes != std::array<std::uint8_t, 16>{}), failed);
+    // Taken by every accepted connection (one call for all of them, not
+    // one each): an answer goes out at once, even while the client has yet
+    // to acknowledge the last, which Nagle's delay would wait for.
+    if (!failed && shared)
+        acceptor.set_option(tcp::no_delay(true), failed);
     if (!failed)
         acceptor.bind(endpoint, failed);
     if (!failed && shared)
