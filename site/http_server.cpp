@@ -9,6 +9,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <sched.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -94,6 +95,16 @@ boost::system::error_code Bind(tcp::acceptor &acceptor, const ListenAddress &lis
     return failed;
 }
 
+// The processors this process may run on (taskset, a unit's CPUAffinity),
+// not all the machine has: more workers than those only take turns.
+unsigned UsableProcessors()
+{
+    cpu_set_t usable;
+    if (sched_getaffinity(0, sizeof usable, &usable) == 0 && CPU_COUNT(&usable) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&usable));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 std::string UrlOf(const ListenAddress &listen, std::uint16_t port)
 {
     const std::string host = AddressText(listen.address);
@@ -129,7 +140,7 @@ bool HttpServer::Start(std::string &error)
         }
         ports.push_back(probe.local_endpoint().port());
     }
-    const unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+    const unsigned threads = options.threads ? options.threads : UsableProcessors();
     for (unsigned n = 0; n < threads; ++n) {
         workers_.push_back(std::make_unique<Worker>(n));
         Worker &worker = *workers_.back();
