@@ -4,7 +4,8 @@ each of 1,000 /48s), one post each, inside a network namespace of its own
 (unshare --net: only its loopback, where 2001:db8::/32 is routed locally so
 that every sender can bind an address of its own). Meanwhile a new sender,
 from a /64 in a /48 the flood never uses, posts its first correction twice a
-second, and each answer's status and time are taken. The store's rows are
+second, each from a /48 of its own, and each answer's status and time are
+taken. The store's rows are
 counted before and after.
 
 Two runs, each against a fresh site and store:
@@ -130,9 +131,10 @@ def run(name, extra):
         probes, late, retries = [], 0, set()
         probe_statuses = {}
         while any(thread.is_alive() for thread in threads):
-            # A /48 of its own for each: a sender the site has never seen.
+            # A /48 of its own for each, above the flood's: a sender the
+            # site has never seen, on no budget the flood has drawn on.
             begun = time.monotonic()
-            status, retry = post(target, "2001:db8:ffff:%x::1" % len(probes), len(probes))
+            status, retry = post(target, "2001:db8:%x::1" % (0x8000 + len(probes)), len(probes))
             took = time.monotonic() - begun
             probes.append(took)
             probe_statuses[status] = probe_statuses.get(status, 0) + 1
