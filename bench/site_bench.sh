@@ -14,6 +14,8 @@
 #   defaults: build/site/tarnwell-site, 10, the number of processors, 3
 # SITE_BENCH_CPUS=LIST pins both servers to those processors (taskset -c),
 # SITE_BENCH_WRK_CPUS=LIST pins wrk; unset, nothing is pinned.
+# SITE_BENCH_THREADS=N gives the site N threads instead of WORKERS (nginx
+# keeps WORKERS), to try another default beside nginx's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 site_program=$(realpath "${1:-build/site/tarnwell-site}")
@@ -43,7 +45,7 @@ mkdir "$work/data"
 cp data/qqwry.dat "$work/data/"
 [[ -f out/Sixlode.db ]] && cp out/Sixlode.db "$work/data/"
 "${pin_servers[@]}" "$site_program" --listen 127.0.0.1:0 --data "$work/data" --corrections "$work/corrections.sqlite" \
-  --threads "$workers" --max-connections 4096 --max-connections-per-address 4096 2>"$work/site.err" &
+  --threads "${SITE_BENCH_THREADS:-$workers}" --max-connections 4096 --max-connections-per-address 4096 2>"$work/site.err" &
 site_pid=$!
 pids+=("$site_pid")
 for _ in $(seq 100); do grep -q "listening on" "$work/site.err" && break; sleep 0.1; done
@@ -110,7 +112,7 @@ measure() {
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 
 close=(-H "Connection: close")
-echo "Load average at the start: $(load); $workers workers each, wrk with $wrk_threads threads, $rounds rounds of ${seconds} s per server and case${SITE_BENCH_CPUS:+, servers on processors $SITE_BENCH_CPUS}${SITE_BENCH_WRK_CPUS:+, wrk on $SITE_BENCH_WRK_CPUS}."
+echo "Load average at the start: $(load); $workers nginx workers, ${SITE_BENCH_THREADS:-$workers} site threads, wrk with $wrk_threads threads, $rounds rounds of ${seconds} s per server and case${SITE_BENCH_CPUS:+, servers on processors $SITE_BENCH_CPUS}${SITE_BENCH_WRK_CPUS:+, wrk on $SITE_BENCH_WRK_CPUS}."
 echo
 echo "| case | nginx req/s | site req/s | ratio (median) | ratio each round | nginx p99 ms | site p99 ms |"
 echo "|---|---:|---:|---:|---|---:|---:|"

@@ -24,7 +24,7 @@ const char *const kUsage =
     "  --metrics-from CIDR         who may read /metrics (repeatable); default loopback\n"
     "  --corrections FILE          the corrections store (SQLite); default corrections.sqlite\n"
     "  --access-log FILE           one line per request; - for standard output\n"
-    "  --threads N                 worker threads; default one per processor\n"
+    "  --threads N                 worker threads; default one per processor it may use\n"
     "  --max-connections N         default 4096\n"
     "  --max-connections-per-address N   per IPv4 address or IPv6 /64; default 128\n"
     "  --max-connections-per-48 N  per IPv6 /48; default 512 (trusted proxies: no limit)\n"

@@ -39,37 +39,37 @@ bool ConnectionLimits::Unlimited(const tarnwell::IpAddress &address) const
     return IsTrusted(unlimited_, address);
 }
 
-bool ConnectionLimits::Allows(const tarnwell::IpAddress &address) const
+bool ConnectionLimits::Open(const tarnwell::IpAddress &address)
 {
     if (Unlimited(address))
         return true;
     std::lock_guard lock(mutex_);
-    if (!address.ipv6())
-        return CountOf(ipv4_, address.ipv4()) < budgets_.perClient;
-    const std::uint64_t high = address.high;
-    return CountOf(ipv6Clients_, high) < budgets_.perClient && CountOf(ipv6Sites_, high >> 16) < budgets_.perIpv6Site;
-}
-
-void ConnectionLimits::Opened(const tarnwell::IpAddress &address)
-{
-    Count(address, true);
+    if (!address.ipv6()) {
+        const std::uint32_t client = address.ipv4();
+        if (CountOf(ipv4_, client) >= budgets_.perClient)
+            return false;
+        Change(ipv4_, client, true);
+        return true;
+    }
+    const std::uint64_t client = address.high;
+    if (CountOf(ipv6Clients_, client) >= budgets_.perClient ||
+        CountOf(ipv6Sites_, client >> 16) >= budgets_.perIpv6Site)
+        return false;
+    Change(ipv6Clients_, client, true);
+    Change(ipv6Sites_, client >> 16, true);
+    return true;
 }
 
 void ConnectionLimits::Closed(const tarnwell::IpAddress &address)
-{
-    Count(address, false);
-}
-
-void ConnectionLimits::Count(const tarnwell::IpAddress &address, bool opened)
 {
     if (Unlimited(address))
         return;
     std::lock_guard lock(mutex_);
     if (!address.ipv6()) {
-        Change(ipv4_, address.ipv4(), opened);
+        Change(ipv4_, address.ipv4(), false);
     } else {
-        Change(ipv6Clients_, address.high, opened);
-        Change(ipv6Sites_, address.high >> 16, opened);
+        Change(ipv6Clients_, address.high, false);
+        Change(ipv6Sites_, address.high >> 16, false);
     }
 }
 

@@ -23,17 +23,16 @@ class ConnectionLimits {
 public:
     ConnectionLimits(const ConnectionBudgets &budgets, std::vector<tarnwell::Network> unlimited);
 
-    // True when `address` holds fewer connections than its budgets allow.
-    bool Allows(const tarnwell::IpAddress &address) const;
-    // A connection from `address` opened and closed. Allows and Opened are
-    // two steps, so connections accepted at the same moment on several
-    // threads may pass a budget by as many.
-    void Opened(const tarnwell::IpAddress &address);
+    // Counts a new connection from `address` when it holds fewer than its
+    // budgets allow, and says whether it did: the check and the count are one
+    // step under the lock, so workers accepting at the same moment never pass
+    // a budget between them.
+    bool Open(const tarnwell::IpAddress &address);
+    // Gives back the place of a connection that Open counted.
     void Closed(const tarnwell::IpAddress &address);
 
 private:
     bool Unlimited(const tarnwell::IpAddress &address) const;
-    void Count(const tarnwell::IpAddress &address, bool opened);
 
     const ConnectionBudgets budgets_;
     const std::vector<tarnwell::Network> unlimited_;

@@ -4,6 +4,7 @@
 #include "caller_address.h"
 #include "http_server.h"
 #include "request_framing.h"
+#include "response_head.h"
 #include "text_fields.h"
 #include "url_encoded.h"
 
@@ -11,8 +12,8 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/read.hpp>
-#include <boost/beast/http/write.hpp>
 
+#include <array>
 #include <chrono>
 #include <ctime>
 #include <limits>
@@ -102,18 +103,12 @@ HttpConnection::~HttpConnection()
     server_.openConnections.fetch_sub(1, std::memory_order_relaxed);
 }
 
-void HttpConnection::Enlist()
-{
-    phase_ = Phase::Waiting;
-    waiting_.Add(waitingMark_, weak_from_this());
-}
-
 void HttpConnection::Start()
 {
-    // An answer goes out at once, even while the client has yet to
-    // acknowledge the last (Nagle's delay would wait for that).
+    // Reads and writes return at once, never block the worker. (TCP_NODELAY
+    // comes from the listening socket.)
     beast::error_code ignored;
-    socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
+    socket_.non_blocking(true, ignored);
     WaitForRequest();
 }
 
@@ -156,9 +151,7 @@ void HttpConnection::WaitForRequest()
     caller_.reset();
     if (buffer_.size() > 0) {
         // The next request came with the last (pipelined).
-        StartReading();
-        ParseHead();
-        return;
+        return StartReading(0);
     }
     phase_ = Phase::Waiting;
     waiting_.Add(waitingMark_, weak_from_this());
@@ -168,30 +161,44 @@ void HttpConnection::WaitForRequest()
 
 void HttpConnection::AwaitRequest()
 {
-    // A wait, then a read: a read tried at once would only find nothing, one
-    // system call a request spent for naught on a keep-alive connection.
+    // A connection that has sent a request has its buffer: a read is tried
+    // at once and, finding nothing, waits for the socket without another
+    // system call. (A wait for readiness costs Asio an epoll_ctl each time.)
+    if (buffer_.capacity() > 0)
+        return socket_.async_read_some(buffer_.prepare(kReadBytes),
+                                       [self = shared_from_this()](beast::error_code error, std::size_t bytes) {
+                                           if (!error)
+                                               self->StartReading(bytes);
+                                       });
+    // A new one reads into its thread's scratch first, and waits when
+    // nothing has come: the buffer is taken only once a request comes, so
+    // 10,000 silent connections hold no 4 KiB each. Most clients send
+    // their request with the connection, and it is read here at once.
+    thread_local std::array<char, kReadBytes> scratch;
+    beast::error_code error;
+    const std::size_t bytes = socket_.read_some(asio::buffer(scratch), error);
+    if (!error) {
+        asio::buffer_copy(buffer_.prepare(bytes), asio::buffer(scratch.data(), bytes));
+        return StartReading(bytes);
+    }
+    if (error != asio::error::would_block)
+        return;
     socket_.async_wait(asio::ip::tcp::socket::wait_read, [self = shared_from_this()](beast::error_code error) {
         // Closed, silent past the idle timeout, or closed to make room: the
         // connection ends here.
-        if (error)
-            return;
-        const std::size_t bytes = self->socket_.read_some(self->buffer_.prepare(kReadBytes), error);
-        if (error == asio::error::would_block)
-            return self->AwaitRequest();
-        if (error)
-            return;
-        self->buffer_.commit(bytes);
-        self->StartReading();
-        self->ParseHead();
+        if (!error)
+            self->AwaitRequest();
     });
 }
 
-void HttpConnection::StartReading()
+void HttpConnection::StartReading(std::size_t bytes)
 {
+    buffer_.commit(bytes);
     waiting_.Remove(waitingMark_);
     phase_ = Phase::Reading;
     reading_.Add(readingMark_, weak_from_this());
     Deadline(std::chrono::seconds(server_.options.headerSeconds));
+    ParseHead();
 }
 
 void HttpConnection::ReadHead()
@@ -317,22 +324,11 @@ void HttpConnection::Send(Reply reply, bool close)
     server_.state.metrics.CountRequest(endpoint_, reply.status);
     const bool parsed = parser_->is_header_done();
     const bool head = parsed && parser_->get().method() == http::verb::head;
-    response_ = {};
-    response_.version(11);
-    response_.result(reply.status);
-    response_.set(http::field::date, DateNow());
-    response_.keep_alive(!close);
-    // An HTTP/1.0 client keeps a connection only when told so.
-    if (!close && parsed && parser_->get().version() == 10)
-        response_.set(http::field::connection, "keep-alive");
-    response_.set(http::field::content_type, reply.contentType);
-    response_.set("X-Content-Type-Options", "nosniff");
-    for (const auto &[name, value] : reply.headers)
-        response_.insert(name, value);
-    response_.content_length(reply.body.size());
+    WriteResponseHead(head_, reply, {DateNow(), close, !close && parsed && parser_->get().version() == 10});
     const std::size_t bytes = head ? 0 : reply.body.size();
+    body_.clear();
     if (!head)
-        response_.body() = std::move(reply.body);
+        body_.swap(reply.body);
     // Only a request whose head was read has a line in the log.
     if (server_.log.Enabled() && caller_) {
         const http::request<http::string_body> &request = parser_->get();
@@ -341,7 +337,8 @@ void HttpConnection::Send(Reply reply, bool close)
                            reply.status, bytes, std::time(nullptr)});
     }
     Deadline(std::chrono::seconds(server_.options.idleSeconds));
-    http::async_write(socket_, response_, [self = shared_from_this(), close](beast::error_code error, std::size_t) {
+    const std::array<asio::const_buffer, 2> answer{asio::buffer(head_), asio::buffer(body_)};
+    asio::async_write(socket_, answer, [self = shared_from_this(), close](beast::error_code error, std::size_t) {
         if (error)
             return;
         if (!close)

@@ -39,10 +39,7 @@ public:
     HttpConnection(const HttpConnection &) = delete;
     HttpConnection &operator=(const HttpConnection &) = delete;
 
-    // Into its worker's list of those waiting, at once on accept: a full
-    // server may close it even before its worker has started it.
-    void Enlist();
-    // On the connection's own thread, as the next.
+    // On the connection's own thread, at once after the accept.
     void Start();
     // Closes the connection if it is still in `phase` (it may have moved on
     // since a full server chose it): the server's way to make room.
@@ -54,8 +51,10 @@ private:
     void WaitForRequest();
     void AwaitRequest();
     void ReadHead();
-    // The first bytes of a request are in: its head's deadline starts.
-    void StartReading();
+    // The first `bytes` of a request are in (read into the buffer's room, or
+    // 0 when they came with the last): its head's deadline starts, and the
+    // parser takes them.
+    void StartReading(std::size_t bytes);
     // What the parser made of the bytes so far: the head done, more needed,
     // or a refusal.
     void ParseHead();
@@ -78,7 +77,9 @@ private:
     std::chrono::steady_clock::time_point deadline_;
     boost::beast::flat_buffer buffer_;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
-    boost::beast::http::response<boost::beast::http::string_body> response_;
+    // The answer being written; their room is kept for the next.
+    std::string head_;
+    std::string body_;
     HttpServer &server_;
     IdleConnections &waiting_;
     IdleConnections &reading_;

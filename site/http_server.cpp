@@ -11,7 +11,11 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <sched.h>
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -21,6 +25,8 @@ namespace asio = boost::asio;
 using asio::ip::tcp;
 
 struct HttpServer::Worker {
+    explicit Worker(std::size_t index) : index(index) {}
+    const std::size_t index;  // in the server's list
     // Before the context: connections that end as it is destroyed still
     // take themselves out of the list.
     IdleConnections waiting;
@@ -29,6 +35,10 @@ struct HttpServer::Worker {
     asio::io_context context{1};
     // Runs while it has no connection, until the server stops it.
     asio::executor_work_guard<asio::io_context::executor_type> running = asio::make_work_guard(context);
+    // After the context, so that they go first. One an address; with the
+    // peer of the accept under way on each.
+    std::vector<tcp::acceptor> acceptors;
+    std::vector<tcp::endpoint> peers;
     // Its connections, for the deadlines; touched by its thread alone.
     std::vector<std::weak_ptr<HttpConnection>> live;
     asio::steady_timer sweep{context};
@@ -55,6 +65,43 @@ tcp::endpoint EndpointOf(const ListenAddress &listen, std::uint16_t port)
     return {asio::ip::address_v6(tarnwell::Ipv6Bytes(listen.address)), port};
 }
 
+// Opens, binds and (unless only trying the address) listens. SO_REUSEPORT
+// lets every worker bind the same address.
+boost::system::error_code Bind(tcp::acceptor &acceptor, const ListenAddress &listen, std::uint16_t port, bool shared)
+{
+    const tcp::endpoint endpoint = EndpointOf(listen, port);
+    boost::system::error_code failed;
+    acceptor.open(endpoint.protocol(), failed);
+    if (!failed)
+        acceptor.set_option(tcp::acceptor::reuse_address(true), failed);
+    const int on = 1;
+    if (!failed && shared && setsockopt(acceptor.native_handle(), SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0)
+        failed.assign(errno, boost::system::system_category());
+    // The unspecified address takes IPv4 peers too, as ::ffff:a.b.c.d.
+    if (!failed && listen.address.ipv6())
+        acceptor.set_option(asio::ip::v6_only(listen.address != tarnwell::IpAddress::V6(0, 0)), failed);
+    // Taken by every accepted connection (one call for all of them, not
+    // one each): an answer goes out at once, even while the client has yet
+    // to acknowledge the last, which Nagle's delay would wait for.
+    if (!failed && shared)
+        acceptor.set_option(tcp::no_delay(true), failed);
+    if (!failed)
+        acceptor.bind(endpoint, failed);
+    if (!failed && shared)
+        acceptor.listen(kListenBacklog, failed);
+    return failed;
+}
+
+// The processors this process may run on (taskset, a unit's CPUAffinity),
+// not all the machine has: more workers than those only take turns.
+unsigned UsableProcessors()
+{
+    cpu_set_t usable;
+    if (sched_getaffinity(0, sizeof usable, &usable) == 0 && CPU_COUNT(&usable) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&usable));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 std::string UrlOf(const ListenAddress &listen, std::uint16_t port)
 {
     const std::string host = tarnwell::AddressText(listen.address);
@@ -75,60 +122,62 @@ HttpServer::~HttpServer()
 
 bool HttpServer::Start(std::string &error)
 {
-    const unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned n = 0; n < threads; ++n)
-        workers_.push_back(std::make_unique<Worker>());
+    // Each address is tried first on a socket of its own without
+    // SO_REUSEPORT, which fails where anything listens there already (a site
+    // left running, under the same user, would otherwise share the port
+    // silently), and gives the port a :0 resolves to.
+    std::vector<std::uint16_t> ports;
     for (const ListenAddress &listen : options.listen) {
-        const tcp::endpoint endpoint = EndpointOf(listen, listen.port);
-        tcp::acceptor acceptor(accepting_);
-        boost::system::error_code failed;
-        acceptor.open(endpoint.protocol(), failed);
-        if (!failed)
-            acceptor.set_option(tcp::acceptor::reuse_address(true), failed);
-        // The unspecified address takes IPv4 peers too, as ::ffff:a.b.c.d.
-        if (!failed && listen.address.ipv6())
-            acceptor.set_option(asio::ip::v6_only(listen.address != tarnwell::IpAddress::V6(0, 0)), failed);
-        if (!failed)
-            acceptor.bind(endpoint, failed);
-        if (!failed)
-            acceptor.listen(kListenBacklog, failed);
-        if (failed) {
+        asio::io_context trying{1};
+        tcp::acceptor probe(trying);
+        if (const boost::system::error_code failed = Bind(probe, listen, listen.port, false)) {
             error = "cannot listen on " + UrlOf(listen, listen.port) + ": " + failed.message();
-            Stop();
             return false;
         }
-        urls_.push_back(UrlOf(listen, acceptor.local_endpoint().port()));
-        acceptors_.push_back(std::move(acceptor));
+        ports.push_back(probe.local_endpoint().port());
     }
-    peers_.resize(acceptors_.size());
-    for (std::size_t listening = 0; listening < acceptors_.size(); ++listening)
-        Accept(listening);
+    const unsigned threads = options.threads ? options.threads : UsableProcessors();
+    for (unsigned n = 0; n < threads; ++n) {
+        workers_.push_back(std::make_unique<Worker>(n));
+        Worker &worker = *workers_.back();
+        for (std::size_t at = 0; at < options.listen.size(); ++at) {
+            tcp::acceptor &acceptor = worker.acceptors.emplace_back(worker.context);
+            if (const boost::system::error_code failed = Bind(acceptor, options.listen[at], ports[at], true)) {
+                error = "cannot listen on " + UrlOf(options.listen[at], ports[at]) + ": " + failed.message();
+                Stop();
+                return false;
+            }
+        }
+        worker.peers.resize(worker.acceptors.size());
+    }
+    for (std::size_t at = 0; at < options.listen.size(); ++at)
+        urls_.push_back(UrlOf(options.listen[at], ports[at]));
     for (const std::unique_ptr<Worker> &worker : workers_) {
+        for (std::size_t listening = 0; listening < worker->acceptors.size(); ++listening)
+            Accept(*worker, listening);
         Sweep(*worker);
         worker->thread = std::thread([&context = worker->context] { context.run(); });
     }
-    acceptThread_ = std::thread([this] { accepting_.run(); });
     return true;
 }
 
-void HttpServer::Accept(std::size_t listening)
+void HttpServer::Accept(Worker &worker, std::size_t listening)
 {
-    Worker &worker = *workers_[nextWorker_];
-    nextWorker_ = (nextWorker_ + 1) % workers_.size();
-    tcp::acceptor &acceptor = acceptors_[listening];
     // The peer's address comes with the accept, without a call of its own.
-    acceptor.async_accept(
-        worker.context, peers_[listening],
-        [this, &worker, &acceptor, listening](boost::system::error_code failed, tcp::socket socket) {
-            if (!acceptor.is_open())
+    worker.acceptors[listening].async_accept(
+        worker.peers[listening], [this, &worker, listening](boost::system::error_code failed, tcp::socket socket) {
+            if (failed == asio::error::operation_aborted)
                 return;  // stopping
             if (!failed) {
-                Admit(worker, std::move(socket), peers_[listening]);
-                Accept(listening);
+                Admit(worker, std::move(socket), worker.peers[listening]);
+                Accept(worker, listening);
                 return;
             }
-            auto pause = std::make_shared<asio::steady_timer>(accepting_, kAcceptPause);
-            pause->async_wait([this, listening, pause](boost::system::error_code) { Accept(listening); });
+            auto pause = std::make_shared<asio::steady_timer>(worker.context, kAcceptPause);
+            pause->async_wait([this, &worker, listening, pause](boost::system::error_code stopped) {
+                if (!stopped)
+                    Accept(worker, listening);
+            });
         });
 }
 
@@ -136,19 +185,19 @@ void HttpServer::Admit(Worker &worker, tcp::socket socket, const tcp::endpoint &
 {
     const std::optional<tarnwell::IpAddress> peer = AddressFromSocket(remote.data());
     // Refused: the socket closes as it goes.
-    if (!peer || !connections.Allows(*peer) ||
-        (openConnections.load(std::memory_order_relaxed) >= options.maxConnections && !MakeRoom())) {
+    if (!peer || !connections.Open(*peer)) {
         state.metrics.CountRefusedConnection();
         return;
     }
-    connections.Opened(*peer);
+    if (openConnections.load(std::memory_order_relaxed) >= options.maxConnections && !MakeRoom(worker)) {
+        connections.Closed(*peer);
+        state.metrics.CountRefusedConnection();
+        return;
+    }
     openConnections.fetch_add(1, std::memory_order_relaxed);
     auto connection = std::make_shared<HttpConnection>(std::move(socket), *this, worker.waiting, worker.reading, *peer);
-    connection->Enlist();
-    asio::post(worker.context, [&worker, connection = std::move(connection)] {
-        worker.live.push_back(connection);
-        connection->Start();
-    });
+    worker.live.push_back(connection);
+    connection->Start();
 }
 
 void HttpServer::Sweep(Worker &worker)
@@ -172,7 +221,7 @@ void HttpServer::Sweep(Worker &worker)
     });
 }
 
-bool HttpServer::MakeRoom()
+bool HttpServer::MakeRoom(const Worker &worker)
 {
     // Each worker keeps its own lists, so this is the longest waiting of one
     // worker's, not of all: close enough, and no lock shared by all. A
@@ -180,7 +229,7 @@ bool HttpServer::MakeRoom()
     // coming in (a client that trickles its head holds its place no longer).
     for (const auto phase : {HttpConnection::Phase::Waiting, HttpConnection::Phase::Reading}) {
         for (std::size_t n = 0; n < workers_.size(); ++n) {
-            Worker &holder = *workers_[(nextWorker_ + n) % workers_.size()];
+            Worker &holder = *workers_[(worker.index + n) % workers_.size()];
             const std::shared_ptr<HttpConnection> chosen =
                 (phase == HttpConnection::Phase::Waiting ? holder.waiting : holder.reading).TakeOldest();
             if (chosen) {
@@ -199,23 +248,13 @@ std::vector<std::string> HttpServer::Urls() const
 
 void HttpServer::Stop()
 {
-    accepting_.stop();
-    if (acceptThread_.joinable())
-        acceptThread_.join();
-    // The accepts still waiting each hold a socket of a worker's context:
-    // closed, they end (and a pause before another accept) here, before the
-    // workers go.
-    for (tcp::acceptor &acceptor : acceptors_)
-        acceptor.close();
-    accepting_.restart();
-    accepting_.run();
-    acceptors_.clear();
-    peers_.clear();
     for (const std::unique_ptr<Worker> &worker : workers_)
         worker->context.stop();
     for (const std::unique_ptr<Worker> &worker : workers_)
         if (worker->thread.joinable())
             worker->thread.join();
+    // With no thread left running them, the acceptors close and the
+    // connections end as each worker goes.
     workers_.clear();
     urls_.clear();
 }

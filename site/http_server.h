@@ -1,8 +1,10 @@
-// The HTTP side: Boost.Beast parses and writes, Boost.Asio carries. One
-// thread accepts on every listening address, in the order clients came, and
-// decides on each (the limits per client, room when full); it hands each
-// connection to a worker thread in turn, whose io_context runs it to its
-// close, so a connection's steps take no lock.
+// The HTTP side: Boost.Beast parses and writes, Boost.Asio carries. Each
+// worker thread listens on every address with a socket of its own
+// (SO_REUSEPORT: the kernel spreads new connections over them, as nginx's
+// workers share theirs), decides on each connection it accepts (the limits
+// per client, counted for all workers under one lock; room when full) and
+// runs it to its close on its own io_context, so a connection's steps take no
+// lock and no other thread's wake-up.
 #pragma once
 
 #include "access_log.h"
@@ -16,7 +18,6 @@
 #include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace site {
@@ -45,23 +46,21 @@ public:
     struct Worker;
 
 private:
-    void Accept(std::size_t listening);
+    // One listening socket of `worker` for each address, bound to the port
+    // the first worker's got; false with `error` set.
+    bool Listen(Worker &worker, std::string &error);
+    void Accept(Worker &worker, std::size_t listening);
     // Takes `socket` in, or closes it: over its client's budget, or with the
     // server full and no connection waiting idle to close in its place.
     void Admit(Worker &worker, boost::asio::ip::tcp::socket socket, const boost::asio::ip::tcp::endpoint &remote);
-    // Closes the connection that has waited idle the longest, on any worker;
-    // false when none waits.
-    bool MakeRoom();
+    // Closes the connection that has waited idle the longest on some worker,
+    // `worker`'s own first; false when none waits.
+    bool MakeRoom(const Worker &worker);
     // Closes a worker's connections past their deadlines, a few times a
     // second.
     void Sweep(Worker &worker);
 
-    boost::asio::io_context accepting_{1};
-    std::vector<boost::asio::ip::tcp::acceptor> acceptors_;
-    std::vector<boost::asio::ip::tcp::endpoint> peers_;  // of each acceptor's accept under way
-    std::thread acceptThread_;
     std::vector<std::unique_ptr<Worker>> workers_;
-    std::size_t nextWorker_ = 0;  // the accepting thread's alone
     std::vector<std::string> urls_;
 };
 

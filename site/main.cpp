@@ -10,6 +10,7 @@
 #include "rate_limiter.h"
 #include "request_handler.h"
 
+#include <malloc.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -17,6 +18,9 @@
 #include <iostream>
 
 namespace {
+
+// glibc's own starting threshold, held there.
+constexpr int kMmapThreshold = 128 * 1024;
 
 using namespace site;
 
@@ -84,6 +88,13 @@ int Serve(const ServeOptions &options)
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     signal(SIGPIPE, SIG_IGN);
     RaiseDescriptorLimit();
+    // Each reload reads whole files of megabytes into memory and frees them.
+    // glibc raises its mmap threshold past the size of every large block
+    // freed, so the next reload's blocks came from the heap instead, where
+    // the holes they left kept the resident size creeping up (6.6 MB over
+    // ten minutes of a reload every 30 s); a fixed threshold keeps such
+    // blocks mapped and given back whole, and the size flat.
+    mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
 
     const std::string folder = options.dataFolder.empty() ? ProgramFolder() : options.dataFolder;
     Databases databases;

@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace site {
@@ -160,13 +162,7 @@ TEST(SiteUrlEncoded, ValuesAreDecodedWholeAndTheLastCopyCounts)
 TEST(SiteConnectionLimits, ClientsAreAddressesOrSlash64sWithinSlash48s)
 {
     ConnectionLimits limits({2, 3}, {*tarnwell::ReadNetwork("10.0.0.0/8", tarnwell::kSiteForms)});
-    const auto open = [&](const char *text) {
-        const tarnwell::IpAddress address = *tarnwell::ReadAddress(text, tarnwell::kSiteForms);
-        if (!limits.Allows(address))
-            return false;
-        limits.Opened(address);
-        return true;
-    };
+    const auto open = [&](const char *text) { return limits.Open(*tarnwell::ReadAddress(text, tarnwell::kSiteForms)); };
     EXPECT_TRUE(open("192.0.2.1"));
     EXPECT_TRUE(open("192.0.2.1"));
     EXPECT_FALSE(open("192.0.2.1"));
@@ -190,6 +186,30 @@ TEST(SiteConnectionLimits, ClientsAreAddressesOrSlash64sWithinSlash48s)
     // Trusted proxies hold any number.
     for (int i = 0; i < 10; ++i)
         EXPECT_TRUE(open("10.1.2.3"));
+}
+
+TEST(SiteConnectionLimits, WorkersAdmittingAtOnceKeepToTheBudgets)
+{
+    // Each worker accepts on its own: a client's connections arrive on all
+    // of them at the same moment, and the budgets still hold exactly.
+    ConnectionLimits limits({50, 70}, {});
+    std::atomic<unsigned> admittedV4{0}, admittedV6{0};
+    std::vector<std::thread> workers;
+    for (int worker = 0; worker < 8; ++worker)
+        workers.emplace_back([&, worker] {
+            const tarnwell::IpAddress v4 = *tarnwell::ReadAddress("192.0.2.7", tarnwell::kSiteForms);
+            const tarnwell::IpAddress v6 =
+                *tarnwell::ReadAddress(worker % 2 ? "2001:db8:5:1::1" : "2001:db8:5:2::1", tarnwell::kSiteForms);
+            for (int n = 0; n < 500; ++n) {
+                admittedV4 += limits.Open(v4);
+                admittedV6 += limits.Open(v6);
+            }
+        });
+    for (std::thread &worker : workers)
+        worker.join();
+    EXPECT_EQ(admittedV4.load(), 50u);
+    // Two /64s of one /48: 50 each at most, 70 for both.
+    EXPECT_EQ(admittedV6.load(), 70u);
 }
 
 TEST(SiteCommandLine, ServeOptionsAndTheirRefusals)

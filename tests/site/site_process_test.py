@@ -953,6 +953,21 @@ class Operations(SiteCase):
                                                                     "GET /getip?ip=2.2.2.2 HTTP/1.1"])
             self.assertEqual([line.split('"')[1] for line in new], ["GET /getip?ip=3.3.3.3 HTTP/1.1"])
 
+    def test_a_port_already_listened_on_is_refused_at_the_start(self):
+        # The workers share their port among themselves, never with a site
+        # left running or anything else that listens there.
+        taken = socket.socket()
+        taken.bind(("127.0.0.1", 0))
+        taken.listen()
+        self.addCleanup(taken.close)
+        for port in (self.site.urls[0].port, taken.getsockname()[1]):
+            store = os.path.join(self.folder, "x.sqlite")
+            refused = subprocess.run([SITE, "--data", self.folder, "--corrections", store, "--listen",
+                                      "127.0.0.1:%d" % port], capture_output=True, text=True, timeout=20)
+            self.assertNotEqual(refused.returncode, 0, port)
+            self.assertIn("cannot listen on http://127.0.0.1:%d/" % port, refused.stderr)
+        self.assert_serving()
+
     def test_fewer_connections_than_threads_still_serves_and_stops(self):
         site = self.start("--threads", "8", "--max-connections", "4")
         self.assert_serving(site)
