@@ -1,6 +1,6 @@
 #include "arguments.h"
 
-#include "codepage.h"
+#include "text_conversion.h"
 
 namespace quillet {
 
@@ -10,11 +10,7 @@ std::vector<tarnwell::WideString> WideArguments(int argc, char **argv)
     std::vector<tarnwell::WideString> arguments;
     for (int i = 0; i < argc; ++i) {
         const char *argument = argv[i] ? argv[i] : "";
-        const int needed = tarnwell::multiByteToWide(tarnwell::CP_ACP, argument, -1, nullptr, 0);
-        tarnwell::WideString wide(needed > 0 ? needed : 1, 0);
-        tarnwell::multiByteToWide(tarnwell::CP_ACP, argument, -1, wide.data(), static_cast<int>(wide.size()));
-        wide.resize(std::char_traits<tw_wchar_t>::length(wide.c_str()));
-        arguments.push_back(std::move(wide));
+        arguments.push_back(tarnwell::NarrowToWide(tarnwell::CP_ACP, argument));
     }
     return arguments;
 }

@@ -1,7 +1,7 @@
 #include "console_output.h"
 
-#include "codepage.h"
 #include "output_status.h"
+#include "text_conversion.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -13,14 +13,11 @@ namespace quillet {
 // that set lacks come out as '?'.
 void print(tarnwell::WideStringView text)
 {
-    const tarnwell::WideString owned(text);
-    const int needed = tarnwell::wideToMultiByte(tarnwell::CP_ACP, owned.c_str(), -1, nullptr, 0);
-    if (needed <= 1)
+    const std::string narrow = tarnwell::WideToNarrow(tarnwell::CP_ACP, text);
+    if (narrow.empty())
         return;
-    std::string narrow(needed, '\0');
-    tarnwell::wideToMultiByte(tarnwell::CP_ACP, owned.c_str(), -1, narrow.data(), needed);
     errno = 0;
-    if (std::fwrite(narrow.data(), 1, needed - 1, stdout) != static_cast<std::size_t>(needed - 1))
+    if (std::fwrite(narrow.data(), 1, narrow.size(), stdout) != narrow.size())
         NoteFailedWrite(errno);
 }
 

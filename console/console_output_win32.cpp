@@ -1,7 +1,7 @@
 #include "console_output.h"
 
-#include "codepage.h"
 #include "output_status.h"
+#include "text_conversion.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -29,10 +29,7 @@ void print(tarnwell::WideStringView text)
             NoteFailedWrite(EIO);
         return;
     }
-    const int length = static_cast<int>(text.size());
-    const int needed = tarnwell::wideToMultiByte(CP_UTF8, text.data(), length, nullptr, 0);
-    std::string narrow(static_cast<std::size_t>(needed), '\0');
-    tarnwell::wideToMultiByte(CP_UTF8, text.data(), length, narrow.data(), needed);
+    const std::string narrow = tarnwell::WideToNarrow(CP_UTF8, text);
     errno = 0;
     if (std::fwrite(narrow.data(), 1, narrow.size(), stdout) != narrow.size())
         NoteFailedWrite(errno);

@@ -25,7 +25,7 @@ if all((_TOP / source).is_file() for source in _FIELDS_SOURCES):
     extensions.append(Extension(
         "tarnwell._fields", sources=["src/fields.cpp"] + ["../" + source for source in _FIELDS_SOURCES],
         include_dirs=[str(_TOP / folder) for folder in ("fields", "converter/lists", "engine/include",
-                                                        "engine/formats")],
+                                                        "engine/embedding")],
         language="c++", extra_compile_args=["-std=c++20"], optional=True))
 
 setup(ext_modules=extensions)

@@ -10,6 +10,8 @@
 #include "qqwry.h"
 #include "tarnwell.h"
 #include "tarnwell_embedded.h"
+#include "tarnwell_engine.h"
+#include "text_conversion.h"
 #include "user_ranges.h"
 
 #include <algorithm>
@@ -21,21 +23,43 @@
 namespace tarnwell {
 namespace {
 
-struct Database {
-    const char *name;
-    uint32_t mask;
-};
-constexpr Database kMyIp{"MyIP.dbf", DB_MYIP_V4 | DB_MYIP_V6};
-constexpr Database kQQWryDb{"QQWry.db", DB_QQWRY_DB};
-constexpr Database kQQWryDat{"QQWry.dat", DB_QQWRY_DAT};
-constexpr Database kSixlode{"Sixlode.db", DB_SIXLODE};
+// The export reads the databases as the engine asks them: in each family the
+// user's ranges, then IPv4's QQWry.db or else QQWry.dat, and IPv6's
+// Sixlode.db. Their files and bits are the engine's slot table's.
+constexpr uint32_t kReadOrder[] = {DB_MYIP_V4, DB_QQWRY_DB, DB_QQWRY_DAT, DB_SIXLODE};
 
-// Each database's edition is the answer of an address no real range uses, at
-// the top of its family's space, as the programs' version reports read it.
-constexpr uint32_t kIpv4EditionAddress = 0xFFFFFFFE;
-constexpr uint32_t kMyIpV4EditionAddress = 0xFFFFFFFF;
-constexpr Ipv6Address kSixlodeEditionAddress = {0, 0xFFFFFFFFFFFFFFFE};
-constexpr Ipv6Address kMyIpV6EditionAddress = {0, 0xFFFFFFFFFFFFFFFF};
+const SlotTableEntry &slotOf(uint32_t bit)
+{
+    // Every DB_* bit has its row.
+    const std::span<const SlotTableEntry> table = SlotTable();
+    return *std::find_if(table.begin(), table.end(), [bit](const SlotTableEntry &row) { return row.slotMask == bit; });
+}
+
+struct Database {
+    std::string name;  // its file, as the engine looks for it
+    uint32_t mask;     // the bits of every slot the file fills
+};
+
+Database databaseOf(uint32_t bit)
+{
+    Database database{WideToNarrow(CP_UTF8, slotOf(bit).fileName), 0};
+    for (const SlotTableEntry &row : SlotTable())
+        if (WideToNarrow(CP_UTF8, row.fileName) == database.name)
+            database.mask |= row.slotMask;
+    return database;
+}
+
+// Each database's edition is the answer of the slot's edition address, as
+// the programs' version reports read it.
+uint32_t ipv4EditionAddress(uint32_t bit)
+{
+    return slotOf(bit).editionAddress.ipv4();
+}
+
+Ipv6Address ipv6EditionAddress(uint32_t bit)
+{
+    return ToIpv6Address(slotOf(bit).editionAddress);
+}
 
 // A lookup's two texts. A lookup that finds nothing leaves the caller's texts
 // as they were, so they start as a text no database holds (a noncharacter).
@@ -77,14 +101,6 @@ struct FolderFile {
     Image image() const { return {reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()}; }
 };
 
-std::basic_string<tw_wchar_t> widePath(const std::string &path)
-{
-    const int units = multiByteToWide(CP_UTF8, path.c_str(), -1, nullptr, 0);
-    std::basic_string<tw_wchar_t> wide(static_cast<std::size_t>(std::max(units, 1)), 0);
-    multiByteToWide(CP_UTF8, path.c_str(), -1, wide.data(), units);
-    return wide;
-}
-
 // Reads the file and has the engine load it into its slots; a file that is
 // absent empties them.
 bool readDatabase(FileSystem &fs, const Database &database, FolderFile &file, FolderAnswers &answers,
@@ -97,7 +113,7 @@ bool readDatabase(FileSystem &fs, const Database &database, FolderFile &file, Fo
         error = fileError.reason;
         return false;
     }
-    file.loaded = ReloadDatabaseWithPathW(database.mask, widePath(file.path).c_str()) != 0;
+    file.loaded = ReloadDatabaseWithPathW(database.mask, NarrowToWide(CP_UTF8, file.path).c_str()) != 0;
     if (present && !file.loaded) {
         // The engine answers without it, and so does the export.
         const LoadCheck check = DatabaseLoadCheck(1u << std::countr_zero(database.mask));
@@ -143,6 +159,7 @@ void addUserKeys(const UserRangeIndex<Key> &index, std::vector<uint64_t> &keys)
 // A family's databases as the engine asks them: the user's ranges first,
 // then the family's own file.
 struct FamilySources {
+    const Database *user = nullptr;      // MyIP.dbf
     bool userRanges = false;             // MyIP.dbf holds ranges of the family
     const Database *database = nullptr;  // the family's file, when one loaded
     std::string userEdition, databaseEdition;
@@ -158,10 +175,10 @@ std::vector<TreePiece> answerFamily(const FamilySources &sources, std::vector<ui
 {
     if (!sources.userRanges && !sources.database)
         return {{0, {}}};
-    for (const char *name :
-         {sources.userRanges ? kMyIp.name : nullptr, sources.database ? sources.database->name : nullptr})
-        if (name && std::find(answers.databases.begin(), answers.databases.end(), name) == answers.databases.end())
-            answers.databases.push_back(name);
+    for (const Database *database : {sources.userRanges ? sources.user : nullptr, sources.database})
+        if (database &&
+            std::find(answers.databases.begin(), answers.databases.end(), database->name) == answers.databases.end())
+            answers.databases.push_back(database->name);
     keys.push_back(0);
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
@@ -183,7 +200,7 @@ std::vector<TreePiece> answerFamily(const FamilySources &sources, std::vector<ui
             pieces.push_back({first, {}});
             continue;
         }
-        const Database &answering = mine ? kMyIp : *sources.database;
+        const Database &answering = mine ? *sources.user : *sources.database;
         ExportAnswer exported{answer.country(), answer.local(), answering.name, answering.mask,
                               mine ? sources.userEdition : sources.databaseEdition};
         // A database built from range lists answers its gaps as the engine
@@ -218,11 +235,22 @@ std::string editionOf(LookUpOwn lookUpOwn)
 
 }  // namespace
 
+std::vector<std::string> ExportedDatabases()
+{
+    std::vector<std::string> names;
+    for (const uint32_t bit : kReadOrder)
+        names.push_back(databaseOf(bit).name);
+    return names;
+}
+
 bool AnswerFolder(FileSystem &fs, MmdbDataSection &data, FolderAnswers &answers, std::string &error)
 {
+    const Database dbMyIp = databaseOf(DB_MYIP_V4), dbQQWryDb = databaseOf(DB_QQWRY_DB),
+                   dbQQWryDat = databaseOf(DB_QQWRY_DAT), dbSixlode = databaseOf(DB_SIXLODE);
     FolderFile myIp, qqwryDb, qqwryDat, sixlode;
-    if (!readDatabase(fs, kMyIp, myIp, answers, error) || !readDatabase(fs, kQQWryDb, qqwryDb, answers, error) ||
-        !readDatabase(fs, kQQWryDat, qqwryDat, answers, error) || !readDatabase(fs, kSixlode, sixlode, answers, error))
+    if (!readDatabase(fs, dbMyIp, myIp, answers, error) || !readDatabase(fs, dbQQWryDb, qqwryDb, answers, error) ||
+        !readDatabase(fs, dbQQWryDat, qqwryDat, answers, error) ||
+        !readDatabase(fs, dbSixlode, sixlode, answers, error))
         return false;
     UserRangeTable userRanges;
     if (myIp.loaded && LoadUserRanges(myIp.image(), userRanges) != LoadCheck::kPassed) {
@@ -232,20 +260,21 @@ bool AnswerFolder(FileSystem &fs, MmdbDataSection &data, FolderAnswers &answers,
 
     // IPv4: the user's ranges, then QQWry.db or else QQWry.dat.
     FamilySources ipv4;
+    ipv4.user = &dbMyIp;
     std::vector<uint64_t> keys;
     ipv4.userRanges = myIp.loaded && userRanges.v4.keys.size() > 0;
     addUserKeys(userRanges.v4, keys);
-    ipv4.userEdition = editionOf([&](AddressRecordW *r) { GetAddress(userRanges, kMyIpV4EditionAddress, r); });
+    ipv4.userEdition = editionOf([&](AddressRecordW *r) { GetAddress(userRanges, ipv4EditionAddress(DB_MYIP_V4), r); });
     if (qqwryDb.loaded) {
-        ipv4.database = &kQQWryDb;
+        ipv4.database = &dbQQWryDb;
         addIpdbKeys<uint32_t>(qqwryDb.image(), keys);
         ipv4.databaseEdition =
-            editionOf([&](AddressRecordW *r) { LookupLodeV4(kIpv4EditionAddress, r, qqwryDb.image()); });
+            editionOf([&](AddressRecordW *r) { LookupLodeV4(ipv4EditionAddress(DB_QQWRY_DB), r, qqwryDb.image()); });
     } else if (qqwryDat.loaded) {
-        ipv4.database = &kQQWryDat;
+        ipv4.database = &dbQQWryDat;
         addQQWryKeys(qqwryDat.image(), keys);
         ipv4.databaseEdition =
-            editionOf([&](AddressRecordW *r) { LookupQQWry(qqwryDat.image(), kIpv4EditionAddress, r); });
+            editionOf([&](AddressRecordW *r) { LookupQQWry(qqwryDat.image(), ipv4EditionAddress(DB_QQWRY_DAT), r); });
     }
     answers.ipv4 = answerFamily(
         ipv4, std::move(keys), data, answers,
@@ -264,15 +293,16 @@ bool AnswerFolder(FileSystem &fs, MmdbDataSection &data, FolderAnswers &answers,
     // back; 6to4 answers as IPv4 whatever its lower half, and is laid over
     // with the IPv4 subtree.
     FamilySources ipv6;
+    ipv6.user = &dbMyIp;
     keys = {Ipv4CarryingBlocks::kSixToFourFirst, Ipv4CarryingBlocks::kSixToFourLast + 1};
     ipv6.userRanges = myIp.loaded && userRanges.v6.keys.size() > 0;
     addUserKeys(userRanges.v6, keys);
-    ipv6.userEdition = editionOf([&](AddressRecordW *r) { GetAddress(userRanges, kMyIpV6EditionAddress, r); });
+    ipv6.userEdition = editionOf([&](AddressRecordW *r) { GetAddress(userRanges, ipv6EditionAddress(DB_MYIP_V6), r); });
     if (sixlode.loaded) {
-        ipv6.database = &kSixlode;
+        ipv6.database = &dbSixlode;
         addIpdbKeys<uint64_t>(sixlode.image(), keys);
         ipv6.databaseEdition =
-            editionOf([&](AddressRecordW *r) { LookupLodeV6(kSixlodeEditionAddress, r, sixlode.image()); });
+            editionOf([&](AddressRecordW *r) { LookupLodeV6(ipv6EditionAddress(DB_SIXLODE), r, sixlode.image()); });
     }
     const auto askedAddress = [](uint64_t first) { return Ipv6Address{~uint64_t{0}, first}; };
     answers.ipv6 = answerFamily(

@@ -24,6 +24,9 @@ struct FolderAnswers {
     uint64_t unknown = 0;  // pieces a database answers "未知数据", as for an address no database knows
 };
 
+// The database files the export reads, in the order it reads them.
+std::vector<std::string> ExportedDatabases();
+
 // Loads the folder's databases into the engine (every slot: those absent are
 // left empty) and puts the record of each piece's answer into `data`. A
 // family without a database has no record at all: its "未知数据" is never

@@ -9,8 +9,10 @@ namespace tarnwell {
 bool convertFolderToMmdb(FileSystem &fs, Console &console, const MmdbConversion &job)
 {
     const std::string output = !job.output.empty() ? job.output : FindFileName(fs, "Tarnwell.mmdb");
-    const std::vector<std::string> inputs = {FindFileName(fs, "MyIP.dbf"), FindFileName(fs, "QQWry.db"),
-                                             FindFileName(fs, "QQWry.dat"), FindFileName(fs, "Sixlode.db")};
+    const std::vector<std::string> databases = ExportedDatabases();
+    std::vector<std::string> inputs;
+    for (const std::string &database : databases)
+        inputs.push_back(FindFileName(fs, database));
     FileError fileError;
     if (!CheckOutputTarget(fs, output, inputs, fileError))
         return console.fail(fileError.reason);
@@ -23,8 +25,12 @@ bool convertFolderToMmdb(FileSystem &fs, Console &console, const MmdbConversion 
         return console.fail(error);
     for (const std::string &refused : answers.refused)
         console.warn("left out, as the engine leaves it out: " + refused);
-    if (answers.databases.empty())
-        return console.fail("no database in this folder to export (MyIP.dbf, QQWry.db, QQWry.dat, Sixlode.db)");
+    if (answers.databases.empty()) {
+        std::string names;
+        for (const std::string &database : databases)
+            names += (names.empty() ? "" : ", ") + database;
+        return console.fail("no database in this folder to export (" + names + ")");
+    }
 
     console.out << "writing " << output << "...\n";
     std::string file;

@@ -26,6 +26,12 @@ constexpr SlotTableEntry slotTable[kSlotCount] = {
 static_assert(slotTable[kSlotMyIpV4].slotMask == DB_MYIP_V4 && slotTable[kSlotQQWryDat].slotMask == DB_QQWRY_DAT &&
               slotTable[kSlotSixlode].slotMask == DB_SIXLODE && slotTable[kSlotMyIpV6].slotMask == DB_MYIP_V6 &&
               slotTable[kSlotQQWryDb].slotMask == DB_QQWRY_DB);
+static_assert(slotTable[kSlotQQWryDb + 1].slotMask == 0);
+
+std::span<const SlotTableEntry> SlotTable()
+{
+    return std::span(slotTable).first(kSlotQQWryDb + 1);
+}
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "load_check.h"
 #include "snapshot.h"
 #include "tarnwell.h"
+#include "tarnwell_engine.h"
 
 #include <atomic>
 #include <cstdint>
@@ -34,17 +35,8 @@ enum Slot : int {
     kSlotQQWryDb = 4,
 };
 
-// One row per slot; slots 5 to 7 are never selected. The one list of the
-// databases: every program and test that names them derives from it. The
-// first three column names are the system's own.
-struct SlotTableEntry {
-    uint32_t slotMask;           // the DB_* bit that selects the slot
-    uint32_t slotType;           // DBTYPE_* family and format of its file
-    const tw_wchar_t *fileName;  // its file in the module directory
-    // The address whose location in the file is its edition: the top of the
-    // family's space, which no real range uses.
-    IpAddress editionAddress;
-};
+// One row per slot (SlotTableEntry, tarnwell_engine.h); slots 5 to 7 are
+// never selected.
 extern const SlotTableEntry slotTable[kSlotCount];
 
 struct EngineState {

@@ -10,6 +10,7 @@
 #include "tarnwell.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,22 @@ LookupResult<std::u16string> LookupUtf16(const IpAddress &address);
 // is not IPv6 taken as IPv4), then looked up; for a program that looks up
 // what its user typed as the C lookups would. A null text is read as empty.
 LookupResult<std::u16string> LookupTextUtf16(const tw_wchar_t *text);
+
+// One row of the engine's slot table, the one list of the databases: every
+// program and test that names their files derives them from it. The first
+// three column names are the system's own.
+struct SlotTableEntry {
+    std::uint32_t slotMask;      // the DB_* bit that selects the slot
+    std::uint32_t slotType;      // DBTYPE_* family and format of its file
+    const tw_wchar_t *fileName;  // its file in the module directory
+    // The address whose location in the file is its edition: the top of the
+    // family's space, which no real range uses.
+    IpAddress editionAddress;
+};
+
+// Every slot's row, in the order of the table (MyIP.dbf fills two slots, one
+// for each family): fixed, so read without the lock and before any attach.
+std::span<const SlotTableEntry> SlotTable();
 
 // One slot of the engine's table, as its latest reload left it.
 template <class Text>

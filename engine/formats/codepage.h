@@ -9,16 +9,14 @@
 #pragma once
 
 #include "tarnwell.h"
+#include "text_conversion.h"
 
 #include <cstddef>
 
 namespace tarnwell {
 
-enum : unsigned {
-    CP_ACP = 0,  // the process's narrow character set
-    CP_GB18030 = 54936,
-    CP_UTF8 = 65001,
-};
+// The code pages are named in text_conversion.h, whose conversions of whole
+// texts are built on these.
 
 // Narrow to UTF-16. With srcLen -1 the source is zero-terminated and the
 // terminator is converted too; otherwise exactly srcLen bytes are converted,

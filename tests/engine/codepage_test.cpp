@@ -61,7 +61,23 @@ TEST(CodepageRoundTrip, KnownTextsBothWays)
         SCOPED_TRACE(::testing::Message() << pair.codePage << " " << std::string(pair.narrow));
         EXPECT_EQ(toWide(pair.codePage, pair.narrow), pair.wide);
         EXPECT_EQ(toNarrow(pair.codePage, pair.wide), pair.narrow);
+        EXPECT_EQ(NarrowToWide(pair.codePage, pair.narrow), pair.wide);
+        EXPECT_EQ(WideToNarrow(pair.codePage, pair.wide), pair.narrow);
     }
+}
+
+// The whole-text conversions the programs use: every byte or unit, zeros
+// and invalid sequences included, and nothing for a code page the engine
+// cannot convert.
+TEST(CodepageWholeText, ConvertsEveryUnitOrNothing)
+{
+    using namespace std::string_view_literals;
+    EXPECT_EQ(NarrowToWide(CP_UTF8, "a\0\xC3\xA9\xFFz"sv), TW_TEXT("a\0\u00E9\uFFFDz"sv));
+    EXPECT_EQ(WideToNarrow(CP_UTF8, TW_TEXT("a\0\u00E9"sv)), "a\0\xC3\xA9"sv);
+    EXPECT_EQ(WideToNarrow(CP_GB18030, TW_TEXT("\u00E9\xD800"sv)), "\xA8\xA6\x84\x31\xA4\x37"sv);
+    EXPECT_EQ(NarrowToWide(CP_UTF8, ""), TW_TEXT(""));
+    EXPECT_EQ(NarrowToWide(1252, "abc"), TW_TEXT(""));
+    EXPECT_EQ(WideToNarrow(1252, TW_TEXT("abc")), "");
 }
 
 // Every code GB18030 assigns below U+10000 decodes to one character that

@@ -30,7 +30,7 @@ def test_pip_installs_it_without_the_network(built, shipped_library, tmp_path):
     # A copy of the sources: a build leaves its work folders beside them.
     # tarnwell._fields is built from the fields module beside the package.
     sources = tmp_path / "python"
-    for folder in ("python", "fields", "converter/lists", "engine/include", "engine/formats"):
+    for folder in ("python", "fields", "converter/lists", "engine/include", "engine/embedding"):
         shutil.copytree(built["source"] / folder, tmp_path / folder,
                         ignore=shutil.ignore_patterns("__pycache__", "build", "*.egg-info"))
     venv = tmp_path / "venv"

@@ -2,9 +2,9 @@
 
 #include "address_reader.h"
 #include "app_identity.h"
-#include "codepage.h"
 #include "fixed_texts.h"
 #include "query_text.h"
+#include "text_conversion.h"
 #include "text_util.h"
 
 #include <algorithm>
@@ -89,12 +89,8 @@ std::u16string shownValue(std::u16string_view value)
 std::u16string fileText(std::string_view file)
 {
     const auto decoded = [](unsigned codePage, std::string_view bytes) {
-        const int units = tarnwell::multiByteToWide(codePage, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-        std::u16string text(units > 0 ? static_cast<std::size_t>(units) : 0, u'\0');
-        if (units > 0)
-            tarnwell::multiByteToWide(codePage, bytes.data(), static_cast<int>(bytes.size()),
-                                      reinterpret_cast<tw_wchar_t *>(text.data()), units);
-        return text;
+        const tarnwell::WideString wide = tarnwell::NarrowToWide(codePage, bytes);
+        return std::u16string(wide.begin(), wide.end());
     };
     if (file.size() >= 2 && (file.starts_with("\xFF\xFE") || file.starts_with("\xFE\xFF"))) {
         const bool little = file[0] == '\xFF';
