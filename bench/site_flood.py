@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""tarnwell-site under a flood of corrections from 100,000 IPv6 /64s (100 in
-each of 1,000 /48s), one post each, inside a network namespace of its own
+"""tarnwell-site under a flood of corrections from 100,000 IPv6 /64s, one
+post each, inside a network namespace of its own
 (unshare --net: only its loopback, where 2001:db8::/32 is routed locally so
 that every sender can bind an address of its own). Meanwhile a new sender,
 from a /64 in a /48 the flood never uses, posts its first correction twice a
@@ -8,12 +8,17 @@ second, each from a /48 of its own, and each answer's status and time are
 taken. The store's rows are
 counted before and after.
 
-Two runs, each against a fresh site and store:
-  room for all   --corrections-per-hour-total 1000000: only the per-/64 and
+Three runs, each against a fresh site and store:
+  two /48s       the flood's /64s in two /48s (50,000 each), the shipped
+                 settings: the per-/48 budget holds the flood to a few rows,
+                 so the total keeps room and every new sender must get 303
+  room for all   the /64s spread over 1,000 /48s (100 each),
+                 --corrections-per-hour-total 1000000: only the per-/64 and
                  per-/48 budgets and the limiter's memory of senders
                  (100,000 buckets, fewer than the flood's /64s and /48s)
                  stand in the way; every new sender must get 303
-  shipped total  the shipped --corrections-per-hour-total (600): the store
+  shipped total  the /64s over 1,000 /48s again, the shipped
+                 --corrections-per-hour-total (600): the store
                  grows by no more than that; once the flood has spent it,
                  new senders get 429 with the Retry-After of the total's
                  bucket
@@ -37,7 +42,6 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SITE = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build", "site",
                                                                           "tarnwell-site"))
 SENDERS = int(sys.argv[2]) if len(sys.argv) > 2 else 100000
-PER_48 = 100
 AT_ONCE = 16
 IP_FREEBIND = 15  # from <linux/in.h>; Python's socket module has no name for it
 
@@ -100,11 +104,11 @@ def post(target, source, n):
         connection.close()
 
 
-def flood_source(n):
-    return "2001:db8:%x:%x::1" % (n // PER_48, n % PER_48)
+def flood_source(n, per48):
+    return "2001:db8:%x:%x::1" % (n // per48, n % per48)
 
 
-def run(name, extra):
+def run(name, per48, extra):
     folder = tempfile.mkdtemp(prefix="site-flood-")
     process, target = start_site(folder, extra)
     try:
@@ -120,7 +124,7 @@ def run(name, extra):
                     next_sender[0] += 1
                 if n >= SENDERS:
                     return
-                status, _ = post(target, flood_source(n), n)
+                status, _ = post(target, flood_source(n, per48), n)
                 with lock:
                     statuses[status] = statuses.get(status, 0) + 1
 
@@ -161,14 +165,16 @@ def main():
     in_own_namespace()
     subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
     subprocess.run(["ip", "-6", "route", "add", "local", "2001:db8::/32", "dev", "lo"], check=True)
-    print("%d senders, each a /64 of its own (%d in each /48), one post each, %d at a time; a new sender's first "
-          "correction twice a second." % (SENDERS, PER_48, AT_ONCE))
+    print("%d senders, each a /64 of its own, one post each, %d at a time; a new sender's first "
+          "correction twice a second." % (SENDERS, AT_ONCE))
     print()
     print("| run | flood posts | posts/s | flood's statuses | new senders | their statuses | over 1 s | "
           "median ms | slowest ms | rows stored |")
     print("|---|---:|---:|---|---:|---|---:|---:|---:|---:|")
-    run("room for all (total 1,000,000 an hour)", ["--corrections-per-hour-total", "1000000"])
-    run("shipped total (600 an hour)", [])
+    run("two /48s, shipped settings", (SENDERS + 1) // 2, [])
+    run("1,000 /48s, room for all (total 1,000,000 an hour)", max(1, SENDERS // 1000),
+        ["--corrections-per-hour-total", "1000000"])
+    run("1,000 /48s, shipped total (600 an hour)", max(1, SENDERS // 1000), [])
 
 
 if __name__ == "__main__":
