@@ -3,8 +3,8 @@
 // and whether an answer names a place at all.
 #pragma once
 
-#include "codepage.h"
 #include "tarnwell.h"
+#include "text_conversion.h"
 #include "wide_text.h"
 
 #include <string>
@@ -34,15 +34,7 @@ inline std::u16string TypedText<std::u16string>(const tw_wchar_t *text)
 template <>
 inline std::string TypedText<std::string>(const tw_wchar_t *text)
 {
-    // The size asked first includes the terminator, which the string keeps
-    // out of its length.
-    const int size = wideToMultiByte(CP_UTF8, text, -1, nullptr, 0);
-    if (size <= 1)
-        return {};
-    std::string out(static_cast<std::size_t>(size), '\0');
-    wideToMultiByte(CP_UTF8, text, -1, out.data(), size);
-    out.resize(static_cast<std::size_t>(size - 1));
-    return out;
+    return WideToNarrow(CP_UTF8, WideStringView(text));
 }
 
 }  // namespace tarnwell
