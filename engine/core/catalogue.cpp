@@ -25,7 +25,7 @@ bool searchEdition(const Snapshot &slots, int slot, SlotState &seen)
     AddressRecordW record = {seen.country, seen.local};
     const IpAddress &address = slotTable[slot].editionAddress;
     if (address.ipv6())
-        return SearchSlot(slots, slot, Ipv6Address{address.low, address.high}, &record);
+        return SearchSlot(slots, slot, ToIpv6Address(address), &record);
     return SearchSlot(slots, slot, address.ipv4(), &record);
 }
 

@@ -10,11 +10,11 @@ IpAddress ReadLooseAddressW(const tw_wchar_t *text)
     if (uint32_t ip; ReadPlainDottedW(text, ip))
         return IpAddress::V4(ip);
     if (Ipv6Address number; ReadPlainIpv6W(text, number))
-        return IpAddress::V6(number.high, number.low);
+        return FromIpv6Address(number);
     if (IsIpv6W(text)) {
         Ipv6Address number{};
         StrToIpv6W(&number, text);
-        return IpAddress::V6(number.high, number.low);
+        return FromIpv6Address(number);
     }
     return IpAddress::V4(StrToIpv4W(text));
 }

@@ -104,7 +104,7 @@ template <class Address>
                                                   const IpAddress &address, AddressRecordW *result)
 {
     if (address.ipv6())
-        return LookupIn(state, slots, Ipv6Address{address.low, address.high}, result);
+        return LookupIn(state, slots, ToIpv6Address(address), result);
     return LookupIn(state, slots, address.ipv4(), result);
 }
 
