@@ -9,11 +9,15 @@
 #include "url_encoded.h"
 
 #include <strings.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/read.hpp>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <limits>
@@ -89,14 +93,23 @@ bool IsForm(std::string_view contentType)
 
 }  // namespace
 
-HttpConnection::HttpConnection(asio::ip::tcp::socket socket, HttpServer &server, IdleConnections &waiting,
-                               IdleConnections &reading, const tarnwell::IpAddress &peer)
-    : socket_(std::move(socket)), server_(server), waiting_(waiting), reading_(reading), peer_(peer)
+HttpConnection::HttpConnection(int descriptor, const asio::ip::tcp &protocol, asio::io_context &context,
+                               HttpServer &server, IdleConnections &waiting, IdleConnections &reading,
+                               const tarnwell::IpAddress &peer)
+    : descriptor_(descriptor),
+      protocol_(protocol),
+      socket_(context),
+      server_(server),
+      waiting_(waiting),
+      reading_(reading),
+      peer_(peer)
 {
 }
 
 HttpConnection::~HttpConnection()
 {
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
     waiting_.Remove(waitingMark_);
     reading_.Remove(readingMark_);
     server_.connections.Closed(peer_);
@@ -105,11 +118,25 @@ HttpConnection::~HttpConnection()
 
 void HttpConnection::Start()
 {
-    // Reads and writes return at once, never block the worker. (TCP_NODELAY
-    // comes from the listening socket.)
-    beast::error_code ignored;
-    socket_.non_blocking(true, ignored);
     WaitForRequest();
+}
+
+asio::ip::tcp::socket &HttpConnection::Socket()
+{
+    if (descriptor_ >= 0) {
+        beast::error_code failed;
+        socket_.assign(protocol_, descriptor_, failed);
+        // Not taken (the loop could not register it): the socket stays
+        // closed, what is asked of it fails, and the connection ends.
+        if (!failed)
+            descriptor_ = -1;
+    }
+    return socket_;
+}
+
+int HttpConnection::Descriptor()
+{
+    return descriptor_ >= 0 ? descriptor_ : socket_.native_handle();
 }
 
 bool HttpConnection::ExpireIfLate(std::chrono::steady_clock::time_point now)
@@ -130,6 +157,8 @@ void HttpConnection::Expire()
     // What waits on the socket ends with an error, and the connection with it.
     beast::error_code ignored;
     socket_.close(ignored);
+    if (descriptor_ >= 0)
+        ::close(std::exchange(descriptor_, -1));
 }
 
 void HttpConnection::CloseIfStill(Phase phase)
@@ -165,25 +194,26 @@ void HttpConnection::AwaitRequest()
     // at once and, finding nothing, waits for the socket without another
     // system call. (A wait for readiness costs Asio an epoll_ctl each time.)
     if (buffer_.capacity() > 0)
-        return socket_.async_read_some(buffer_.prepare(kReadBytes),
-                                       [self = shared_from_this()](beast::error_code error, std::size_t bytes) {
-                                           if (!error)
-                                               self->StartReading(bytes);
-                                       });
+        return Socket().async_read_some(buffer_.prepare(kReadBytes),
+                                        [self = shared_from_this()](beast::error_code error, std::size_t bytes) {
+                                            if (!error)
+                                                self->StartReading(bytes);
+                                        });
     // A new one reads into its thread's scratch first, and waits when
     // nothing has come: the buffer is taken only once a request comes, so
     // 10,000 silent connections hold no 4 KiB each. Most clients send
     // their request with the connection, and it is read here at once.
     thread_local std::array<char, kReadBytes> scratch;
-    beast::error_code error;
-    const std::size_t bytes = socket_.read_some(asio::buffer(scratch), error);
-    if (!error) {
-        asio::buffer_copy(buffer_.prepare(bytes), asio::buffer(scratch.data(), bytes));
-        return StartReading(bytes);
+    const ssize_t bytes = ::recv(Descriptor(), scratch.data(), scratch.size(), 0);
+    if (bytes > 0) {
+        const auto size = static_cast<std::size_t>(bytes);
+        asio::buffer_copy(buffer_.prepare(size), asio::buffer(scratch.data(), size));
+        return StartReading(size);
     }
-    if (error != asio::error::would_block)
+    // Closed by the client, or failed.
+    if (bytes == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
         return;
-    socket_.async_wait(asio::ip::tcp::socket::wait_read, [self = shared_from_this()](beast::error_code error) {
+    Socket().async_wait(asio::ip::tcp::socket::wait_read, [self = shared_from_this()](beast::error_code error) {
         // Closed, silent past the idle timeout, or closed to make room: the
         // connection ends here.
         if (!error)
@@ -204,13 +234,13 @@ void HttpConnection::StartReading(std::size_t bytes)
 void HttpConnection::ReadHead()
 {
     // No new deadline: the head's, set at its first byte, still runs.
-    socket_.async_read_some(buffer_.prepare(kReadBytes),
-                            [self = shared_from_this()](beast::error_code error, std::size_t bytes) {
-                                if (error)
-                                    return;
-                                self->buffer_.commit(bytes);
-                                self->ParseHead();
-                            });
+    Socket().async_read_some(buffer_.prepare(kReadBytes),
+                             [self = shared_from_this()](beast::error_code error, std::size_t bytes) {
+                                 if (error)
+                                     return;
+                                 self->buffer_.commit(bytes);
+                                 self->ParseHead();
+                             });
 }
 
 void HttpConnection::ParseHead()
@@ -271,7 +301,7 @@ void HttpConnection::TakeHead()
     // curl, for one, holds back a body past 1 KiB for a second unless told
     // to go on (RFC 9110 10.1.1).
     if (beast::iequals(request[http::field::expect], "100-continue") && buffer_.size() == 0)
-        return asio::async_write(socket_, asio::buffer(kContinue),
+        return asio::async_write(Socket(), asio::buffer(kContinue),
                                  [self = shared_from_this()](beast::error_code error, std::size_t) {
                                      if (!error)
                                          self->ReadBody();
@@ -281,7 +311,7 @@ void HttpConnection::TakeHead()
 
 void HttpConnection::ReadBody()
 {
-    http::async_read(socket_, buffer_, *parser_, [self = shared_from_this()](beast::error_code error, std::size_t) {
+    http::async_read(Socket(), buffer_, *parser_, [self = shared_from_this()](beast::error_code error, std::size_t) {
         if (error == http::error::body_limit)
             return self->Refuse(413, "Content Too Large");
         if (error)
@@ -337,23 +367,46 @@ void HttpConnection::Send(Reply reply, bool close)
                            reply.status, bytes, std::time(nullptr)});
     }
     Deadline(std::chrono::seconds(server_.options.idleSeconds));
-    const std::array<asio::const_buffer, 2> answer{asio::buffer(head_), asio::buffer(body_)};
-    asio::async_write(socket_, answer, [self = shared_from_this(), close](beast::error_code error, std::size_t) {
-        if (error)
+    std::size_t sent = 0;
+    if (descriptor_ >= 0 && close) {
+        // The last answer of a connection not yet Asio's: most go out whole
+        // in this one call. (A connection kept open is handed over here,
+        // since it is to wait for its next request anyway.)
+        std::array<iovec, 2> pieces{iovec{head_.data(), head_.size()}, iovec{body_.data(), body_.size()}};
+        msghdr message{};
+        message.msg_iov = pieces.data();
+        message.msg_iovlen = pieces.size();
+        const ssize_t written = ::sendmsg(descriptor_, &message, MSG_NOSIGNAL);
+        if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
             return;
-        if (!close)
-            return self->WaitForRequest();
-        // All the client sent was read: the close cannot reset what it is
-        // reading. Otherwise (a refusal) the rest is drained first.
-        if (!self->parser_->is_done() || self->buffer_.size() > 0)
-            self->Linger();
+        sent = written > 0 ? static_cast<std::size_t>(written) : 0;
+        if (sent == head_.size() + body_.size())
+            return Sent(close);
+    }
+    // The rest once the socket has room.
+    const std::size_t headSent = std::min(sent, head_.size());
+    const std::array<asio::const_buffer, 2> rest{asio::buffer(head_) + headSent,
+                                                 asio::buffer(body_) + (sent - headSent)};
+    asio::async_write(Socket(), rest, [self = shared_from_this(), close](beast::error_code error, std::size_t) {
+        if (!error)
+            self->Sent(close);
     });
+}
+
+void HttpConnection::Sent(bool close)
+{
+    if (!close)
+        return WaitForRequest();
+    // All the client sent was read: the close cannot reset what it is
+    // reading. Otherwise (a refusal) the rest is drained first.
+    if (!parser_->is_done() || buffer_.size() > 0)
+        Linger();
 }
 
 void HttpConnection::Linger()
 {
     beast::error_code ignored;
-    socket_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+    Socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
     buffer_.clear();
     Deadline(kLinger);
     Drain();
@@ -361,12 +414,12 @@ void HttpConnection::Linger()
 
 void HttpConnection::Drain()
 {
-    socket_.async_read_some(buffer_.prepare(kReadBytes),
-                            [self = shared_from_this()](beast::error_code error, std::size_t) {
-                                // The client's close (or the deadline) ends it.
-                                if (!error)
-                                    self->Drain();
-                            });
+    Socket().async_read_some(buffer_.prepare(kReadBytes),
+                             [self = shared_from_this()](beast::error_code error, std::size_t) {
+                                 // The client's close (or the deadline) ends it.
+                                 if (!error)
+                                     self->Drain();
+                             });
 }
 
 }  // namespace site

@@ -6,6 +6,13 @@
 // move. Its worker checks the deadlines of all its connections a few times
 // a second, rather than arm a timer (a system call) for every read and
 // write.
+//
+// A connection starts as the bare descriptor the accept gave and is handed
+// to Asio only when it first has to wait (for a request, a body, room to
+// write): a client that sends its request with the connection, is answered
+// in one write and asks for the close costs Asio's registration, its switch
+// to non-blocking and its removal at the close (three system calls of seven)
+// not at all.
 #pragma once
 
 #include "idle_connections.h"
@@ -32,9 +39,12 @@ public:
     // Where it stands, for a full server.
     enum class Phase { Waiting, Reading, Answering };
 
-    // `waiting` and `reading`: its worker's lists of the two phases.
-    HttpConnection(boost::asio::ip::tcp::socket socket, HttpServer &server, IdleConnections &waiting,
-                   IdleConnections &reading, const tarnwell::IpAddress &peer);
+    // `descriptor`: the accepted socket, non-blocking, owned from here on,
+    // of `protocol`'s family. `waiting` and `reading`: its worker's lists of
+    // the two phases.
+    HttpConnection(int descriptor, const boost::asio::ip::tcp &protocol, boost::asio::io_context &context,
+                   HttpServer &server, IdleConnections &waiting, IdleConnections &reading,
+                   const tarnwell::IpAddress &peer);
     ~HttpConnection();
     HttpConnection(const HttpConnection &) = delete;
     HttpConnection &operator=(const HttpConnection &) = delete;
@@ -48,6 +58,9 @@ public:
     bool ExpireIfLate(std::chrono::steady_clock::time_point now);
 
 private:
+    // The socket as Asio's, registered with the worker's loop on first use.
+    boost::asio::ip::tcp::socket &Socket();
+    int Descriptor();
     void WaitForRequest();
     void AwaitRequest();
     void ReadHead();
@@ -65,6 +78,8 @@ private:
     // answer, then the close.
     void Refuse(unsigned status, std::string_view reason);
     void Send(Reply reply, bool close);
+    // The answer is out: the next request, or the close.
+    void Sent(bool close);
     // After a refusal: the client's unread bytes are read and dropped for a
     // moment, so that the close does not reset the connection before the
     // client has read the answer.
@@ -73,6 +88,9 @@ private:
     void Deadline(std::chrono::steady_clock::duration within);
     void Expire();
 
+    // The descriptor until the socket takes it, then -1.
+    int descriptor_;
+    const boost::asio::ip::tcp protocol_;
     boost::asio::ip::tcp::socket socket_;
     std::chrono::steady_clock::time_point deadline_;
     boost::beast::flat_buffer buffer_;

@@ -13,6 +13,7 @@
 
 #include <sched.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -35,10 +36,8 @@ struct HttpServer::Worker {
     asio::io_context context{1};
     // Runs while it has no connection, until the server stops it.
     asio::executor_work_guard<asio::io_context::executor_type> running = asio::make_work_guard(context);
-    // After the context, so that they go first. One an address; with the
-    // peer of the accept under way on each.
+    // After the context, so that they go first. One an address.
     std::vector<tcp::acceptor> acceptors;
-    std::vector<tcp::endpoint> peers;
     // Its connections, for the deadlines; touched by its thread alone.
     std::vector<std::weak_ptr<HttpConnection>> live;
     asio::steady_timer sweep{context};
@@ -54,6 +53,9 @@ constexpr int kListenBacklog = 4096;
 // After a failed accept (out of descriptors, most likely) the acceptor
 // waits this long before it tries again, rather than spin.
 constexpr std::chrono::milliseconds kAcceptPause{50};
+// Connections taken in one turn, each with its first request when it came
+// along: then the worker's other connections have theirs.
+constexpr int kAcceptsATurn = 32;
 // How often a worker looks for connections past their deadline: a deadline
 // holds to within this.
 constexpr std::chrono::milliseconds kSweepPeriod{250};
@@ -148,7 +150,6 @@ bool HttpServer::Start(std::string &error)
                 return false;
             }
         }
-        worker.peers.resize(worker.acceptors.size());
     }
     for (std::size_t at = 0; at < options.listen.size(); ++at)
         urls_.push_back(UrlOf(options.listen[at], ports[at]));
@@ -163,16 +164,32 @@ bool HttpServer::Start(std::string &error)
 
 void HttpServer::Accept(Worker &worker, std::size_t listening)
 {
-    // The peer's address comes with the accept, without a call of its own.
-    worker.acceptors[listening].async_accept(
-        worker.peers[listening], [this, &worker, listening](boost::system::error_code failed, tcp::socket socket) {
+    // Accepted here rather than by Asio, which takes each socket into its
+    // loop and makes it non-blocking with calls of their own: accept4 gives
+    // it non-blocking, and the peer's address with it.
+    tcp::acceptor &acceptor = worker.acceptors[listening];
+    acceptor.async_wait(
+        tcp::acceptor::wait_read, [this, &worker, &acceptor, listening](boost::system::error_code failed) {
             if (failed == asio::error::operation_aborted)
                 return;  // stopping
-            if (!failed) {
-                Admit(worker, std::move(socket), worker.peers[listening]);
-                Accept(worker, listening);
-                return;
+            for (int turn = 0; !failed && turn < kAcceptsATurn; ++turn) {
+                sockaddr_storage remote{};
+                socklen_t size = sizeof remote;
+                const int descriptor = accept4(acceptor.native_handle(), reinterpret_cast<sockaddr *>(&remote), &size,
+                                               SOCK_NONBLOCK | SOCK_CLOEXEC);
+                if (descriptor >= 0) {
+                    Admit(worker, descriptor, remote);
+                    continue;
+                }
+                if (errno == EAGAIN || errno == EWOULDBLOCK)
+                    break;
+                // A connection that failed before it was taken: the next.
+                if (errno == ECONNABORTED || errno == EINTR || errno == EPROTO)
+                    continue;
+                failed.assign(errno, boost::system::system_category());
             }
+            if (!failed)
+                return Accept(worker, listening);
             auto pause = std::make_shared<asio::steady_timer>(worker.context, kAcceptPause);
             pause->async_wait([this, &worker, listening, pause](boost::system::error_code stopped) {
                 if (!stopped)
@@ -181,21 +198,24 @@ void HttpServer::Accept(Worker &worker, std::size_t listening)
         });
 }
 
-void HttpServer::Admit(Worker &worker, tcp::socket socket, const tcp::endpoint &remote)
+void HttpServer::Admit(Worker &worker, int descriptor, const sockaddr_storage &remote)
 {
-    const std::optional<tarnwell::IpAddress> peer = AddressFromSocket(remote.data());
-    // Refused: the socket closes as it goes.
+    const std::optional<tarnwell::IpAddress> peer = AddressFromSocket(reinterpret_cast<const sockaddr *>(&remote));
     if (!peer || !connections.Open(*peer)) {
+        ::close(descriptor);
         state.metrics.CountRefusedConnection();
         return;
     }
     if (openConnections.load(std::memory_order_relaxed) >= options.maxConnections && !MakeRoom(worker)) {
+        ::close(descriptor);
         connections.Closed(*peer);
         state.metrics.CountRefusedConnection();
         return;
     }
     openConnections.fetch_add(1, std::memory_order_relaxed);
-    auto connection = std::make_shared<HttpConnection>(std::move(socket), *this, worker.waiting, worker.reading, *peer);
+    const tcp protocol = remote.ss_family == AF_INET6 ? tcp::v6() : tcp::v4();
+    auto connection = std::make_shared<HttpConnection>(descriptor, protocol, worker.context, *this, worker.waiting,
+                                                       worker.reading, *peer);
     worker.live.push_back(connection);
     connection->Start();
 }

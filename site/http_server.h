@@ -15,6 +15,8 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include <sys/socket.h>
+
 #include <atomic>
 #include <memory>
 #include <string>
@@ -50,9 +52,10 @@ private:
     // the first worker's got; false with `error` set.
     bool Listen(Worker &worker, std::string &error);
     void Accept(Worker &worker, std::size_t listening);
-    // Takes `socket` in, or closes it: over its client's budget, or with the
-    // server full and no connection waiting idle to close in its place.
-    void Admit(Worker &worker, boost::asio::ip::tcp::socket socket, const boost::asio::ip::tcp::endpoint &remote);
+    // Takes the accepted `descriptor` in, or closes it: over its client's
+    // budget, or with the server full and no connection waiting idle to
+    // close in its place.
+    void Admit(Worker &worker, int descriptor, const sockaddr_storage &remote);
     // Closes the connection that has waited idle the longest on some worker,
     // `worker`'s own first; false when none waits.
     bool MakeRoom(const Worker &worker);
