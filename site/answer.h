@@ -11,6 +11,14 @@
 
 namespace site {
 
+// What an answer's two texts give: their fields, and the texts with the
+// fields as /json writes them (from "country" to "as_name"). Made once for
+// the answers a thread met lately (fields_cache.h), since answers recur.
+struct ReadAnswer {
+    tarnwell::AnswerFields fields;
+    std::string json;
+};
+
 struct Answer {
     tarnwell::IpAddress address;
     std::string country;  // UTF-8, as the engine gave it
@@ -18,9 +26,9 @@ struct Answer {
     // Whether a database of the family holds the address (the engine's
     // status): false for a range it lacks and for a family without one.
     bool found = false;
-    // The two texts read into fields, as the database taken to have
-    // answered writes them (see Locate); never null.
-    std::shared_ptr<const tarnwell::AnswerFields> fields = std::make_shared<const tarnwell::AnswerFields>();
+    // The two texts read, as the database taken to have answered writes
+    // them; set by Locate, never null.
+    std::shared_ptr<const ReadAnswer> read;
 };
 
 // One loaded database, as the window's version report shows it.

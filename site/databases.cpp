@@ -95,7 +95,7 @@ Answer Locate(const tarnwell::IpAddress &address, std::uint32_t loadedMask)
     // The typed lookup takes no lock, so that requests on every thread of
     // the pool look up side by side.
     tarnwell::LookupResult<std::string> result = tarnwell::LookupUtf8(address);
-    Answer answer{address, std::move(result.country), std::move(result.local)};
+    Answer answer{address, std::move(result.country), std::move(result.local), false, nullptr};
     answer.found = result.status == tarnwell::LookupStatus::kFound;
     if (result.status == tarnwell::LookupStatus::kNoDatabase)
         answer.country = kUnknownData;
@@ -106,7 +106,7 @@ Answer Locate(const tarnwell::IpAddress &address, std::uint32_t loadedMask)
     // databases).
     std::uint32_t carried = 0;
     const bool ipv4Answer = !address.ipv6() || tarnwell::EmbeddedIpv4(tarnwell::ToIpv6Address(address), carried);
-    answer.fields = FieldsOfAnswer(answer.country, answer.local, tarnwell::AnsweringDatabase(ipv4Answer, loadedMask));
+    answer.read = FieldsOfAnswer(answer.country, answer.local, tarnwell::AnsweringDatabase(ipv4Answer, loadedMask));
     return answer;
 }
 

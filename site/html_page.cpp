@@ -164,7 +164,7 @@ std::string AnswerSection(const LookupPage &page)
         html += "</dd>\n<dt>网络</dt><dd id=\"result-local\">";
         html += EscapeHtml(answer.local);
         html += "</dd>\n";
-        AppendFieldRows(html, *answer.fields);
+        AppendFieldRows(html, answer.read->fields);
         html += "</dl>\n";
     }
     html += "</section>\n";

@@ -118,6 +118,7 @@ HttpConnection::~HttpConnection()
 
 void HttpConnection::Start()
 {
+    waitingMark_.connection = readingMark_.connection = weak_from_this();
     WaitForRequest();
 }
 
@@ -183,7 +184,7 @@ void HttpConnection::WaitForRequest()
         return StartReading(0);
     }
     phase_ = Phase::Waiting;
-    waiting_.Add(waitingMark_, weak_from_this());
+    waiting_.Add(waitingMark_);
     Deadline(std::chrono::seconds(server_.options.idleSeconds));
     AwaitRequest();
 }
@@ -226,7 +227,7 @@ void HttpConnection::StartReading(std::size_t bytes)
     buffer_.commit(bytes);
     waiting_.Remove(waitingMark_);
     phase_ = Phase::Reading;
-    reading_.Add(readingMark_, weak_from_this());
+    reading_.Add(readingMark_);
     Deadline(std::chrono::seconds(server_.options.headerSeconds));
     ParseHead();
 }

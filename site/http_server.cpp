@@ -32,8 +32,10 @@ struct HttpServer::Worker {
     // take themselves out of the list.
     IdleConnections waiting;
     IdleConnections reading;
-    // One thread runs it: no locking inside.
-    asio::io_context context{1};
+    // One thread runs it and does all its sockets' work (the accepts, the
+    // reads, the writes, the closes; other threads only post to it): their
+    // reads and writes take no lock.
+    asio::io_context context{BOOST_ASIO_CONCURRENCY_HINT_UNSAFE_IO};
     // Runs while it has no connection, until the server stops it.
     asio::executor_work_guard<asio::io_context::executor_type> running = asio::make_work_guard(context);
     // After the context, so that they go first. One an address.

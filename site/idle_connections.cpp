@@ -2,20 +2,18 @@
 
 namespace site {
 
-void IdleConnections::Add(Mark &mark, std::weak_ptr<HttpConnection> connection)
+void IdleConnections::Add(Mark &mark)
 {
     std::lock_guard lock(mutex_);
-    if (!mark.at)
-        mark.at = waiting_.emplace(waiting_.end(), &mark, std::move(connection));
+    if (!mark.is_linked())
+        waiting_.push_back(mark);
 }
 
 void IdleConnections::Remove(Mark &mark)
 {
     std::lock_guard lock(mutex_);
-    if (mark.at) {
-        waiting_.erase(*mark.at);
-        mark.at.reset();
-    }
+    if (mark.is_linked())
+        waiting_.erase(waiting_.iterator_to(mark));
 }
 
 std::shared_ptr<HttpConnection> IdleConnections::TakeOldest()
@@ -24,10 +22,9 @@ std::shared_ptr<HttpConnection> IdleConnections::TakeOldest()
     while (!waiting_.empty()) {
         // The mark is still alive: a connection's end removes it under this
         // lock, so one that is ending waits here first.
-        auto [mark, connection] = std::move(waiting_.front());
-        mark->at.reset();
+        Mark &mark = waiting_.front();
         waiting_.pop_front();
-        if (std::shared_ptr<HttpConnection> taken = connection.lock())
+        if (std::shared_ptr<HttpConnection> taken = mark.connection.lock())
             return taken;
     }
     return nullptr;

@@ -5,10 +5,10 @@
 // (closed next: the slowest of them has trickled the longest).
 #pragma once
 
-#include <list>
+#include <boost/intrusive/list.hpp>
+
 #include <memory>
 #include <mutex>
-#include <optional>
 
 namespace site {
 
@@ -16,13 +16,16 @@ class HttpConnection;
 
 class IdleConnections {
 public:
-    // Where a connection stands in the list; held by the connection and
-    // changed only under the list's lock.
-    struct Mark {
-        std::optional<std::list<std::pair<Mark *, std::weak_ptr<HttpConnection>>>::iterator> at;
+    // A connection's place in a list, kept in the connection itself: moving
+    // between the phases, as every request does twice, allocates nothing.
+    // Linked and unlinked only under the list's lock; `connection` is set
+    // before the first Add.
+    struct Mark : boost::intrusive::list_base_hook<> {
+        std::weak_ptr<HttpConnection> connection;
     };
 
-    void Add(Mark &mark, std::weak_ptr<HttpConnection> connection);
+    // Nothing when the mark is in the list already.
+    void Add(Mark &mark);
     // Nothing when the connection was taken or removed already.
     void Remove(Mark &mark);
     // The one waiting the longest, out of the list; none when no connection
@@ -31,7 +34,7 @@ public:
 
 private:
     std::mutex mutex_;
-    std::list<std::pair<Mark *, std::weak_ptr<HttpConnection>>> waiting_;
+    boost::intrusive::list<Mark> waiting_;
 };
 
 }  // namespace site

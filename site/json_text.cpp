@@ -13,17 +13,19 @@ namespace {
 // that need no escape are copied whole.
 void AppendJsonString(std::string &json, std::string_view text)
 {
-    const std::string valid = ValidUtf8(text);
+    // Nearly every text is valid already, and is read in place.
+    if (!IsUtf8(text))
+        return AppendJsonString(json, ValidUtf8(text));
     json += '"';
     std::size_t plain = 0;  // where the bytes not yet copied begin
-    for (std::size_t at = 0; at < valid.size(); ++at) {
-        const char byte = valid[at];
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char byte = text[at];
         const auto code = static_cast<unsigned char>(byte);
         // Markup characters too, so that the text is inert should a page
         // ever embed the answer.
         if (code >= 0x20 && code != 0x7F && byte != '"' && byte != '\\' && byte != '<' && byte != '>' && byte != '&')
             continue;
-        json.append(valid, plain, at - plain);
+        json.append(text.substr(plain, at - plain));
         plain = at + 1;
         switch (byte) {
         case '"':
@@ -48,7 +50,7 @@ void AppendJsonString(std::string &json, std::string_view text)
         }
         }
     }
-    json.append(valid, plain, valid.size() - plain);
+    json.append(text.substr(plain));
     json += '"';
 }
 
@@ -86,19 +88,29 @@ std::string JsonString(std::string_view text)
     return json;
 }
 
+std::string TextsJson(std::string_view country, std::string_view local, const tarnwell::AnswerFields &fields)
+{
+    constexpr std::size_t kTypical = 320;
+    std::string json;
+    json.reserve(kTypical);
+    json += ",\"country\":";
+    AppendJsonString(json, country);
+    json += ",\"local\":";
+    AppendJsonString(json, local);
+    AppendFields(json, fields);
+    return json;
+}
+
 std::string AnswerJson(const Answer &answer)
 {
     // One buffer for the whole answer: it is built for every /json request.
-    constexpr std::size_t kTypicalAnswer = 384;
+    constexpr std::size_t kAddressPart = 64;
     std::string json;
-    json.reserve(kTypicalAnswer);
+    json.reserve(kAddressPart + answer.read->json.size());
     json += "{\"ip\":";
     AppendJsonString(json, tarnwell::AddressText(answer.address));
-    json += answer.address.ipv6() ? ",\"family\":\"IPv6\",\"country\":" : ",\"family\":\"IPv4\",\"country\":";
-    AppendJsonString(json, answer.country);
-    json += ",\"local\":";
-    AppendJsonString(json, answer.local);
-    AppendFields(json, *answer.fields);
+    json += answer.address.ipv6() ? ",\"family\":\"IPv6\"" : ",\"family\":\"IPv4\"";
+    json += answer.read->json;
     json += answer.found ? ",\"found\":true}\n" : ",\"found\":false}\n";
     return json;
 }

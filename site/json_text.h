@@ -12,6 +12,10 @@ namespace site {
 // `text` as a JSON string, quotes included.
 std::string JsonString(std::string_view text);
 
+// ,"country":…,"local":… and the fields, as AnswerJson writes them: what
+// the two texts decide.
+std::string TextsJson(std::string_view country, std::string_view local, const tarnwell::AnswerFields &fields);
+
 // {"ip", "family", "country", "local", the fields ("country_code",
 // "country_name", "continent_code", "province", "province_code", "city",
 // "operator", "asn", "as_name": null where the texts give none), "found"}

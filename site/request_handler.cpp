@@ -59,9 +59,9 @@ Reply NotFound(const SiteRequest &request)
 std::string PlainField(const Answer &answer, Endpoint endpoint)
 {
     if (endpoint == Endpoint::City)
-        return answer.fields->city;
+        return answer.read->fields.city;
     if (endpoint == Endpoint::Asn)
-        return answer.fields->asNumber != 0 ? "AS" + std::to_string(answer.fields->asNumber) : std::string();
+        return answer.read->fields.asNumber != 0 ? "AS" + std::to_string(answer.read->fields.asNumber) : std::string();
     return answer.country;
 }
 
@@ -197,6 +197,7 @@ Reply HandleRequest(const SiteRequest &request, SiteState &state)
         break;
     }
     // Every answer depends on who asks and how.
+    reply.headers.reserve(reply.headers.size() + 2);
     reply.headers.emplace_back("Cache-Control", "no-store");
     reply.headers.emplace_back("Vary", "Accept");
     return reply;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,9 +33,10 @@ struct SiteRequest {
 
 struct Reply {
     unsigned status = 200;
-    std::string contentType;
+    std::string_view contentType;  // a constant's
     std::string body;
-    std::vector<std::pair<std::string, std::string>> headers;
+    // The names are constants' too: no allocation for them on every answer.
+    std::vector<std::pair<std::string_view, std::string>> headers;
 };
 
 struct SiteState {

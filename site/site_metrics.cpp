@@ -74,7 +74,15 @@ constexpr const char *kResultLabels[] = {"stored", "invalid", "limited", "unsave
 void SiteMetrics::CountRequest(Endpoint endpoint, unsigned status)
 {
     if (status >= kFirstStatus && status - kFirstStatus < kStatuses)
-        requests_[static_cast<std::size_t>(endpoint)][status - kFirstStatus].fetch_add(1, std::memory_order_relaxed);
+        Mine().requests[static_cast<std::size_t>(endpoint)][status - kFirstStatus].fetch_add(1,
+                                                                                             std::memory_order_relaxed);
+}
+
+SiteMetrics::Shard &SiteMetrics::Mine()
+{
+    static std::atomic<std::size_t> threads{0};
+    thread_local const std::size_t shard = threads.fetch_add(1, std::memory_order_relaxed) % kShards;
+    return shards_[shard];
 }
 
 void SiteMetrics::CountCorrection(CorrectionResult result)
@@ -86,15 +94,22 @@ std::string SiteMetrics::Text(const std::vector<DatabaseRow> &databases) const
 {
     std::string text;
     HelpAndType(text, "requests_total", "counter", "Requests answered, by endpoint and status.");
+    const auto sum = [this](auto counter) {
+        std::uint64_t total = 0;
+        for (std::size_t shard = 0; shard < kShards; ++shard)
+            total += counter(shards_[shard]).load(std::memory_order_relaxed);
+        return total;
+    };
     for (std::size_t endpoint = 0; endpoint < kEndpoints; ++endpoint)
         for (unsigned status = 0; status < kStatuses; ++status)
-            if (const std::uint64_t count = requests_[endpoint][status].load(std::memory_order_relaxed))
+            if (const std::uint64_t count =
+                    sum([&](const Shard &shard) -> auto & { return shard.requests[endpoint][status]; }))
                 Sample(text, "requests_total",
                        std::string("endpoint=\"") + EndpointLabel(static_cast<Endpoint>(endpoint)) + "\",status=\"" +
                            std::to_string(status + kFirstStatus) + "\"",
                        count);
     HelpAndType(text, "lookups_total", "counter", "Addresses looked up.");
-    Sample(text, "lookups_total", "", lookups_.load(std::memory_order_relaxed));
+    Sample(text, "lookups_total", "", sum([](const Shard &shard) -> auto & { return shard.lookups; }));
     HelpAndType(text, "corrections_total", "counter",
                 "Corrections sent: stored, invalid (refused by the form), limited (by the rate), unsaved (the store "
                 "failed).");

@@ -136,6 +136,18 @@ std::size_t CharacterCount(std::string_view text)
     return count;
 }
 
+bool IsUtf8(std::string_view bytes)
+{
+    for (std::size_t at = 0; at < bytes.size();) {
+        char32_t code;
+        const std::size_t length = SequenceLength(bytes, at, code);
+        if (length == 0)
+            return false;
+        at += length;
+    }
+    return true;
+}
+
 std::string ValidUtf8(std::string_view bytes)
 {
     std::string valid;

@@ -30,6 +30,9 @@ std::size_t CharacterCount(std::string_view text);
 // UTF-16 as UTF-8; a lone surrogate becomes U+FFFD.
 std::string Utf8FromUtf16(std::u16string_view text);
 
+// True when `bytes` is well-formed UTF-8 (controls allowed).
+bool IsUtf8(std::string_view bytes);
+
 // Well-formed UTF-8 for any bytes: each byte that does not start a valid
 // sequence becomes U+FFFD, so that an echo of hostile input stays valid text.
 std::string ValidUtf8(std::string_view bytes);

@@ -12,8 +12,11 @@ namespace {
 template <class Text>
 LookupResult<Text> lookup(const IpAddress &address)
 {
-    tw_wchar_t country[TARNWELL_TEXT_CAPACITY] = {};
-    tw_wchar_t local[TARNWELL_TEXT_CAPACITY] = {};
+    // Empty until a lookup writes them (each text it writes ends in a 0);
+    // not cleared whole, which would cost the lookup a kilobyte of writes.
+    tw_wchar_t country[TARNWELL_TEXT_CAPACITY];
+    tw_wchar_t local[TARNWELL_TEXT_CAPACITY];
+    country[0] = local[0] = 0;
     AddressRecordW record = {country, local};
     SlotAnswer answer;
     {

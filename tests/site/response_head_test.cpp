@@ -65,7 +65,7 @@ TEST(SiteResponseHead, ClientsReadBackEveryFieldAndTheBody)
         EXPECT_EQ(Text(read[http::field::content_type]), each.reply.contentType);
         EXPECT_EQ(Text(read["X-Content-Type-Options"]), "nosniff");
         for (const auto &[name, value] : each.reply.headers)
-            EXPECT_EQ(Text(read[name]), value) << name;
+            EXPECT_EQ(Text(read[boost::beast::string_view(name.data(), name.size())]), value) << name;
         EXPECT_EQ(read.body().size(), each.reply.body.size()) << each.reply.status;
         EXPECT_TRUE(read.body() == each.reply.body) << each.reply.status;
         EXPECT_EQ(read.keep_alive(), each.keepAlive || each.how.sayKeepAlive) << each.reply.status;
