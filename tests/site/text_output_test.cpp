@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace site {
 namespace {
@@ -186,6 +188,29 @@ TEST(SiteTextOutput, MetricLabelsCannotBreakTheExposition)
     // Only the statuses a reply can have are counted.
     EXPECT_EQ(text.find("status=\"99\""), std::string::npos);
     EXPECT_EQ(text.find("status=\"600\""), std::string::npos);
+}
+
+// Each thread counts apart; the text is the sum of all of them, more threads
+// than it keeps counts for included.
+TEST(SiteTextOutput, MetricsSumTheCountsOfEveryThread)
+{
+    SiteMetrics metrics;
+    constexpr int kThreads = 24;
+    constexpr int kEach = 1000;
+    std::vector<std::thread> threads;
+    for (int n = 0; n < kThreads; ++n)
+        threads.emplace_back([&metrics] {
+            for (int i = 0; i < kEach; ++i) {
+                metrics.CountRequest(Endpoint::Json, 200);
+                metrics.CountLookup();
+            }
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    const std::string text = metrics.Text({});
+    EXPECT_NE(text.find("\ntarnwell_site_requests_total{endpoint=\"/json\",status=\"200\"} 24000\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\ntarnwell_site_lookups_total 24000\n"), std::string::npos) << text;
 }
 
 }  // namespace
