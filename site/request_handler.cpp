@@ -36,9 +36,12 @@ Reply Html(unsigned status, std::string body)
 // could not ask for itself, so any origin may read it.
 Reply Respond(Format format, unsigned status, std::string body)
 {
+    Reply reply{status, format == Format::Json ? kJson : kPlain, std::move(body), {}};
+    // Room for this header and the two every answer gets, in one allocation.
+    reply.headers.reserve(3);
     if (format == Format::Json)
-        return {status, kJson, std::move(body), {{"Access-Control-Allow-Origin", "*"}}};
-    return {status, kPlain, std::move(body), {}};
+        reply.headers.emplace_back("Access-Control-Allow-Origin", "*");
+    return reply;
 }
 
 Reply NotFound(const SiteRequest &request)

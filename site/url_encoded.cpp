@@ -2,6 +2,8 @@
 
 #include <uriparser/Uri.h>
 
+#include <algorithm>
+
 namespace site {
 
 namespace {
@@ -9,6 +11,9 @@ namespace {
 std::string Unescaped(std::string_view text, bool plusIsBlank)
 {
     std::string decoded(text);
+    // Most paths, names and values hold nothing to decode.
+    if (std::none_of(text.begin(), text.end(), [plusIsBlank](char c) { return c == '%' || (plusIsBlank && c == '+'); }))
+        return decoded;
     // In place: the end comes back, so a decoded NUL does not cut the text.
     const char *end = uriUnescapeInPlaceExA(decoded.data(), plusIsBlank ? URI_TRUE : URI_FALSE, URI_BR_DONT_TOUCH);
     decoded.resize(static_cast<std::size_t>(end - decoded.data()));
