@@ -168,6 +168,43 @@ class Endpoints(SiteCase):
             with self.subTest(typed=typed):
                 self.assertEqual(self.site.get("/ip/?ip=" + urllib.parse.quote(typed), headers=browser)[0], 400)
 
+    def test_an_answer_the_socket_cannot_take_at_once_arrives_whole(self):
+        # A pasted text of 3,900 quotes (a request read at once) comes back
+        # escaped in the page, some 50 KB; a client that reads slowly through a
+        # small window makes the site write it in parts, on a connection that
+        # closes and on one kept.
+        request = ("GET /ip/?ip=" + '"' * 3900 + " HTTP/1.1\r\nHost: x\r\nAccept: text/html\r\n").encode()
+        host, port = self.site.host()
+        for close in (True, False):
+            with self.subTest(close=close), socket.socket() as connection:
+                connection.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+                # Small segments keep the site's send buffer small too (it is
+                # sized from them), so that the answer cannot fit it.
+                connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_MAXSEG, 536)
+                connection.settimeout(10)
+                connection.connect((host, port))
+                connection.sendall(request + (b"Connection: close\r\n\r\n" if close else b"\r\n"))
+                time.sleep(0.5)
+                answer = b""
+                while b"\r\n\r\n" not in answer:
+                    answer += connection.recv(65536)
+                head, body = answer.split(b"\r\n\r\n", 1)
+                length = int(next(line.split(b":")[1] for line in head.split(b"\r\n")
+                                  if line.lower().startswith(b"content-length:")))
+                self.assertGreater(length, 40000)
+                while len(body) < length:
+                    chunk = connection.recv(65536)
+                    self.assertTrue(chunk, "closed before the whole body")
+                    body += chunk
+                self.assertTrue(head.startswith(b"HTTP/1.1 400 "))
+                self.assertEqual(len(body), length)
+                self.assertIn("不是IP地址", self.assert_valid_html(body))
+                if close:
+                    self.assertEqual(connection.recv(65536), b"")
+                else:
+                    connection.sendall(b"GET /getip HTTP/1.1\r\nHost: x\r\n\r\n")
+                    self.assertTrue(connection.recv(65536).endswith(b"\r\n\r\n127.0.0.1\n"))
+
     def test_dual_stack_answers_mapped_peers_as_ipv4(self):
         site = self.start(listen=("[::]:0",))
         port = site.host()[1]
