@@ -218,8 +218,12 @@ void HttpServer::Admit(Worker &worker, int descriptor, const sockaddr_storage &r
     const tcp protocol = remote.ss_family == AF_INET6 ? tcp::v6() : tcp::v4();
     auto connection = std::make_shared<HttpConnection>(descriptor, protocol, worker.context, *this, worker.waiting,
                                                        worker.reading, *peer);
-    worker.live.push_back(connection);
     connection->Start();
+    // Only one that waits for something holds itself (in the handler that
+    // waits): one answered and closed at once has no deadline to watch, and
+    // goes here rather than stay in the list until the next sweep.
+    if (connection.use_count() > 1)
+        worker.live.push_back(connection);
 }
 
 void HttpServer::Sweep(Worker &worker)
