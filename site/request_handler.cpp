@@ -25,6 +25,8 @@ constexpr const char *kPagePolicy =
     "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; base-uri 'none'; frame-ancestors 'none'";
 
 constexpr std::string_view kNotAnAddress = "not an IP address";
+// Cache-Control and Vary, which HandleRequest adds to every answer.
+constexpr std::size_t kHeadersOfEveryAnswer = 2;
 
 Reply Html(unsigned status, std::string body)
 {
@@ -37,8 +39,8 @@ Reply Html(unsigned status, std::string body)
 Reply Respond(Format format, unsigned status, std::string body)
 {
     Reply reply{status, format == Format::Json ? kJson : kPlain, std::move(body), {}};
-    // Room for this header and the two every answer gets, in one allocation.
-    reply.headers.reserve(3);
+    // Room for this header and those of every answer, in one allocation.
+    reply.headers.reserve(1 + kHeadersOfEveryAnswer);
     if (format == Format::Json)
         reply.headers.emplace_back("Access-Control-Allow-Origin", "*");
     return reply;
@@ -200,7 +202,7 @@ Reply HandleRequest(const SiteRequest &request, SiteState &state)
         break;
     }
     // Every answer depends on who asks and how.
-    reply.headers.reserve(reply.headers.size() + 2);
+    reply.headers.reserve(reply.headers.size() + kHeadersOfEveryAnswer);
     reply.headers.emplace_back("Cache-Control", "no-store");
     reply.headers.emplace_back("Vary", "Accept");
     return reply;
